@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// Test hooks for the open-file objects: make reads or writes fail at a chosen
+// byte, and count the files that are open. Inactive unless a test sets them.
+struct FileFaults {
+  // A read that touches this byte offset or beyond fails with the errno below.
+  static inline int64_t failReadAtOffset = -1;
+  static inline int readErrno = 5;  // EIO
+  // Output fails once this many bytes have been written in total to the file.
+  static inline int64_t failWriteAfterBytes = -1;
+  static inline int writeErrno = 28;  // ENOSPC
+
+  static void Reset() {
+    failReadAtOffset = -1;
+    readErrno = 5;
+    failWriteAfterBytes = -1;
+    writeErrno = 28;
+  }
+};
+
+// Number of BinaryFile and TextFile objects currently holding an open file.
+int OpenFileCount();

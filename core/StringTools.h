@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Report lines: a heading (CR LF, label, CR LF) when the value is empty, else
+// the label padded to 18 characters, the escaped value, a blank, the bracketed
+// annotation (if any) and CR LF.
+void AppendReportLine(std::string& report, std::string_view label, std::string_view value,
+                      std::string_view annotation);
+
+// Cuts at the first NUL and spells out control characters and bytes above 127
+// (<TAB>, <LF>, <CR>, <SUB>, <7>, <233>). More than 32,767 characters raise 6.
+std::string EscapeControlChars(std::string_view text);
+
+// The text before the first NUL (the whole text when it holds none). The
+// result views the argument's characters.
+std::string_view TrimAtNul(std::string_view text);
+
+// Decimal digits of v, zero-padded to at least five digits, "-" in front when
+// negative: 0 -> "00000", -12 -> "-00012".
+std::string Int64Text(int64_t v);
+
+struct DoubleWords {
+  uint32_t Low;   // bytes 0 to 3
+  uint32_t High;  // bytes 4 to 7
+};
+// The eight bytes of x as two 32-bit words, bits unchanged (NaNs included).
+DoubleWords DoubleBits(double x);
+
+// Standard text of a 16/32-bit integer: decimal digits, "-" when negative.
+std::string IntegerText(int64_t v);
+
+// Standard text of a 64-bit float: 15 significant digits, plain notation for
+// decimal exponents -4 to 14, else exponent notation ("1E-05",
+// "1.23456789012346E+15"); 0 and -0 give "0".
+std::string DoubleText(double x);
+// The same, appended to `out` (no temporary string).
+void AppendDoubleText(std::string& out, double x);
+
+// Regional separators. Kept in one place; the customary settings are used.
+inline constexpr char kDecimalSeparator = '.';
+inline constexpr char kDateSeparator = '/';
+inline constexpr char kTimeSeparator = ':';

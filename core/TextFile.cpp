@@ -1,0 +1,94 @@
+#include "TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "FileFaults.h"
+#include "TrendError.h"
+
+namespace file_detail {
+void CountOpen(int delta);
+}
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 18;
+}
+
+TextFile::TextFile(const std::string& path) : path_(path) {
+  if (path.empty()) RaiseError(kErrBadFileNameOrNumber);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseError(ErrorNumberFromErrno(errno));
+  fd_ = fd;
+  file_detail::CountOpen(1);
+  buffer_.reserve(kBufferSize);
+}
+
+TextFile::~TextFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; callers that care call Close() themselves.
+  }
+}
+
+void TextFile::Write(std::string_view text) {
+  if (fd_ < 0) RaiseError(kErrBadFileNameOrNumber);
+  written_ += static_cast<int64_t>(text.size());
+  if (buffer_.size() + text.size() > kBufferSize) {
+    Flush();
+    if (text.size() >= kBufferSize) {
+      WriteOut(text.data(), text.size());
+      return;
+    }
+  }
+  buffer_.append(text);
+}
+
+void TextFile::Flush() {
+  if (fd_ < 0 || buffer_.empty()) return;
+  std::string pending;
+  pending.swap(buffer_);
+  buffer_.reserve(kBufferSize);
+  WriteOut(pending.data(), pending.size());
+}
+
+void TextFile::WriteOut(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t chunk = size - done;
+    if (FileFaults::failWriteAfterBytes >= 0) {
+      if (onDisk_ >= FileFaults::failWriteAfterBytes) {
+        RaiseError(ErrorNumberFromErrno(FileFaults::writeErrno));
+      }
+      chunk = std::min<std::size_t>(
+          chunk, static_cast<std::size_t>(FileFaults::failWriteAfterBytes - onDisk_));
+    }
+    ssize_t put = ::write(fd_, data + done, chunk);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      RaiseError(ErrorNumberFromErrno(errno));
+    }
+    done += static_cast<std::size_t>(put);
+    onDisk_ += put;
+  }
+}
+
+void TextFile::Close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  try {
+    Flush();
+  } catch (...) {
+    fd_ = -1;
+    ::close(fd);
+    file_detail::CountOpen(-1);
+    throw;
+  }
+  fd_ = -1;
+  file_detail::CountOpen(-1);
+  if (::close(fd) != 0) RaiseError(ErrorNumberFromErrno(errno));
+}

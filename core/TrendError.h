@@ -1,0 +1,41 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Error numbers carried by TrendError. A failure that no reader reports itself
+// travels up as one of these until the viewer's open command, the export or the
+// command-line tool shows it as "Error #", the number, a blank and the description.
+enum ErrorNumber : int {
+  kErrInvalidCall = 5,             // Invalid procedure call or argument
+  kErrOverflow = 6,                // Overflow
+  kErrSubscript = 9,               // Subscript out of range
+  kErrBadFileNameOrNumber = 52,    // Bad file name or number
+  kErrFileNotFound = 53,           // File not found
+  kErrDeviceIO = 57,               // Device I/O error
+  kErrDiskFull = 61,               // Disk full
+  kErrPermissionDenied = 70,       // Permission denied
+  kErrPathFileAccess = 75,         // Path/File access error
+};
+
+// The description that goes with an error number ("Overflow" for 6, ...).
+std::string ErrorDescription(int number);
+
+class TrendError : public std::exception {
+ public:
+  explicit TrendError(int number);
+  TrendError(int number, std::string description);
+
+  int Number() const noexcept { return number_; }
+  const std::string& Description() const noexcept { return description_; }
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  int number_;
+  std::string description_;
+};
+
+[[noreturn]] void RaiseError(int number);
+
+// Maps an errno value of a failed file operation to the error number users see.
+int ErrorNumberFromErrno(int err);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The progress window that the listing engine drives: three text lines, a
+// percentage bar and a Cancel button. Update is the only point at which the
+// user's Cancel is seen.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+
+  virtual std::string Text(int Index) const = 0;
+  virtual void SetText(int Index, const std::string& text) = 0;
+  // Shows Percent (clamped to 0..100) and lets pending events run; Cancel gets
+  // 2 when Cancel was pressed since the last update, else 1.
+  virtual void Update(int32_t Percent, int32_t& Cancel) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool Visible() const = 0;
+};
+
+// The cancel state and texts shared by every progress window; a concrete
+// window draws the bar and processes its events.
+class ProgressWindowBase : public ProgressWindow {
+ public:
+  std::string Text(int Index) const override;
+  void SetText(int Index, const std::string& text) override;
+  void Update(int32_t Percent, int32_t& Cancel) final;
+  void Show() override { visible_ = true; }
+  void Hide() override { visible_ = false; }
+  bool Visible() const override { return visible_; }
+
+  // The Cancel button: the next Update returns 2.
+  void PressCancel() { CancelState = 2; }
+  // 0 before the first Update, 1 after each Update, 2 after Cancel.
+  int32_t CancelState = 0;
+
+ protected:
+  // Draws the clamped percentage; then lets pending events run.
+  virtual void DrawPercent(int32_t /*percent*/) {}
+  virtual void ProcessEvents() {}
+
+ private:
+  std::string texts_[3] = {"Operation in progress...", "", ""};
+  bool visible_ = false;
+};
+
+// The program's one progress window. Until a window is installed, a quiet one
+// that never cancels stands in.
+ProgressWindow& StatusBar();
+// The caller keeps ownership; nullptr restores the quiet window.
+void SetStatusBar(ProgressWindow* window);

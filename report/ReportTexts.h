@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Texts of header fields for the header reports.
+
+// "#########0.##########" of a 32-bit float: 7 significant digits, always a
+// point ("0.", "32000.", "-12.5").
+std::string FormatScaleValue(float x);
+// The display format bit field as a mask ("#0-s##.#", ".###EU"); raises 5 when
+// the decimals leave no room in the width.
+std::string FormatMaskText(int32_t format);
+std::string FileTypeName(int16_t fileType);
+std::string VersionName(int32_t version);
+std::string HistoryTypeName(int32_t historyType);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "clsDataHeader.h"
+
+// One sample's value: empty, a 16-bit integer (2-byte periodic), a 32-bit
+// integer (12-byte event) or a 64-bit float (8-byte periodic, 16-byte event).
+using SampleValueT = std::variant<std::monostate, int16_t, int32_t, double>;
+
+#pragma pack(push, 1)
+struct EventSample12 {
+  int32_t Value;
+  int32_t Seconds;  // whole seconds since 1970-01-01 00:00
+  int32_t Millis;   // milliseconds to add to Seconds
+};
+struct EventSample16 {
+  double Value;
+  int64_t Ticks;  // 100 ns units since 1601-01-01 00:00
+};
+#pragma pack(pop)
+static_assert(sizeof(EventSample12) == 12 && sizeof(EventSample16) == 16);
+
+// A block of sample records indexed by sample number, First() to Last().
+// An index outside it raises error 9.
+template <class T>
+class SampleBlock {
+ public:
+  SampleBlock(int32_t first, std::size_t count) : first_(first), items_(count) {}
+
+  int32_t First() const { return first_; }
+  int32_t Last() const { return first_ + static_cast<int32_t>(items_.size()) - 1; }
+  std::size_t Count() const { return items_.size(); }
+  bool Contains(int32_t n) const {
+    return n >= first_ && static_cast<int64_t>(n) - first_ < static_cast<int64_t>(items_.size());
+  }
+  const T& At(int32_t n) const;  // raises 9 outside the block
+  const T* Data() const { return items_.data(); }
+  T* Data() { return items_.data(); }
+
+ private:
+  int32_t first_;
+  std::vector<T> items_;
+};
+
+// What GetSamples returns: nothing (event records, or an unknown record size),
+// or the block of 16-bit values or of 64-bit floats just read. A returned
+// block never changes afterwards: a later GetSamples makes a new one.
+using SampleBlockResult = std::variant<std::monostate, std::shared_ptr<const SampleBlock<int16_t>>,
+                                       std::shared_ptr<const SampleBlock<double>>>;
+
+// One opened trend data file: its header and the samples last read from it.
+class clsDataFile {
+ public:
+  clsDataFile();
+
+  // Makes a new header and loads it from the open file.
+  void Load(BinaryFile& FileNo);
+  const std::shared_ptr<clsDataHeader>& header() const { return header_; }
+
+  // Bytes per sample record: 2, 8, 12 or 16; 0 (after a message) for an
+  // unknown version.
+  int32_t SampleSize() const;
+
+  // Reads samples StartSampleNo..EndSampleNo (1 <= Start <= End) with one read.
+  SampleBlockResult GetSamples(BinaryFile& FileNo, int32_t StartSampleNo, int32_t EndSampleNo);
+
+  SampleValueT SampleValue(int32_t SampleNo) const;
+  // Ticks of an event sample; 0 for a periodic one.
+  int64_t SampleTime(int32_t SampleNo) const;
+
+  // The blocks as last read (null until the first read of their record size).
+  const std::shared_ptr<const SampleBlock<int16_t>>& Samples2() const { return samples2_; }
+  const std::shared_ptr<const SampleBlock<double>>& Samples8() const { return samples8_; }
+  const std::shared_ptr<const SampleBlock<EventSample12>>& Events12() const { return events12_; }
+  const std::shared_ptr<const SampleBlock<EventSample16>>& Events16() const { return events16_; }
+
+ private:
+  std::shared_ptr<clsDataHeader> header_;
+  std::shared_ptr<const SampleBlock<int16_t>> samples2_;
+  std::shared_ptr<const SampleBlock<double>> samples8_;
+  std::shared_ptr<const SampleBlock<EventSample12>> events12_;
+  std::shared_ptr<const SampleBlock<EventSample16>> events16_;
+};
