@@ -15,3 +15,9 @@ extern std::shared_ptr<clsDataFile> CurrentDataFile;
 // Loads the open trend file by its name's extension ("hst" in any case: a
 // history file; anything else: a data file) and returns its header report.
 std::string DescribeTrendFile(const std::string& Path, BinaryFile& FileNo);
+
+// Replaces and loads the current objects exactly as DescribeTrendFile does, but
+// builds no report: the export loads each data file this way, so that a field
+// the report cannot show (a rejected Format, a time outside the calendar) does
+// not stop the export. Failures of the loading itself still raise.
+void LoadTrendFile(const std::string& Path, BinaryFile& FileNo);
