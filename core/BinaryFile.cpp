@@ -24,6 +24,7 @@ int OpenFileCount() { return openFiles.load(); }
 
 BinaryFile::BinaryFile(const std::string& path) : path_(path) {
   if (path.empty()) RaiseError(kErrBadFileNameOrNumber);
+  if (FileFaults::beforeOpen) FileFaults::beforeOpen(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) RaiseError(ErrorNumberFromErrno(errno));
   struct stat st {};

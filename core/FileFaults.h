@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Test hooks for the open-file objects: make reads or writes fail at a chosen
 // byte, and count the files that are open. Inactive unless a test sets them.
@@ -11,12 +12,17 @@ struct FileFaults {
   // Output fails once this many bytes have been written in total to the file.
   static inline int64_t failWriteAfterBytes = -1;
   static inline int writeErrno = 28;  // ENOSPC
+  // Called with the path just before a BinaryFile opens it, so that a test can
+  // take the file away between an existence test and the open, as another
+  // program on a shared folder might.
+  static inline void (*beforeOpen)(const std::string& path) = nullptr;
 
   static void Reset() {
     failReadAtOffset = -1;
     readErrno = 5;
     failWriteAfterBytes = -1;
     writeErrno = 28;
+    beforeOpen = nullptr;
   }
 };
 
