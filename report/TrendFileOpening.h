@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "BinaryFile.h"
 #include "clsDataFile.h"
@@ -19,5 +20,16 @@ std::string DescribeTrendFile(const std::string& Path, BinaryFile& FileNo);
 // Replaces and loads the current objects exactly as DescribeTrendFile does, but
 // builds no report: the export loads each data file this way, so that a field
 // the report cannot show (a rejected Format, a time outside the calendar) does
-// not stop the export. Failures of the loading itself still raise.
+// not stop the export. Failures of the loading itself still raise. The message
+// about a history file with "# Files" below 1 belongs to its report and is not
+// shown here.
 void LoadTrendFile(const std::string& Path, BinaryFile& FileNo);
+
+// True when the name's extension is "hst" in any case (the text after the last
+// "." of the whole path, as FileExtension takes it).
+bool IsHistoryFileName(std::string_view Path);
+
+// The message shown for a history file whose master header counts fewer than
+// one file.
+inline constexpr const char* kCorruptFileCountMessage =
+    "This header file is corrupt. \"# Files\" is < 1";

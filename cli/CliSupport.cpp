@@ -1,0 +1,55 @@
+#include "CliSupport.h"
+
+#include <cstdio>
+
+#include "FileTools.h"
+
+std::optional<std::string> ParsedArgs::Value(std::string_view option) const {
+  auto it = options.find(option);
+  if (it == options.end()) return std::nullopt;
+  return it->second;
+}
+
+ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+  ParsedArgs parsed;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      parsed.positional.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : specs) {
+      if (s.name == word) spec = &s;
+    }
+    if (spec == nullptr) throw UsageError("unknown option: " + word);
+    if (parsed.Has(word)) throw UsageError("option given twice: " + word);
+    std::string value;
+    if (spec->takesValue) {
+      if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
+      value = words[++i];
+    }
+    parsed.options.emplace(word, value);
+  }
+  return parsed;
+}
+
+bool CheckFileExists(const std::string& path) {
+  if (FileExists(path)) return true;
+  WriteStderrLine("File does not exist:" + path);
+  return false;
+}
+
+void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void WriteStderrLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit statuses of korvane-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 130;  // as a shell reports a run ended by Ctrl-C
+
+// Wrong use of the command line; main prints the message and the usage text.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+  std::string_view name;  // "--force", "-o"
+  bool takesValue;
+};
+
+// The words after the command name: positional arguments in order, and the
+// options given with their values (empty for a flag).
+struct ParsedArgs {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string, std::less<>> options;
+
+  bool Has(std::string_view option) const { return options.find(option) != options.end(); }
+  std::optional<std::string> Value(std::string_view option) const;
+};
+
+// Splits the words by the command's options; "--" ends the options. Unknown
+// or repeated options and a missing option value raise UsageError.
+ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+
+// Writes "File does not exist:" and the path to standard error and returns
+// false when FileExists says no.
+bool CheckFileExists(const std::string& path);
+
+// Writes bytes to standard output as they are (no line-end translation).
+void WriteStdout(std::string_view text);
+// Writes one line (text and LF) to standard error.
+void WriteStderrLine(std::string_view text);

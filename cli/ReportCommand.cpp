@@ -1,0 +1,17 @@
+#include "BinaryFile.h"
+#include "Commands.h"
+#include "TrendFileOpening.h"
+
+// Prints the header report of one trend file, exactly as the viewer shows it.
+int RunReport(const ParsedArgs& args) {
+  if (args.positional.size() != 1) throw UsageError("report takes one FILE");
+  const std::string& path = args.positional[0];
+  if (!CheckFileExists(path)) return kExitFailure;
+  std::string report;
+  {
+    BinaryFile file(path);
+    report = DescribeTrendFile(path, file);
+  }
+  WriteStdout(report);
+  return kExitOk;
+}

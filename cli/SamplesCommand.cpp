@@ -1,0 +1,88 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "BinaryFile.h"
+#include "Commands.h"
+#include "ListSamples.h"
+#include "TerminalProgress.h"
+#include "TrendFileOpening.h"
+
+namespace {
+
+// The sample list of the command-line tool: one list line per stdout line.
+class StdoutSampleList : public SampleList {
+ public:
+  void SetVisible(bool visible) override { visible_ = visible; }
+  bool Visible() const override { return visible_; }
+  void Clear() override {}
+  void AddItem(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+
+ private:
+  bool visible_ = true;
+};
+
+// The last page start whose page end (start + 32767) still fits 32 bits.
+constexpr int32_t kLastPageStart = std::numeric_limits<int32_t>::max() - (kPageSize - 1);
+
+int32_t ParsePageStart(const std::string& text) {
+  int32_t start = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, start);
+  bool isPageStart = ec == std::errc() && ptr == end && start >= 1 && start <= kLastPageStart &&
+                     (start - 1) % kPageSize == 0;
+  if (!isPageStart) {
+    throw UsageError("page start must be 1 + k * 32768 (1, 32769, 65537, ...), not \"" + text +
+                     "\"");
+  }
+  return start;
+}
+
+int32_t RequestedPageStart(const ParsedArgs& args) {
+  std::optional<std::string> start = args.Value("--page-start");
+  if (start && args.Has("--last")) throw UsageError("give either --page-start or --last");
+  if (args.Has("--last")) return -1;
+  return start ? ParsePageStart(*start) : 1;
+}
+
+}  // namespace
+
+// Lists one page of the samples of a data file, as the viewer's list shows it.
+int RunSamples(const ParsedArgs& args) {
+  if (args.positional.size() != 1) throw UsageError("samples takes one FILE");
+  const std::string& path = args.positional[0];
+  if (IsHistoryFileName(path)) {
+    throw UsageError("samples lists a data file; " + path +
+                     " is a history file (use report or export for it)");
+  }
+  int32_t start = RequestedPageStart(args);
+  bool hideInvalid = args.Has("--hide-invalid");
+  if (!CheckFileExists(path)) return kExitFailure;
+
+  // The list goes to stdout; a progress line would break into it on a terminal.
+  TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
+  ScopedStatusBar statusBar(progress);
+  StdoutSampleList list;
+  BinaryFile file(path);
+  // The header is loaded without its report: a field that the report cannot
+  // show does not keep the samples from being listed.
+  LoadTrendFile(path, file);
+  ListResult result = ListSamples(&list, start, file, nullptr, 0, 0, hideInvalid);
+  progress.Hide();
+  switch (result.Ending) {
+    case ListEnding::Completed:
+      return kExitOk;
+    case ListEnding::Stopped:
+      return kExitFailure;
+    case ListEnding::Cancelled:
+      std::fflush(stdout);
+      WriteStderrLine("Listing cancelled.");
+      return kExitCancelled;
+  }
+  return kExitFailure;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ProgressWindow.h"
+
+// Ctrl-C (SIGINT) becomes a request to cancel: the handler only sets a flag,
+// which the progress window turns into its Cancel button at the next progress
+// point. The handler is one-shot, so a second Ctrl-C ends the program at once.
+// A SIGINT that the caller set to be ignored stays ignored.
+void InstallInterruptHandler();
+bool InterruptRequested();
+
+// The progress window of the command-line tool: the current text and the
+// percentage as one line on standard error, rewritten in place, when drawing
+// is on (standard error is a terminal). Cancel comes from Ctrl-C either way.
+class TerminalProgressWindow : public ProgressWindowBase {
+ public:
+  explicit TerminalProgressWindow(bool draw) : draw_(draw) {}
+  ~TerminalProgressWindow() override;
+
+  void Hide() override;
+
+ protected:
+  void DrawPercent(int32_t percent) override;
+  void ProcessEvents() override;
+
+ private:
+  void ClearLine();
+
+  bool draw_;
+  std::size_t drawnWidth_ = 0;
+};
+
+// Installs a progress window as the program's status bar for one command.
+class ScopedStatusBar {
+ public:
+  explicit ScopedStatusBar(ProgressWindow& window) { SetStatusBar(&window); }
+  ~ScopedStatusBar() { SetStatusBar(nullptr); }
+  ScopedStatusBar(const ScopedStatusBar&) = delete;
+  ScopedStatusBar& operator=(const ScopedStatusBar&) = delete;
+};

@@ -1,0 +1,132 @@
+// korvane-cli: the header report, the sample list and the CSV export of the
+// viewer, for scripts and batch runs. Trend files are only ever read.
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "MessageBoxes.h"
+#include "StringTools.h"
+#include "TerminalProgress.h"
+#include "TrendError.h"
+#include "Version.h"
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"report",
+       "report FILE",
+       "Print the header report of a history file or data file (CR LF line ends).",
+       {},
+       RunReport},
+      {"samples",
+       "samples FILE [--page-start N | --last] [--hide-invalid]",
+       "List one page of up to 32768 samples of a data file. N is 1, 32769, 65537, ...;\n"
+       "      --last lists the last page; --hide-invalid leaves out invalid samples.",
+       {{"--page-start", true}, {"--last", false}, {"--hide-invalid", false}},
+       RunSamples},
+      {"export",
+       "export FILE.HST [-o OUT.csv] [--force]",
+       "Write the report and every sample of the trend to a CSV file (default: FILE.csv).\n"
+       "      An existing output file is kept unless --force is given. Ctrl-C cancels.",
+       {{"-o", true}, {"--force", false}},
+       RunExport},
+  };
+  return commands;
+}
+
+namespace {
+
+std::string UsageText() {
+  std::string text = "Usage: korvane-cli COMMAND ...\n       korvane-cli --help | --version\n\n";
+  text += "Commands:\n";
+  for (const Command& command : Commands()) {
+    text += "  korvane-cli ";
+    text += command.synopsis;
+    text += "\n      ";
+    text += command.summary;
+    text += '\n';
+  }
+  text +=
+      "\nMessages about the files go to standard error. Exit status: 0 done, 1 failed,\n"
+      "2 wrong usage, 130 cancelled.\n";
+  return text;
+}
+
+std::string VersionText() {
+  return "korvane-cli " + IntegerText(kVersionMajor) + "." + IntegerText(kVersionMinor) + "." +
+         IntegerText(kVersionRevision) + "\n";
+}
+
+int UsageFailure(const std::string& message) {
+  std::string text = "korvane-cli: " + message + "\n\n" + UsageText();
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return kExitUsage;
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : Commands()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--") return false;
+    if (word == "--help" || word == "-h") return true;
+  }
+  return false;
+}
+
+// Runs a command; the failures that travel up from the readers and the
+// report end here.
+int RunCommand(const Command& command, const std::vector<std::string>& words) {
+  try {
+    return command.run(ParseArgs(words, command.options));
+  } catch (const UsageError& e) {
+    return UsageFailure(e.what());
+  } catch (const TrendError& e) {
+    WriteStderrLine("Error #" + IntegerText(e.Number()) + " " + e.Description());
+  } catch (const std::bad_alloc&) {
+    WriteStderrLine("korvane-cli: out of memory");
+  } catch (const std::exception& e) {
+    WriteStderrLine(std::string("korvane-cli: ") + e.what());
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (words.empty()) return UsageFailure("no command given");
+  if (words[0] == "--help" || words[0] == "-h") {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (words[0] == "--version") {
+    std::fputs(VersionText().c_str(), stdout);
+    return kExitOk;
+  }
+  const Command* command = FindCommand(words[0]);
+  if (command == nullptr) return UsageFailure("unknown command: " + words[0]);
+  words.erase(words.begin());
+  if (AsksForHelp(words)) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
+  }
+
+  StderrMessageBoxes messageBoxes;
+  SetMessageBoxes(&messageBoxes);
+  InstallInterruptHandler();
+  int status = RunCommand(*command, words);
+  SetMessageBoxes(nullptr);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    WriteStderrLine("korvane-cli: could not write standard output");
+    if (status == kExitOk) status = kExitFailure;
+  }
+  return status;
+}

@@ -1,0 +1,59 @@
+#include "TrendFileOpening.h"
+
+#include "FileTools.h"
+#include "HeaderReports.h"
+#include "MessageBoxes.h"
+
+std::shared_ptr<clsHST> CurrentHst;
+std::shared_ptr<clsDataFile> CurrentDataFile;
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Replaces both current objects, so that nothing of an earlier file survives,
+// then loads the one the name calls for. True for a history file.
+bool LoadCurrentObjects(const std::string& Path, BinaryFile& FileNo) {
+  CurrentHst = std::make_shared<clsHST>();
+  CurrentDataFile = std::make_shared<clsDataFile>();
+  if (IsHistoryFileName(Path)) {
+    CurrentHst->Load(FileNo);
+    return true;
+  }
+  CurrentDataFile->Load(FileNo);
+  return false;
+}
+
+std::string HistoryReport(const clsHST& hst) {
+  std::string report = MasterHeaderReport(*hst.MasterHeader());
+  if (hst.MasterHeader()->nFiles < 1) {
+    MsgBox(kCorruptFileCountMessage, MsgButtons::Ok, MsgIcon::Error);
+    return report;
+  }
+  // Every header the reader loaded is reported, those counted in by AddOn too.
+  for (int32_t Index = 0; Index < hst.HstHeaderCount(); ++Index) {
+    report += FileHeaderReport(*hst.HstHeader(Index), Index);
+  }
+  return report;
+}
+
+}  // namespace
+
+bool IsHistoryFileName(std::string_view Path) {
+  std::string extension = FileExtension(Path);
+  static constexpr std::string_view kHst = "hst";
+  if (extension.size() != kHst.size()) return false;
+  for (std::size_t i = 0; i < kHst.size(); ++i) {
+    if (LowerAscii(extension[i]) != kHst[i]) return false;
+  }
+  return true;
+}
+
+std::string DescribeTrendFile(const std::string& Path, BinaryFile& FileNo) {
+  if (LoadCurrentObjects(Path, FileNo)) return HistoryReport(*CurrentHst);
+  return DataHeaderReport(*CurrentDataFile->header());
+}
+
+void LoadTrendFile(const std::string& Path, BinaryFile& FileNo) {
+  LoadCurrentObjects(Path, FileNo);
+}
