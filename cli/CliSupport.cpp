@@ -10,7 +10,7 @@ std::optional<std::string> ParsedArgs::Value(std::string_view option) const {
   return it->second;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionDef>& defs) {
   ParsedArgs parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -23,14 +23,14 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
       optionsEnded = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs) {
-      if (s.name == word) spec = &s;
+    const OptionDef* def = nullptr;
+    for (const OptionDef& d : defs) {
+      if (d.name == word) def = &d;
     }
-    if (spec == nullptr) throw UsageError("unknown option: " + word);
+    if (def == nullptr) throw UsageError("unknown option: " + word);
     if (parsed.Has(word)) throw UsageError("option given twice: " + word);
     std::string value;
-    if (spec->takesValue) {
+    if (def->takesValue) {
       if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
       value = words[++i];
     }

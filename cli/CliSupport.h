@@ -19,7 +19,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;  // "--force", "-o"
   bool takesValue;
 };
@@ -36,7 +36,7 @@ struct ParsedArgs {
 
 // Splits the words by the command's options; "--" ends the options. Unknown
 // or repeated options and a missing option value raise UsageError.
-ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionDef>& defs);
 
 // Writes "File does not exist:" and the path to standard error and returns
 // false when FileExists says no.

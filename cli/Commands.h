@@ -11,7 +11,7 @@ struct Command {
   std::string_view name;
   std::string_view synopsis;
   std::string_view summary;
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   int (*run)(const ParsedArgs& args);
 };
 
