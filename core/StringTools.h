@@ -34,10 +34,23 @@ std::string IntegerText(int64_t v);
 
 // Standard text of a 64-bit float: 15 significant digits, plain notation for
 // decimal exponents -4 to 14, else exponent notation ("1E-05",
-// "1.23456789012346E+15"); 0 and -0 give "0".
+// "1.23456789012346E+15"); 0 and -0 give "0". A NaN gives "NaN", the
+// infinities "Inf" and "-Inf".
 std::string DoubleText(double x);
 // The same, appended to `out` (no temporary string).
 void AppendDoubleText(std::string& out, double x);
+
+// The decimal digits of a finite, non-zero x rounded to `significant` digits
+// (1 to 17), trailing zeros dropped: |x| = D0.D1D2... times 10^Exponent,
+// Exponent being the decimal exponent of the first digit. Rounding can move the
+// exponent (999999999999999.9 to 15 digits is 1E+15).
+struct DecimalDigits {
+  char Digits[17];
+  int Count;
+  int Exponent;
+  bool Negative;
+};
+DecimalDigits SignificantDigits(double x, int significant);
 
 // Regional separators. Kept in one place; the customary settings are used.
 inline constexpr char kDecimalSeparator = '.';

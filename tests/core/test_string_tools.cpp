@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "StringTools.h"
+#include "TrendError.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+int ErrorNumberOf(auto&& call) {
+  try {
+    call();
+  } catch (const TrendError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+TEST(AppendReportLine, HeadingAtStartAndAfterALine) {
+  std::string report;
+  AppendReportLine(report, "Master Header", "", "ignored");
+  EXPECT_EQ(report, "\r\nMaster Header\r\n");
+  AppendReportLine(report, "Mode", "0", "");
+  AppendReportLine(report, "File Header 0", "", "");
+  EXPECT_EQ(report, "\r\nMaster Header\r\nMode              0 \r\n\r\nFile Header 0\r\n");
+}
+
+TEST(AppendReportLine, FieldLines) {
+  struct Case {
+    std::string label, value, annotation, line;
+  };
+  const Case cases[] = {
+      {"Version", "5", "2-byte v6.00+", "Version           5 [2-byte v6.00+]\r\n"},
+      {"Mode", "0", "", "Mode              0 \r\n"},
+      {"Title", "Tank\0\0"s, "", "Title             Tank \r\n"},
+      // A first-character NUL is a value, not a missing one: no heading.
+      {"Title", "\0Tank"s, "", "Title              \r\n"},
+      {"Eng Units", "AB\tC", "", "Eng Units         AB<TAB>C \r\n"},
+      {"Name", "\xE9\x7F", "x", "Name              <233>\x7F [x]\r\n"},
+      {"Label of 18 chars.", "1", "", "Label of 18 chars.1 \r\n"},
+      {"A label longer than eighteen", "1", "", "A label longer than eighteen 1 \r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string report = "before\r\n";
+    AppendReportLine(report, c.label, c.value, c.annotation);
+    EXPECT_EQ(report, "before\r\n" + c.line) << c.label;
+  }
+}
+
+TEST(EscapeControlChars, SpellsOutControlAndHighCodes) {
+  struct Case {
+    std::string text, escaped;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain text ~", "plain text ~"},
+      {"AB\tC", "AB<TAB>C"},
+      {"a\nb\rc\x1A", "a<LF>b<CR>c<SUB>"},
+      {"\x01\x07\x1F", "<1><7><31>"},
+      {" \x7F", " \x7F"},
+      {"\x80\xE9\xFF", "<128><233><255>"},
+      {"Tank\0\0"s, "Tank"},
+      {"ab\0\tcd"s, "ab"},
+      {"\0abc"s, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlChars(c.text), c.escaped) << c.text;
+}
+
+TEST(EscapeControlChars, MoreThan32767CharactersOverflow) {
+  EXPECT_EQ(EscapeControlChars(std::string(32767, 'x')).size(), 32767u);
+  EXPECT_EQ(ErrorNumberOf([] { EscapeControlChars(std::string(32768, 'x')); }), kErrOverflow);
+  // The report line passes its value through the same counter.
+  std::string report;
+  EXPECT_EQ(ErrorNumberOf([&] { AppendReportLine(report, "Title", std::string(40000, 'x'), ""); }),
+            kErrOverflow);
+}
+
+TEST(TrimAtNul, CutsAtFirstNul) {
+  EXPECT_EQ(TrimAtNul("Tank\0 1\0"s), "Tank");
+  EXPECT_EQ(TrimAtNul("%  "), "%  ");
+  EXPECT_EQ(TrimAtNul("\0\0"s), "");
+  EXPECT_EQ(TrimAtNul(""), "");
+}
+
+TEST(Int64Text, AtLeastFiveDigits) {
+  const std::pair<int64_t, std::string> cases[] = {
+      {0, "00000"},
+      {12, "00012"},
+      {-12, "-00012"},
+      {99999, "99999"},
+      {-99999, "-99999"},
+      {123456, "123456"},
+      {127490112000000000, "127490112000000000"},
+      {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
+      {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(Int64Text(v), text) << v;
+}
+
+TEST(IntegerText, DecimalWithoutPadding) {
+  const std::pair<int64_t, std::string> cases[] = {
+      {0, "0"},
+      {-32001, "-32001"},
+      {1104537600, "1104537600"},
+      {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(IntegerText(v), text) << v;
+}
+
+TEST(DoubleBits, SplitsLowAndHighWordsUnchanged) {
+  const DoubleWords one = DoubleBits(1.0);
+  EXPECT_EQ(one.Low, 0u);
+  EXPECT_EQ(one.High, 0x3FF00000u);
+  EXPECT_EQ(DoubleBits(-0.0).High, 0x80000000u);
+  // The not-available mark is a NaN: its bits, payload included, survive.
+  const DoubleWords na = DoubleBits(std::bit_cast<double>(uint64_t{0xFFFFBBBBFFFFBBBB}));
+  EXPECT_EQ(na.Low, 0xFFFFBBBBu);
+  EXPECT_EQ(na.High, 0xFFFFBBBBu);
+  const DoubleWords mixed = DoubleBits(std::bit_cast<double>(uint64_t{0x0123456789ABCDEF}));
+  EXPECT_EQ(mixed.Low, 0x89ABCDEFu);
+  EXPECT_EQ(mixed.High, 0x01234567u);
+}
+
+TEST(DoubleText, StandardTexts) {
+  const std::pair<double, std::string> cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {0.5, "0.5"},
+      {-0.5, "-0.5"},
+      {100, "100"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-05"},
+      {-0.00001, "-1E-05"},
+      {0.000123456789, "0.000123456789"},
+      {1e15, "1E+15"},
+      {1234567890123456, "1.23456789012346E+15"},
+      {-1234567890123456, "-1.23456789012346E+15"},
+      {123456789012345, "123456789012345"},
+      {1e14, "100000000000000"},
+      {12345.678, "12345.678"},
+      {0.1 + 0.2, "0.3"},
+      {0.021875000000000002, "0.021875"},
+      // Rounding to 15 digits moves the exponent, and with it the notation.
+      {999999999999999.9, "1E+15"},
+      {-999999999999999.9, "-1E+15"},
+      {0.00009999999999999999, "0.0001"},
+      {99999.99999999999, "100000"},
+      {1.5e300, "1.5E+300"},
+      {std::numeric_limits<double>::max(), "1.79769313486232E+308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
+  };
+  for (const auto& [x, text] : cases) {
+    EXPECT_EQ(DoubleText(x), text) << x;
+    std::string out = "v=";
+    AppendDoubleText(out, x);
+    EXPECT_EQ(out, "v=" + text) << x;
+  }
+}
+
+// Across the whole exponent range the text reads back as the value rounded to
+// 15 digits, and uses exponent notation exactly outside 1E-04 to below 1E+15.
+TEST(DoubleText, ReadsBackAsFifteenDigitValue) {
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  for (int exponent = -320; exponent <= 307; ++exponent) {
+    for (int i = 0; i < 8; ++i) {
+      const double x = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent);
+      char buf[40];
+      const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+      double expected = 0;
+      std::from_chars(buf, res.ptr, expected);
+      int roundedExponent = 0;
+      const char* e = std::find(buf, res.ptr, 'e');
+      std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, roundedExponent);
+
+      const std::string text = DoubleText(x);
+      double back = 0;
+      const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(parsed.ptr, text.data() + text.size()) << text;
+      EXPECT_EQ(back, expected) << text;
+      const bool plain = roundedExponent >= -4 && roundedExponent <= 14;
+      EXPECT_EQ(text.find('E') == std::string::npos, plain) << text;
+      // No trailing zeros after the point, and no point without digits.
+      const std::string mantissaText = text.substr(0, text.find('E'));
+      if (mantissaText.find('.') != std::string::npos) {
+        EXPECT_NE(mantissaText.back(), '0') << text;
+        EXPECT_NE(mantissaText.back(), '.') << text;
+      }
+    }
+  }
+}
+
+}  // namespace
