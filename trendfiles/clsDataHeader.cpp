@@ -1,0 +1,50 @@
+#include "clsDataHeader.h"
+
+#include <limits>
+
+#include "Layouts.h"
+#include "MessageBoxes.h"
+#include "StringTools.h"
+#include "TrendError.h"
+
+namespace {
+
+void ReportUnknownVersion(int probe) {
+  MsgBox(
+      "This is not a valid trend file. It may be a log file or an unsupported format.\r\n"
+      "Version = " +
+          IntegerText(probe),
+      MsgButtons::Ok, MsgIcon::Error);
+}
+
+}  // namespace
+
+void clsDataHeader::Load(BinaryFile& FileNo) {
+  const int64_t length = FileNo.Length();
+  // FileSize is 32 bits; a longer file would give a wrong sample count.
+  if (length > std::numeric_limits<int32_t>::max()) RaiseError(kErrOverflow);
+  const auto fileSize = static_cast<int32_t>(length);
+  FileSize = fileSize;
+
+  unsigned char probeBytes[2];
+  FileNo.ReadAt(kVersionOffset, probeBytes, sizeof probeBytes);
+  const int probe = static_cast<int>(ReadSigned(probeBytes, 2));
+
+  const RecordLayout<clsDataHeader>* layout = DataHeaderLayout(probe);
+  if (layout == nullptr) {
+    *this = clsDataHeader();
+    FileSize = fileSize;
+    ReportUnknownVersion(probe);
+    return;
+  }
+
+  unsigned char record[kMaxDataHeaderSize];
+  FileNo.ReadAt(0, record, static_cast<std::size_t>(layout->size));
+  DecodeRecord(*layout, record, *this);  // leaves FileSize alone
+
+  // Versions 0 and 1 store the period in seconds, all later ones in ms.
+  const bool periodInSeconds = Version == 0 || Version == 1;
+  SamplePeriod = periodInSeconds ? static_cast<double>(SamplePeriodRaw)
+                                 : static_cast<double>(SamplePeriodRaw) / 1000.0;
+  HeaderSize = layout->size;
+}
