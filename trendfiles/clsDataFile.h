@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "BinaryFile.h"
+#include "TrendError.h"
 #include "clsDataHeader.h"
 
 // One sample's value: empty, a 16-bit integer (2-byte periodic), a 32-bit
@@ -26,25 +30,44 @@ struct EventSample16 {
 static_assert(sizeof(EventSample12) == 12 && sizeof(EventSample16) == 16);
 
 // A block of sample records indexed by sample number, First() to Last().
-// An index outside it raises error 9.
+// An index outside it raises error 9. The records start zeroed; their memory
+// comes from calloc, so the zero pages of a block larger than the file behind
+// it cost nothing until they are touched. A failed allocation throws
+// std::bad_alloc.
 template <class T>
 class SampleBlock {
+  static_assert(std::is_trivially_copyable_v<T>, "records are filled byte for byte");
+
  public:
-  SampleBlock(int32_t first, std::size_t count) : first_(first), items_(count) {}
+  SampleBlock(int32_t first, std::size_t count)
+      : first_(first), count_(count), items_(Allocate(count)) {}
 
   int32_t First() const { return first_; }
-  int32_t Last() const { return first_ + static_cast<int32_t>(items_.size()) - 1; }
-  std::size_t Count() const { return items_.size(); }
+  int32_t Last() const { return static_cast<int32_t>(first_ + static_cast<int64_t>(count_) - 1); }
+  std::size_t Count() const { return count_; }
   bool Contains(int32_t n) const {
-    return n >= first_ && static_cast<int64_t>(n) - first_ < static_cast<int64_t>(items_.size());
+    return n >= first_ && static_cast<int64_t>(n) - first_ < static_cast<int64_t>(count_);
   }
-  const T& At(int32_t n) const;  // raises 9 outside the block
-  const T* Data() const { return items_.data(); }
-  T* Data() { return items_.data(); }
+  const T& At(int32_t n) const {
+    if (!Contains(n)) RaiseError(kErrSubscript);
+    return items_.get()[static_cast<int64_t>(n) - first_];
+  }
+  const T* Data() const { return items_.get(); }
+  T* Data() { return items_.get(); }
 
  private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  static std::unique_ptr<T, Free> Allocate(std::size_t count) {
+    void* p = std::calloc(count == 0 ? 1 : count, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<T, Free>(static_cast<T*>(p));
+  }
+
   int32_t first_;
-  std::vector<T> items_;
+  std::size_t count_;
+  std::unique_ptr<T, Free> items_;
 };
 
 // What GetSamples returns: nothing (event records, or an unknown record size),
@@ -66,7 +89,10 @@ class clsDataFile {
   // unknown version.
   int32_t SampleSize() const;
 
-  // Reads samples StartSampleNo..EndSampleNo (1 <= Start <= End) with one read.
+  // Reads samples StartSampleNo..EndSampleNo (1 <= Start <= End) with one read
+  // of the bytes the file holds; records beyond its end read as zero. Raises 6
+  // when the read position leaves 32 bits, 9 for an empty range or a start
+  // below 1, 7 when the block cannot be allocated.
   SampleBlockResult GetSamples(BinaryFile& FileNo, int32_t StartSampleNo, int32_t EndSampleNo);
 
   SampleValueT SampleValue(int32_t SampleNo) const;
