@@ -185,7 +185,7 @@ DecimalDigits SignificantDigits(double x, int significant) {
   const bool negativeExponent = *p == '-';
   ++p;  // sign
   int exponent = 0;
-  std::from_chars(p, res.ptr, exponent);
+  for (; p < res.ptr; ++p) exponent = exponent * 10 + (*p - '0');
   d.Exponent = negativeExponent ? -exponent : exponent;
   while (d.Count > 1 && d.Digits[d.Count - 1] == '0') --d.Count;
   return d;
