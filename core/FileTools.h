@@ -19,7 +19,9 @@ std::string FileExtension(std::string_view path);
 std::string StripExtension(std::string_view path);
 
 // True when the path, taken as a pattern ("*" and "?" match), names at least
-// one regular file. Folders do not count; the empty path never exists.
+// one regular file. Folders do not count; the empty path never exists. A file
+// whose name itself holds pattern characters is found under that name; a
+// backslash is an ordinary name character.
 bool FileExists(const std::string& path);
 
 // Deletes the file; true when it was deleted. Shows nothing.

@@ -88,6 +88,8 @@ TEST_F(FileToolsOnDisk, NamesHoldingPatternCharactersAreFoundLiterally) {
   for (const std::string name : {"a[1].HST", "what?.HST", "star*.HST", "back\\slash.HST"}) {
     EXPECT_TRUE(FileExists(Make(name))) << name;
   }
+  // A backslash is part of the name, not an escape of the pattern.
+  EXPECT_TRUE(FileExists(Path("back\\sl*")));
   // The pattern "[1]" would match "1", not the name itself.
   EXPECT_FALSE(FileExists(Path("b[1].HST")));
   Make("b1.HST");
