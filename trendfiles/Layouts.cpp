@@ -37,7 +37,7 @@ constexpr bool AllTile(const RecordLayout<T> (&layouts)[N]) {
 // ---- data file header -----------------------------------------------------
 
 using DH = clsDataHeader;
-using DF = FieldSpec<DH>;
+using DF = FieldDef<DH>;
 
 constexpr DF kData0to3[] = {
     {E::Text, 0, 112, &DH::Title},
@@ -129,7 +129,7 @@ static_assert(AllTile(kDataLayouts));
 
 using MH = clsHSTMaster;
 
-constexpr FieldSpec<MH> kMaster[] = {
+constexpr FieldDef<MH> kMaster[] = {
     {E::Text, 0, 128, &MH::Title},  {E::Text, 128, 8, &MH::ID},    {E::Int, 136, 2, &MH::FileType},
     {E::Int, 138, 2, &MH::Version}, {E::Skip, 140, 4, {}},         {E::Int, 144, 4, &MH::Mode},
     {E::Int, 148, 2, &MH::History}, {E::Int, 150, 2, &MH::nFiles}, {E::Int, 152, 2, &MH::NextFile},
@@ -141,7 +141,7 @@ static_assert(Tiles(kMasterLayout));
 // ---- history file: file headers -------------------------------------------
 
 using FH = clsHSTHeader;
-using FF = FieldSpec<FH>;
+using FF = FieldDef<FH>;
 
 constexpr FF kFile0to3[] = {
     {E::Text, 0, 144, &FH::Name},

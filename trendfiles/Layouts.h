@@ -31,7 +31,7 @@ using FieldTarget = std::variant<std::monostate, std::string T::*, float T::*, i
                                  int32_t T::*, clsTimes T::*>;
 
 template <class T>
-struct FieldSpec {
+struct FieldDef {
   Encoding encoding;
   int offset;
   int width;
@@ -41,7 +41,7 @@ struct FieldSpec {
 template <class T>
 struct RecordLayout {
   int size;
-  std::span<const FieldSpec<T>> fields;
+  std::span<const FieldDef<T>> fields;
 };
 
 // The data file header layout of a version probe (0-3, 4, 5, 6); nullptr for
