@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "StringTools.h"
@@ -75,11 +76,11 @@ char* WriteTwoDigits(char* p, unsigned v) {
   return p + 2;
 }
 
-// "mm/dd/yyyy hh:nn:ss" of the instant `seconds` after 1899-12-30 00:00:00.
-char* WriteDateTime(char* p, int64_t seconds) {
+// "mm/dd/yyyy hh:nn:ss" of the instant `secondsSince1899` after 1899-12-30 00:00:00.
+char* WriteDateTime(char* p, int64_t secondsSince1899) {
   using namespace std::chrono;
   constexpr sys_days kEpoch1899{year{1899} / December / 30};
-  const sys_seconds instant = kEpoch1899 + std::chrono::seconds{seconds};
+  const sys_seconds instant = kEpoch1899 + std::chrono::seconds{secondsSince1899};
   const sys_days day = floor<days>(instant);
   const year_month_day ymd{day};
   const hh_mm_ss<std::chrono::seconds> time{instant - day};
@@ -126,6 +127,11 @@ int64_t DateToWholeSeconds(double d) {
   return seconds;
 }
 
+char* WriteGmt(char* p) {
+  std::memcpy(p, " GMT", 4);
+  return p + 4;
+}
+
 constexpr std::size_t kTimeTextMax = 19 + 1 + 1 + 10 + 4;  // date time, ".", "-", digits, GMT
 
 // Writes the whole text before anything reaches the caller's string, so a
@@ -137,9 +143,7 @@ std::size_t WriteTimeText(char* buf, const TimeValue& value, int32_t gmt, int32_
   } else if (millis != -1) {
     p = WriteMillis(p, millis);
   }
-  if (gmt == -1) {
-    for (char c : {' ', 'G', 'M', 'T'}) *p++ = c;
-  }
+  if (gmt == -1) p = WriteGmt(p);
   return static_cast<std::size_t>(p - buf);
 }
 
@@ -256,6 +260,23 @@ std::string FormatTimeText(const TimeValue& value, int32_t gmt, int32_t millis) 
 }
 
 void AppendTicksTimeText(std::string& out, int64_t ticks) {
+  // TicksToDate keeps the date within half a millisecond of the whole second of
+  // the count, so the text always shows that second. When the second lies more
+  // than a second inside the calendar range the date cannot fail its range
+  // check either, and the second is written directly. Counts near the ends take
+  // the full conversion, which decides the range.
+  constexpr int64_t kFirstSecond =
+      static_cast<int64_t>(kFirstDate + kDays1601To1899) * kSecondsPerDay;
+  constexpr int64_t kEndSecond = static_cast<int64_t>(kEndDate + kDays1601To1899) * kSecondsPerDay;
+  constexpr int64_t kSeconds1601To1899 = kTicks1601To1899 / kTicksPerSecond;
+  const int64_t whole = ticks / kTicksPerSecond;  // truncated, as in TicksMillis
   char buf[kTimeTextMax];
+  if (whole > kFirstSecond && whole < kEndSecond - 1) {
+    char* p = WriteDateTime(buf, whole - kSeconds1601To1899);
+    p = WriteMillis(p, TicksMillis(ticks));
+    p = WriteGmt(p);
+    out.append(buf, static_cast<std::size_t>(p - buf));
+    return;
+  }
   out.append(buf, WriteTimeText(buf, TimeValue::FromTicks(ticks), -1, -1));
 }

@@ -159,12 +159,20 @@ TEST(TimesTest, TickTextsRoundTheMillisecondsButNeverAdvanceTheSecond) {
 }
 
 TEST(TimesTest, AppendedTickTextsAgreeWithFormatTimeTextAcrossTheRange) {
-  // A walk with an odd step visits many seconds, millisecond parts and years.
+  // Walks with odd steps visit many seconds, millisecond parts and years: one
+  // over the whole calendar, one across 1601 where the remainders change sign.
+  struct Walk {
+    int64_t from, to, step;
+  };
+  const Walk walks[] = {{kTicksYear100, kTicksLastSecond, 9876543210987653},
+                        {-30000000, 30000000, 123457}};
   std::string out;
-  for (int64_t t = kTicksYear100; t < kTicksLastSecond; t += 9876543210987653) {
-    out.clear();
-    AppendTicksTimeText(out, t);
-    ASSERT_EQ(out, FormatTimeText(TimeValue::FromTicks(t), -1, -1)) << t;
+  for (const Walk& w : walks) {
+    for (int64_t t = w.from; t < w.to; t += w.step) {
+      out.clear();
+      AppendTicksTimeText(out, t);
+      ASSERT_EQ(out, FormatTimeText(TimeValue::FromTicks(t), -1, -1)) << t;
+    }
   }
 }
 
