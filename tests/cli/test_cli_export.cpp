@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliRun.h"
+#include "ExportHistoryCsv.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using clitest::HistoryBytes;
+using clitest::Ramp;
+using clitest::TankDataBytes;
+using trendwriter::ReadFileBytes;
+
+class InProcessWindow : public ExportWindow {
+ public:
+  explicit InProcessWindow(std::string path) : path_(std::move(path)) {}
+  std::string FileBoxText() const override { return path_; }
+  std::string ReportText() const override { return clitest::DescribeInProcess(path_); }
+  void SetBusyPointer(bool) override {}
+
+ private:
+  std::string path_;
+};
+
+// The CSV that the export writes for the history file when the viewer's pane
+// holds its report.
+std::string ExportedInProcess(const std::string& historyPath, const std::string& csvPath) {
+  clitest::ScopedRecorder quiet;
+  InProcessWindow window(historyPath);
+  EXPECT_EQ(ExportHistoryCsv(csvPath, window), ExportOutcome::Saved);
+  return ReadFileBytes(csvPath);
+}
+
+// FLOW.HST with three data files, of which 001 is missing.
+class CliExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    history = dir.Write("FLOW.HST", HistoryBytes(5, 3));
+    dir.Write("FLOW.000", TankDataBytes(Ramp(1500)));
+    dir.Write("FLOW.002", TankDataBytes({1, 2, 3}));
+    expected = ExportedInProcess(history, dir.PathOf("expected.csv"));
+  }
+
+  std::string TrendBytes() const {
+    return ReadFileBytes(history) + ReadFileBytes(dir.PathOf("FLOW.000")) +
+           ReadFileBytes(dir.PathOf("FLOW.002"));
+  }
+
+  trendwriter::TempDir dir;
+  std::string history;
+  std::string expected;
+};
+
+TEST_F(CliExport, WritesTheCsvBesideTheHistoryFile) {
+  std::string trend = TrendBytes();
+  std::string csv = dir.PathOf("FLOW.csv");
+  CliResult run = RunCli({"export", history});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Saved data to: " + csv + "\n");
+  EXPECT_EQ(ReadFileBytes(csv), expected);
+  EXPECT_EQ(expected.rfind(clitest::DescribeInProcess(history) + "\r\n", 0), 0u);
+  EXPECT_EQ(TrendBytes(), trend) << "trend files are only read";
+}
+
+TEST_F(CliExport, AnExistingOutputIsKeptUnlessForced) {
+  std::string out = dir.Write("out.csv", "keep me");
+  CliResult kept = RunCli({"export", history, "-o", out});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("already exists"), std::string::npos) << kept.err;
+  EXPECT_EQ(ReadFileBytes(out), "keep me");
+
+  CliResult forced = RunCli({"export", "--force", history, "-o", out});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.err, "Saved data to: " + out + "\n");
+  EXPECT_EQ(ReadFileBytes(out), expected);
+}
+
+TEST_F(CliExport, NeverWritesOverATrendFile) {
+  std::string trend = TrendBytes();
+  for (const std::string& target :
+       {history, dir.PathOf("FLOW.000"), dir.PathOf("FLOW.002"), dir.Path() + "/./FLOW.HST"}) {
+    SCOPED_TRACE(target);
+    CliResult run = RunCli({"export", history, "-o", target, "--force"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("trend file"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(TrendBytes(), trend);
+}
+
+TEST_F(CliExport, FailuresExitOne) {
+  std::string broken = dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0));
+  CliResult unreadable = RunCli({"export", broken});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err.rfind("Error #9 ", 0), 0u) << unreadable.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("EMPTY.csv"))) << "no CSV without a report";
+
+  CliResult missing = RunCli({"export", dir.PathOf("NOPE.HST")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "File does not exist:" + dir.PathOf("NOPE.HST") + "\n");
+
+  CliResult nowhere = RunCli({"export", history, "-o", dir.PathOf("no/such/folder.csv")});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("Error #"), std::string::npos) << nowhere.err;
+  EXPECT_EQ(nowhere.err.find("Saved data to:"), std::string::npos) << nowhere.err;
+}
+
+// Ctrl-C stops the export at the first progress point, sample 1000 of FLOW.000:
+// the CSV keeps the report, the column line and the 999 lines before it.
+TEST_F(CliExport, InterruptCancelsAndKeepsWhatWasWritten) {
+  CliRunOptions interrupted;
+  interrupted.sigintPending = true;
+  CliResult run = RunCli({"export", history}, interrupted);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Saved data to:"), std::string::npos) << run.err;
+  std::string csv = ReadFileBytes(dir.PathOf("FLOW.csv"));
+  EXPECT_EQ(expected.compare(0, csv.size(), csv), 0) << "the CSV is the start of the full export";
+  std::string head = clitest::DescribeInProcess(history) + "\r\n";
+  ASSERT_EQ(csv.rfind(head, 0), 0u);
+  EXPECT_EQ(clitest::Lines(csv.substr(head.size()), "\r\n"), 1 + 999);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliRun.h"
+#include "TrendError.h"
+#include "TrendWriter.h"
+#include "Version.h"
+
+namespace {
+
+using clitest::DescribeInProcess;
+using clitest::HistoryBytes;
+using clitest::TankFields;
+
+// What a run that shows the given messages leaves on stderr: one line each.
+std::string MessageLines(const std::vector<std::string>& shown) {
+  std::string lines;
+  for (std::string text : shown) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+    lines += text + "\n";
+  }
+  return lines;
+}
+
+TEST(CliReport, PrintsTheViewersReportForEveryLayout) {
+  trendwriter::TempDir dir;
+  std::vector<std::string> paths;
+  for (int16_t version : {0, 1, 2, 3, 4, 5, 6, 9}) {
+    std::string name = "DATA" + std::to_string(version) + ".000";
+    paths.push_back(dir.Write(name, trendwriter::DataHeaderBytes(TankFields(version))));
+  }
+  for (int16_t version : {0, 1, 2, 3, 4, 5, 6, 7}) {
+    std::string name = "HIST" + std::to_string(version) + ".HST";
+    paths.push_back(dir.Write(name, HistoryBytes(version, 2, 1)));
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    clitest::RecordingBoxes boxes;
+    std::string expected = DescribeInProcess(path, &boxes);
+    CliResult run = RunCli({"report", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, MessageLines(boxes.shown));
+  }
+}
+
+TEST(CliReport, TankLevelReportIsWrittenByteForByteWithCrLf) {
+  trendwriter::TempDir dir;
+  std::string path = dir.Write("TANK1.000", trendwriter::DataHeaderBytes(TankFields(5)));
+  CliResult run = RunCli({"report", path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "\r\n"
+            "Data File\r\n"
+            "Title             Tank 1 Level \r\n"
+            "Raw Zero          0. \r\n"
+            "Raw Full          32000. \r\n"
+            "Eng Zero          0. \r\n"
+            "Eng Full          100. \r\n"
+            "ID                TNK1 \r\n"
+            "File Type         0 [Trend file]\r\n"
+            "Version           5 [2-byte v6.00+]\r\n"
+            "Start Event #     0 \r\n"
+            "Log Name          TANK1_LEVEL \r\n"
+            "Mode              0 \r\n"
+            "Area              0 \r\n"
+            "Privilege         0 \r\n"
+            "History Type      0 [Periodic Trend]\r\n"
+            "Sample Period     1000 [1 sec]\r\n"
+            "Eng Units         % \r\n"
+            "Format            262408 [######.#EU]\r\n"
+            "Start Time        1104537600 [01/01/2005 00:00:00 GMT]\r\n"
+            "End Time          1104541200 [01/01/2005 01:00:00 GMT]\r\n"
+            "Data Length       3600 \r\n"
+            "File Pointer      1800 \r\n"
+            "End Event #       0 \r\n");
+}
+
+TEST(CliReport, ACorruptFileCountIsShownAndTheMasterReportPrinted) {
+  trendwriter::TempDir dir;
+  std::string path = dir.Write("FLOW.HST", HistoryBytes(5, 0, 2));
+  std::string expected = DescribeInProcess(path);
+  CliResult run = RunCli({"report", path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "This header file is corrupt. \"# Files\" is < 1\n");
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.out.find("File Header"), std::string::npos);
+}
+
+TEST(CliReport, FailuresPrintNothingOnStdoutAndExitOne) {
+  trendwriter::TempDir dir;
+  trendwriter::DataHeaderFields badFormat = TankFields(5);
+  badFormat.Format = 0x0202;
+  trendwriter::DataHeaderFields after9999 = TankFields(6);
+  after9999.EndTime = 2700000000000000000LL;
+  const struct {
+    std::string path;
+    std::string err;
+  } cases[] = {
+      {dir.PathOf("NOPE.000"), "File does not exist:" + dir.PathOf("NOPE.000") + "\n"},
+      {dir.Write("BAD.000", trendwriter::DataHeaderBytes(badFormat)),
+       "Error #5 Invalid procedure call or argument\n"},
+      {dir.Write("LATE.000", trendwriter::DataHeaderBytes(after9999)), "Error #6 Overflow\n"},
+      {dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0)),
+       "Error #9 " + ErrorDescription(kErrSubscript) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CliResult run = RunCli({"report", c.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(CliUsage, WrongUsageExitsTwoWithAMessageAndTheUsage) {
+  trendwriter::TempDir dir;
+  std::string data = dir.Write("TANK1.000", clitest::TankDataBytes(clitest::Ramp(3)));
+  std::string history = dir.Write("TANK1.HST", HistoryBytes(5, 1));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{}, "no command"},
+      {{"show", data}, "unknown command: show"},
+      {{"report"}, "report takes one FILE"},
+      {{"report", data, history}, "report takes one FILE"},
+      {{"report", "--verbose", data}, "unknown option: --verbose"},
+      {{"samples", data, "--page-start"}, "needs a value"},
+      {{"samples", data, "--page-start", "2"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start", "0"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start", "-32767"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start", "32769x"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start", "4294967297"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start", "2147450881"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start", "1", "--last"}, "either --page-start or --last"},
+      {{"samples", data, "--last", "--last"}, "given twice"},
+      {{"samples", history}, "is a history file"},
+      {{"export", data}, "needs a history file"},
+      {{"export", history, "-o"}, "needs a value"},
+      {{"export", history, "-o", ""}, "needs a file name"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    CliResult run = RunCli(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: korvane-cli"), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliUsage, HelpAndVersionGoToStdout) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"report", "--help"}, {"export", "x.HST", "--help"}}) {
+    CliResult run = RunCli(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("Usage: korvane-cli", 0), 0u) << run.out;
+    for (const char* command : {"report FILE", "samples FILE", "export FILE.HST"}) {
+      EXPECT_NE(run.out.find(command), std::string::npos) << command;
+    }
+  }
+  CliResult run = RunCli({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "korvane-cli " + std::to_string(kVersionMajor) + "." +
+                         std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision) +
+                         "\n");
+}
+
+// A file name that only looks like an option is taken after "--".
+TEST(CliUsage, DoubleDashEndsTheOptions) {
+  trendwriter::TempDir dir;
+  std::string path = dir.Write("-x.000", trendwriter::DataHeaderBytes(TankFields(5)));
+  std::string expected = DescribeInProcess(path);
+  CliRunOptions inDir;
+  inDir.workDir = dir.Path();
+  CliResult run = RunCli({"report", "--", "-x.000"}, inDir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expected);
+}
+
+}  // namespace
