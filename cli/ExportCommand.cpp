@@ -77,6 +77,7 @@ int RunExport(const ParsedArgs& args) {
     return kExitFailure;
   }
 
+  InstallInterruptHandler();
   // The CSV file begins with the report the viewer would show for the file.
   CliExportWindow window(path, HistoryReport(path));
   TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);

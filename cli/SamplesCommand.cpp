@@ -65,6 +65,7 @@ int RunSamples(const ParsedArgs& args) {
   if (!CheckFileExists(path)) return kExitFailure;
 
   // The list goes to stdout; a progress line would break into it on a terminal.
+  InstallInterruptHandler();
   TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
   ScopedStatusBar statusBar(progress);
   StdoutSampleList list;

@@ -10,7 +10,6 @@
 #include "Commands.h"
 #include "MessageBoxes.h"
 #include "StringTools.h"
-#include "TerminalProgress.h"
 #include "TrendError.h"
 #include "Version.h"
 
@@ -121,7 +120,6 @@ int main(int argc, char** argv) {
 
   StderrMessageBoxes messageBoxes;
   SetMessageBoxes(&messageBoxes);
-  InstallInterruptHandler();
   int status = RunCommand(*command, words);
   SetMessageBoxes(nullptr);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
