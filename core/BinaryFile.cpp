@@ -25,7 +25,9 @@ int OpenFileCount() { return openFiles.load(); }
 BinaryFile::BinaryFile(const std::string& path) : path_(path) {
   if (path.empty()) RaiseError(kErrBadFileNameOrNumber);
   if (FileFaults::beforeOpen) FileFaults::beforeOpen(path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a named pipe must not wait for a writer; the check
+  // below then turns it away. Reads of a regular file ignore the flag.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RaiseError(ErrorNumberFromErrno(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
