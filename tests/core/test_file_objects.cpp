@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "BinaryFile.h"
+#include "FileFaults.h"
+#include "TextFile.h"
+#include "TrendError.h"
+#include "TrendWriter.h"
+
+using trendwriter::ReadFileBytes;
+using trendwriter::TempDir;
+
+namespace {
+
+template <class Fn>
+void ExpectError(int number, Fn action, const std::string& what = {}) {
+  try {
+    action();
+    ADD_FAILURE() << "no error raised: " << what;
+  } catch (const TrendError& e) {
+    EXPECT_EQ(e.Number(), number) << what;
+  }
+}
+
+// Every test leaves the hooks as it found them, also when it fails.
+class FileObjects : public ::testing::Test {
+ protected:
+  void SetUp() override { openAtStart_ = OpenFileCount(); }
+  void TearDown() override {
+    FileFaults::Reset();
+    EXPECT_EQ(OpenFileCount(), openAtStart_) << "a file was left open";
+  }
+  TempDir dir_;
+  int openAtStart_ = 0;
+};
+
+TEST_F(FileObjects, BinaryReadsZeroFillWhatLiesPastTheEnd) {
+  BinaryFile f(dir_.Write("d.000", "abcdef"));
+  EXPECT_EQ(f.Length(), 6);
+  struct Case {
+    int64_t offset;
+    std::size_t size;
+    std::string expected;
+  } cases[] = {
+      {0, 6, "abcdef"},
+      {4, 5, std::string("ef\0\0\0", 5)},  // straddles the end
+      {6, 3, std::string(3, '\0')},
+      {1000000, 4, std::string(4, '\0')},
+      {2, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string buf(c.size, '\x7F');
+    f.ReadAt(c.offset, buf.data(), c.size);
+    EXPECT_EQ(buf, c.expected) << c.offset;
+  }
+}
+
+TEST_F(FileObjects, BinarySequentialReadAdvancesFromThePosition) {
+  BinaryFile f(dir_.Write("d.000", "0123456789"));
+  EXPECT_EQ(f.Position(), 0);
+  char buf[4];
+  f.Seek(7);
+  f.Read(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), std::string("789\0", 4));
+  EXPECT_EQ(f.Position(), 11);  // past the end, as many bytes as asked
+  f.ReadAt(0, buf, 2);          // absolute reads leave the position alone
+  EXPECT_EQ(f.Position(), 11);
+}
+
+TEST_F(FileObjects, BinaryOpenFailuresCarryTheirNumbers) {
+  const std::string file = dir_.Write("plain.txt", "x");
+  ExpectError(
+      53, [&] { BinaryFile f(dir_.PathOf("missing.000")); }, "missing");
+  ExpectError(
+      53, [&] { BinaryFile f(dir_.PathOf("nofolder/t.000")); }, "missing folder");
+  ExpectError(
+      75, [&] { BinaryFile f(dir_.Path()); }, "folder");
+  ExpectError(
+      75, [&] { BinaryFile f(file + "/inside"); }, "file used as a folder");
+  ExpectError(
+      75, [&] { BinaryFile f(dir_.PathOf(std::string(5000, 'n'))); }, "name too long");
+  ExpectError(
+      52, [&] { BinaryFile f(""); }, "empty path");
+}
+
+TEST_F(FileObjects, BinaryOpenOfAPipeFailsInsteadOfWaitingForAWriter) {
+  const std::string pipe = dir_.PathOf("pipe.000");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ExpectError(75, [&] { BinaryFile f(pipe); });
+}
+
+TEST_F(FileObjects, BinaryOpenWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const std::string path = dir_.Write("locked.000", "x");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ExpectError(70, [&] { BinaryFile f(path); });
+}
+
+TEST_F(FileObjects, BinaryReadFaultsAndUseAfterClose) {
+  BinaryFile f(dir_.Write("d.000", std::string(100, 'a')));
+  char buf[10];
+  FileFaults::failReadAtOffset = 50;
+  EXPECT_NO_THROW(f.ReadAt(40, buf, 10));  // ends just before the failing byte
+  ExpectError(
+      57, [&] { f.ReadAt(41, buf, 10); }, "touches the byte");
+  ExpectError(
+      57, [&] { f.ReadAt(500, buf, 1); }, "beyond it");
+  FileFaults::Reset();
+  ExpectError(
+      52, [&] { f.ReadAt(-1, buf, 1); }, "negative offset");
+  f.Close();
+  EXPECT_FALSE(f.IsOpen());
+  ExpectError(
+      52, [&] { f.ReadAt(0, buf, 1); }, "closed");
+  ExpectError(
+      52, [&] { f.Length(); }, "closed length");
+  f.Close();  // a second close does nothing
+}
+
+TEST_F(FileObjects, OpenFileCountFollowsOpensClosesAndFailures) {
+  const std::string path = dir_.Write("d.000", "x");
+  {
+    BinaryFile a(path);
+    TextFile b(dir_.PathOf("out.csv"));
+    EXPECT_EQ(OpenFileCount(), openAtStart_ + 2);
+    a.Close();
+    EXPECT_EQ(OpenFileCount(), openAtStart_ + 1);
+  }
+  EXPECT_EQ(OpenFileCount(), openAtStart_);
+  ExpectError(75, [&] { BinaryFile f(dir_.Path()); });
+  ExpectError(53, [&] { TextFile f(dir_.PathOf("no/out.csv")); });
+  EXPECT_EQ(OpenFileCount(), openAtStart_);
+}
+
+TEST_F(FileObjects, TextWritesLandWhenClosed) {
+  const std::string path = dir_.PathOf("out.csv");
+  {
+    TextFile out(path);
+    out.Write("Time,Value\r\n");
+    out.Write(std::string(300000, 'v'));  // larger than the buffer
+    out.Write("\r\nend");
+    EXPECT_EQ(out.BytesWritten(), 12 + 300000 + 5);
+    out.Close();
+    ExpectError(
+        52, [&] { out.Write("late"); }, "write after close");
+  }
+  EXPECT_EQ(ReadFileBytes(path), "Time,Value\r\n" + std::string(300000, 'v') + "\r\nend");
+
+  dir_.Write("old.csv", "old content that is longer");
+  {
+    TextFile again(dir_.PathOf("old.csv"));
+    again.Write("new");
+    again.Close();
+  }
+  EXPECT_EQ(ReadFileBytes(dir_.PathOf("old.csv")), "new");  // created anew
+}
+
+TEST_F(FileObjects, TextDiskFullIsRaisedByTheCloseThatFlushes) {
+  const std::string path = dir_.PathOf("out.csv");
+  TextFile out(path);
+  FileFaults::failWriteAfterBytes = 10;
+  out.Write("0123456789abcdef");  // buffered: nothing reaches the disk yet
+  ExpectError(61, [&] { out.Close(); });
+  EXPECT_FALSE(out.IsOpen());
+  FileFaults::Reset();
+  EXPECT_EQ(ReadFileBytes(path), "0123456789");  // the bytes that did land
+}
+
+TEST_F(FileObjects, TextFaultOnALargeWriteIsRaisedByTheWrite) {
+  TextFile out(dir_.PathOf("out.csv"));
+  FileFaults::failWriteAfterBytes = 1000;
+  ExpectError(
+      61, [&] { out.Write(std::string(400000, 'x')); }, "disk full");
+  FileFaults::writeErrno = 5;  // EIO
+  ExpectError(
+      57, [&] { out.Write(std::string(400000, 'y')); }, "device error");
+  FileFaults::Reset();
+  out.Close();
+}
+
+TEST_F(FileObjects, TextCreateFailuresCarryTheirNumbers) {
+  const std::string file = dir_.Write("plain.txt", "x");
+  ExpectError(
+      53, [&] { TextFile f(dir_.PathOf("nofolder/out.csv")); }, "missing folder");
+  ExpectError(
+      75, [&] { TextFile f(dir_.Path()); }, "folder");
+  ExpectError(
+      75, [&] { TextFile f(file + "/out.csv"); }, "file used as a folder");
+  ExpectError(
+      52, [&] { TextFile f(""); }, "empty path");
+  if (::geteuid() != 0) {
+    const std::string locked = dir_.Path() + "/locked";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
+    ExpectError(
+        70, [&] { TextFile f(locked + "/out.csv"); }, "read-only folder");
+  }
+}
+
+TEST_F(FileObjects, TextDestructorSwallowsAFailingFlush) {
+  EXPECT_NO_THROW({
+    TextFile out(dir_.PathOf("out.csv"));
+    out.Write("pending");
+    FileFaults::failWriteAfterBytes = 0;
+  });
+}
+
+}  // namespace
