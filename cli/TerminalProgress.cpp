@@ -48,9 +48,11 @@ void TerminalProgressWindow::Hide() {
 void TerminalProgressWindow::DrawPercent(int32_t percent) {
   if (!draw_) return;
   std::string text = Text(0).empty() ? Text(1) : Text(0);
-  text += ' ';
+  if (!text.empty()) text += ' ';
   text += IntegerText(percent);
   text += '%';
+  if (text == drawn_) return;
+  drawn_ = text;
   // Blanks wipe what is left of a longer earlier line.
   if (text.size() < drawnWidth_) text.append(drawnWidth_ - text.size(), ' ');
   drawnWidth_ = text.size();
@@ -65,4 +67,5 @@ void TerminalProgressWindow::ClearLine() {
   if (drawnWidth_ == 0) return;
   WriteStderr("\r" + std::string(drawnWidth_, ' ') + "\r");
   drawnWidth_ = 0;
+  drawn_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ProgressWindow.h"
 
@@ -31,6 +32,7 @@ class TerminalProgressWindow : public ProgressWindowBase {
 
   bool draw_;
   std::size_t drawnWidth_ = 0;
+  std::string drawn_;  // the text on the line now, so an unchanged one is not redrawn
 };
 
 // Installs a progress window as the program's status bar for one command.
