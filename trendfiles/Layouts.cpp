@@ -13,14 +13,40 @@ namespace {
 
 using E = Encoding;
 
+// An encoding fits its member and its width: skipped bytes go nowhere, an
+// integer fits its member, a float is 4 bytes, times and event numbers are 4
+// or 8 bytes and go to a time value or a text.
+template <class T>
+constexpr bool Consistent(const FieldDef<T>& f) {
+  const auto& t = f.target;
+  const bool narrowOrWide = f.width == 4 || f.width == 8;
+  switch (f.encoding) {
+    case Encoding::Skip:
+      return std::holds_alternative<std::monostate>(t);
+    case Encoding::Text:
+      return std::holds_alternative<std::string T::*>(t);
+    case Encoding::Float:
+      return std::holds_alternative<float T::*>(t) && f.width == 4;
+    case Encoding::Int:
+      return (std::holds_alternative<int16_t T::*>(t) && f.width == 2) ||
+             (std::holds_alternative<int32_t T::*>(t) && (f.width == 2 || f.width == 4));
+    case Encoding::EventNo:
+      return std::holds_alternative<std::string T::*>(t) && narrowOrWide;
+    case Encoding::Time:
+      return std::holds_alternative<clsTimes T::*>(t) && narrowOrWide;
+  }
+  return false;
+}
+
 // Each table lists every byte of its record in order, reserved and spare
 // bytes included, so that Tiles() can prove at compile time that the fields
-// follow one another without gaps or overlaps and fill the record exactly.
+// follow one another without gaps or overlaps, fill the record exactly and
+// are each encoded sensibly.
 template <class T>
 constexpr bool Tiles(const RecordLayout<T>& layout) {
   int next = 0;
   for (const auto& f : layout.fields) {
-    if (f.offset != next || f.width <= 0) return false;
+    if (f.offset != next || f.width <= 0 || !Consistent(f)) return false;
     next += f.width;
   }
   return next == layout.size;
