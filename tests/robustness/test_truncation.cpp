@@ -1,0 +1,103 @@
+// Every prefix of a valid trend file of each layout and record kind, as a
+// half-copied disk leaves it, goes through the report, the listing and the
+// export: each ends in a report or a numbered error, and nothing breaks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "../../fuzz/TrendSeeds.h"
+
+namespace {
+
+using trendfuzz::RunResult;
+using trendseeds::Seed;
+
+// The sample count of a data file of `length` bytes, worked out here on its
+// own: whole records after the header, a part-record of more than half a
+// record counting as one, a half rounding to even.
+int64_t ExpectedSampleCount(int version, bool event, std::size_t length) {
+  const int headerSize = trendwriter::HeaderSizeOf(length > 138 ? version : 0);
+  const int sampleSize =
+      event ? (trendseeds::IsWide(version) ? 16 : 12) : (trendseeds::IsWide(version) ? 8 : 2);
+  return static_cast<int64_t>(
+      std::nearbyint((static_cast<double>(length) - headerSize) / sampleSize));
+}
+
+void ReportCases(const char* what, int cases) {
+  std::cout << what << ": " << cases << " cases\n";
+  ::testing::Test::RecordProperty(what, cases);
+}
+
+TEST(Truncation, EveryPrefixOfADataFileIsReportedListedAndExported) {
+  trendfuzz::ScratchDir dir;
+  int cases = 0;
+  for (const int version : trendseeds::kAllVersions) {
+    for (const bool event : {false, true}) {
+      const std::string whole = trendseeds::DataFileBytes(version, event, 7);
+      const std::string hst = trendseeds::HistoryBytes(version, 1, 0, event);
+      for (std::size_t n = 0; n <= whole.size(); ++n) {
+        const std::string_view prefix(whole.data(), n);
+        SCOPED_TRACE("version " + std::to_string(version) + " " + trendseeds::KindName(event) +
+                     ", first " + std::to_string(n) + " of " + std::to_string(whole.size()) +
+                     " bytes");
+        const RunResult alone = trendfuzz::CheckDataInput(dir, prefix);
+        ++cases;
+        ASSERT_TRUE(alone.Clean()) << alone.Describe();
+        EXPECT_NE(alone.report.empty(), alone.reportError == 0);
+
+        // Zero bytes stand in for the missing ones, so every prefix still
+        // lists: the whole records, the part-record counted as the rounding
+        // says, or the single line for no samples.
+        ASSERT_EQ(alone.pages.size(), 2u);
+        const trendfuzz::PageResult& first = alone.pages[0];
+        ASSERT_TRUE(first.returned);
+        ASSERT_EQ(first.listed.Ending, ListEnding::Completed);
+        const int64_t count = ExpectedSampleCount(version, event, n);
+        if (count > 0) {
+          EXPECT_EQ(first.listed.Value, count);
+          EXPECT_EQ(first.lines, count);
+        } else {
+          EXPECT_EQ(first.lines, 1);
+          EXPECT_EQ(first.lastLine, "No valid samples to display");
+        }
+
+        const RunResult exported =
+            trendfuzz::CheckTrendInput(dir, trendfuzz::JoinTrendInput({hst, std::string(prefix)}));
+        ++cases;
+        ASSERT_TRUE(exported.Clean()) << exported.Describe();
+        EXPECT_EQ(exported.outcome, ExportOutcome::Saved);
+      }
+    }
+  }
+  ReportCases("data file prefixes", cases);
+}
+
+TEST(Truncation, EveryPrefixOfAHistoryFileIsReportedAndExported) {
+  trendfuzz::ScratchDir dir;
+  int cases = 0;
+  for (const Seed& seed : trendseeds::HistorySeeds()) {
+    const std::string data = trendseeds::DataFileBytes(5, false, 4);
+    for (std::size_t n = 0; n <= seed.bytes.size(); ++n) {
+      const std::string prefix = seed.bytes.substr(0, n);
+      SCOPED_TRACE(seed.name + ", first " + std::to_string(n) + " of " +
+                   std::to_string(seed.bytes.size()) + " bytes");
+      const RunResult alone = trendfuzz::CheckHistoryInput(dir, prefix);
+      ++cases;
+      ASSERT_TRUE(alone.Clean()) << alone.Describe();
+      EXPECT_NE(alone.report.empty(), alone.reportError == 0);
+
+      const RunResult exported =
+          trendfuzz::CheckTrendInput(dir, trendfuzz::JoinTrendInput({prefix, data, data}));
+      ++cases;
+      ASSERT_TRUE(exported.Clean()) << exported.Describe();
+      EXPECT_NE(exported.outcome, ExportOutcome::Cancelled);
+    }
+  }
+  ReportCases("history file prefixes", cases);
+}
+
+}  // namespace
