@@ -52,6 +52,12 @@ TEST(CliSamples, ListsThePageTheEngineLists) {
                                                    trendwriter::Samples8Bytes({na, 1.5, gated}));
   std::string allNa = dir.Write(
       "ALLNA.000", trendwriter::DataHeaderBytes(wide) + trendwriter::Samples8Bytes({na, na, na}));
+  trendwriter::DataHeaderFields event = clitest::TankFields(5);
+  event.HistoryType = 4;
+  event.EndEvNo = 10;
+  std::string events = dir.Write(
+      "EVENT.000", trendwriter::DataHeaderBytes(event) +
+                       trendwriter::Events12Bytes({{7, 1104660000, 123}, {8, 1104660001, 0}}));
   const struct {
     std::string path;
     std::vector<std::string> options;
@@ -68,6 +74,7 @@ TEST(CliSamples, ListsThePageTheEngineLists) {
       {marked, {}, 1, false, 3, "1. "},
       {marked, {"--hide-invalid"}, 1, true, 1, "2. "},
       {allNa, {"--hide-invalid"}, 1, true, 1, "No valid samples to display"},
+      {events, {}, 1, false, 2, "1. 12749133600123 [01/02/2005 10:00:00.123 GMT]\t"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"samples", c.path};
