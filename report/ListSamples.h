@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "BinaryFile.h"
 #include "SampleList.h"
@@ -19,5 +21,31 @@ struct ListResult {
 // page (list mode; StartSampleNo is the requested page start, -1 for the last
 // page, and receives the start used). Without: every sample as CSV lines into
 // OutFileNo (export mode). Closes neither file.
+//
+// Drives StatusBar(): shows it when hidden, sets lines 0 and 1, updates it at
+// every sample number divisible by 1,000 (the only point where Cancel is seen)
+// and hides it after a cancel. Whatever way a list-mode call ends, the list is
+// visible again. Failures of arithmetic (a sample period, a periodic time or an
+// event-number difference out of range: 6; event numbers that are not numbers:
+// 5), of the time texts and of the files raise to the caller; lines output
+// before a failure or a cancel stay output.
 ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& FileNo,
                        TextFile* OutFileNo, int32_t FileCount, int32_t FileIndex, bool HideInvalid);
+
+// The CSV form of a sample line: tab by ",", " [" by ",", "]" removed, "<" by
+// ",", ">" removed, each over the whole line in that order.
+void AppendCsvLineText(std::string& out, std::string_view sampleLine);
+
+// The raw time text of an event sample: the tick count as milliseconds since
+// 1601, "." and the four-digit remainder with trailing zeros dropped when the
+// count is not a multiple of 10,000 (12749133600123.4567).
+void AppendRawTimeText(std::string& out, int64_t ticks);
+
+// The number of samples the current data file holds: (FileSize - HeaderSize)
+// / SampleSize rounded half to even; 0 for a file shorter than its header.
+int32_t SampleCountOf(int64_t FileSize, int64_t HeaderSize, int32_t SampleSize);
+
+// The percentage shown at sample n of the page First..Last, folded into the
+// whole export when FileCount is above 0.
+int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCount,
+                        int32_t FileIndex);

@@ -1,0 +1,97 @@
+#include "ExportHistoryCsv.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "BinaryFile.h"
+#include "FileTools.h"
+#include "ListSamples.h"
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "StringTools.h"
+#include "TextFile.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+
+namespace {
+
+constexpr int kErrOutOfMemory = 7;
+
+std::string ColumnLine(int32_t version) {
+  return (version == 4 || version == 6) ? "Time,Scaled Value,Description,State"
+                                        : "Time,Raw Value,Scaled Value,Description,State";
+}
+
+// Data file j of the history file: its path without the extension, ".", and j
+// with at least three digits.
+std::string DataFileName(const std::string& base, int32_t j) {
+  std::string digits = IntegerText(j);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return base + "." + digits;
+}
+
+// Runs the export; failures raise. The CSV file is closed here on every way
+// out (by its destructor when a failure unwinds).
+bool WriteExport(const std::string& path, ExportWindow& window) {
+  const std::string historyPath = window.FileBoxText();
+  CurrentHst = std::make_shared<clsHST>();
+  {
+    BinaryFile hst(historyPath);
+    CurrentHst->Load(hst);
+  }
+  // Taken now: loading a data file replaces CurrentHst.
+  const int32_t nFiles = CurrentHst->MasterHeader()->nFiles;
+  const int32_t version = CurrentHst->MasterHeader()->Version;
+
+  window.SetBusyPointer(true);
+  TextFile csv(path);
+  csv.Write(window.ReportText());
+  csv.Write("\r\n");
+  csv.Write(ColumnLine(version));
+  csv.Write("\r\n");
+
+  const std::string base = StripExtension(historyPath);
+  bool cancelled = false;
+  for (int32_t j = 0; j < nFiles && !cancelled; ++j) {
+    const std::string name = DataFileName(base, j);
+    if (!FileExists(name)) continue;
+    BinaryFile data(name);
+    LoadTrendFile(name, data);
+    int32_t start = 1;
+    const ListResult result = ListSamples(nullptr, start, data, &csv, nFiles, j + 1, true);
+    data.Close();
+    cancelled = result.Ending == ListEnding::Cancelled;
+  }
+  StatusBar().Hide();
+  csv.Close();
+  return cancelled;
+}
+
+}  // namespace
+
+ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window) {
+  std::optional<TrendError> failure;
+  bool cancelled = false;
+  try {
+    cancelled = WriteExport(path, window);
+  } catch (const TrendError& e) {
+    failure = e;
+  } catch (const std::bad_alloc&) {
+    failure = TrendError(kErrOutOfMemory, "Out of memory");
+  } catch (...) {
+    StatusBar().Hide();
+    window.SetBusyPointer(false);
+    throw;
+  }
+
+  if (failure) {
+    StatusBar().Hide();
+    MsgBox("Error #" + IntegerText(failure->Number()) + " " + failure->Description());
+    window.SetBusyPointer(false);
+    return ExportOutcome::Failed;
+  }
+  if (!cancelled) MsgBox("Saved data to: " + path);
+  window.SetBusyPointer(false);
+  return cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
+}

@@ -1,0 +1,494 @@
+#include "ListSamples.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "DateTimeTools.h"
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "SampleText.h"
+#include "StringTools.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+
+namespace {
+
+constexpr int32_t kProgressStep = 1000;
+constexpr int32_t kPeriodicHistory = 0;
+constexpr int32_t kEventHistory = 4;
+constexpr int64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kTicksPerDay = kTicksPerSecond * 86'400;
+// 10000-01-01 00:00:00 in ticks: the first instant the time text cannot show.
+constexpr int64_t kTicksCalendarEnd = (2'958'466LL + 109'205LL) * kTicksPerDay;
+// Export lines are gathered and handed to the CSV file in pieces of this size.
+constexpr std::size_t kChunkSize = 1 << 18;
+
+constexpr std::string_view kNoValidSamples = "No valid samples to display";
+constexpr std::string_view kCsvUninitializedSuffix = " ,Uninitialized data";
+
+// Half to even; 6 when the value is not a number or does not fit 32 bits.
+int32_t RoundToInt32(double x) {
+  if (!std::isfinite(x)) RaiseError(kErrOverflow);
+  const double r = std::nearbyint(x);
+  if (r < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
+      r > static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    RaiseError(kErrOverflow);
+  }
+  return static_cast<int32_t>(r);
+}
+
+// An event number text read as a number: 5 when it is not one, 6 when it is
+// beyond the range of a double.
+double EventNumberValue(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) RaiseError(kErrOverflow);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    RaiseError(kErrInvalidCall);
+  }
+  return value;
+}
+
+void AppendTwoDigits(char* p, int64_t v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+// FormatTimeText(FromTicks(t), -1, -1) for the many times of one call. The text
+// of a tick count t >= 0 is the date and time of its whole second followed by
+// its rounded millisecond part (which can be 1000; the second then stays), so
+// the date text is asked of DateTimeTools once per day and the time of day is
+// written here. Tick counts before 1601 go to DateTimeTools whole.
+class TimeTextCache {
+ public:
+  void Append(std::string& out, int64_t t) {
+    if (t < 0) {
+      AppendTicksTimeText(out, t);
+      return;
+    }
+    const int64_t second = t / kTicksPerSecond;
+    if (second != second_) SetSecond(second);
+    const int64_t rest = t % kTicksPerSecond;
+    int64_t millis = rest / kTicksPerMilli;
+    const int64_t below = rest % kTicksPerMilli;
+    if (below > kTicksPerMilli / 2 || (below == kTicksPerMilli / 2 && (millis & 1) != 0)) ++millis;
+
+    char buf[32];
+    std::memcpy(buf, text_, 19);
+    char* p = buf + 19;
+    *p++ = '.';
+    if (millis == 1000) {
+      std::memcpy(p, "1000", 4);
+      p += 4;
+    } else {
+      p[0] = static_cast<char>('0' + millis / 100);
+      AppendTwoDigits(p + 1, millis % 100);
+      p += 3;
+    }
+    std::memcpy(p, " GMT", 4);
+    p += 4;
+    out.append(buf, static_cast<std::size_t>(p - buf));
+  }
+
+  // Raises what Append would raise for t, without writing a text.
+  void Check(int64_t t) {
+    if (t < 0 || t >= kTicksCalendarEnd) {
+      std::string scratch;
+      AppendTicksTimeText(scratch, t);
+    }
+  }
+
+ private:
+  void SetSecond(int64_t second) {
+    const int64_t day = second / 86'400;
+    if (day != day_) {
+      std::string dayText;
+      AppendTicksTimeText(dayText, day * kTicksPerDay);  // raises beyond 9999-12-31
+      if (dayText.size() < 11) RaiseError(kErrInvalidCall);
+      std::memcpy(text_, dayText.data(), 11);  // "mm/dd/yyyy "
+      day_ = day;
+    }
+    const int64_t ofDay = second % 86'400;
+    AppendTwoDigits(text_ + 11, ofDay / 3600);
+    text_[13] = kTimeSeparator;
+    AppendTwoDigits(text_ + 14, ofDay / 60 % 60);
+    text_[16] = kTimeSeparator;
+    AppendTwoDigits(text_ + 17, ofDay % 60);
+    second_ = second;
+  }
+
+  int64_t day_ = -1;
+  int64_t second_ = -1;
+  char text_[19] = {};
+};
+
+// The value texts of one call's 2-byte samples, made once per distinct value.
+class TwoByteTexts {
+ public:
+  struct Entry {
+    uint32_t listAt = 0, csvAt = 0;
+    uint16_t listLength = 0, csvLength = 0;
+    bool made = false;
+    bool valid = false;
+  };
+
+  TwoByteTexts(int32_t version, double engZero, double engFull, std::string units)
+      : version_(version),
+        engZero_(engZero),
+        engFull_(engFull),
+        units_(std::move(units)),
+        entries_(65536) {}
+
+  const Entry& Get(int16_t raw) {
+    Entry& e = entries_[static_cast<uint16_t>(raw)];
+    if (!e.made) Make(e, raw);
+    return e;
+  }
+  std::string_view ListText(const Entry& e) const {
+    return {texts_.data() + e.listAt, e.listLength};
+  }
+  std::string_view CsvText(const Entry& e) const { return {texts_.data() + e.csvAt, e.csvLength}; }
+
+ private:
+  void Make(Entry& e, int16_t raw) {
+    std::string text;
+    AppendSampleValueText(text, SampleValueT(raw), version_, engZero_, engFull_, units_);
+    e.valid = IsValidSampleText(text);
+    e.listAt = static_cast<uint32_t>(texts_.size());
+    e.listLength = static_cast<uint16_t>(text.size());
+    texts_.append(text);
+    e.csvAt = static_cast<uint32_t>(texts_.size());
+    AppendCsvLineText(texts_, text);
+    e.csvLength = static_cast<uint16_t>(texts_.size() - e.csvAt);
+    e.made = true;
+  }
+
+  int32_t version_;
+  double engZero_, engFull_;
+  std::string units_;
+  std::vector<Entry> entries_;
+  std::string texts_;
+};
+
+// Where the lines go: the list (with their numbers) or the CSV file.
+class LineOutput {
+ public:
+  LineOutput(SampleList* list, TextFile* csv) : list_(list), csv_(csv) {
+    if (csv_) chunk_.reserve(kChunkSize + 4096);
+  }
+  // Hands what is gathered to the CSV file, also when a failure ends the call,
+  // so that the lines output before it stay output.
+  ~LineOutput() {
+    try {
+      Flush();
+    } catch (...) {
+      // The failure that ends the call is reported; a second one adds nothing.
+    }
+  }
+  LineOutput(const LineOutput&) = delete;
+  LineOutput& operator=(const LineOutput&) = delete;
+
+  bool Csv() const { return csv_ != nullptr; }
+  int64_t Count() const { return count_; }
+
+  // Export: the CSV line is appended to the gathered lines; list mode: it is
+  // built alone, headed by its number.
+  std::string& BeginLine(int32_t n) {
+    if (csv_) return chunk_;
+    line_.clear();
+    line_.append(IntegerText(n));
+    line_.append(". ");
+    return line_;
+  }
+  void EndLine() {
+    ++count_;
+    if (csv_) {
+      chunk_.append("\r\n");
+      if (chunk_.size() >= kChunkSize) Flush();
+    } else {
+      list_->AddItem(line_);
+    }
+  }
+  void Flush() {
+    if (csv_ && !chunk_.empty()) {
+      std::string pending;
+      pending.swap(chunk_);
+      chunk_.reserve(kChunkSize + 4096);
+      csv_->Write(pending);
+    }
+  }
+
+ private:
+  SampleList* list_;
+  TextFile* csv_;
+  std::string chunk_;
+  std::string line_;
+  int64_t count_ = 0;
+};
+
+// Makes the list visible again however the call ends.
+class ListVisibleAtEnd {
+ public:
+  explicit ListVisibleAtEnd(SampleList* list) : list_(list) {}
+  ~ListVisibleAtEnd() {
+    if (list_) list_->SetVisible(true);
+  }
+  ListVisibleAtEnd(const ListVisibleAtEnd&) = delete;
+  ListVisibleAtEnd& operator=(const ListVisibleAtEnd&) = delete;
+
+ private:
+  SampleList* list_;
+};
+
+// start + (n - 1) x millis x 10,000 in 64-bit arithmetic; 6 when it leaves it.
+int64_t PeriodicTicks(int64_t start, int32_t n, int32_t periodMillis) {
+  int64_t offset = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(n) - 1, static_cast<int64_t>(periodMillis),
+                             &offset) ||
+      __builtin_mul_overflow(offset, kTicksPerMilli, &offset) ||
+      __builtin_add_overflow(start, offset, &offset)) {
+    RaiseError(kErrOverflow);
+  }
+  return offset;
+}
+
+struct Page {
+  int32_t first;
+  int32_t last;  // below first: nothing to read
+};
+
+// What one sample contributes: its value text in both forms and whether it
+// carries a mark.
+struct ValueText {
+  std::string_view list;
+  std::string_view csv;
+  bool valid;
+};
+
+}  // namespace
+
+void AppendCsvLineText(std::string& out, std::string_view line) {
+  // One pass gives the same text as the five replacements in turn: a tab, "<"
+  // or ">" can neither form nor break a " [", and the later removals come after
+  // every " [" has been replaced.
+  const std::size_t size = line.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = line[i];
+    switch (c) {
+      case '\t':
+      case '<':
+        out.push_back(',');
+        break;
+      case ']':
+      case '>':
+        break;
+      case ' ':
+        if (i + 1 < size && line[i + 1] == '[') {
+          out.push_back(',');
+          ++i;
+        } else {
+          out.push_back(' ');
+        }
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
+void AppendRawTimeText(std::string& out, int64_t ticks) {
+  const uint64_t magnitude =
+      ticks < 0 ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
+  if (ticks < 0) out.push_back('-');
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude / kTicksPerMilli);
+  out.append(buf, res.ptr);
+  uint64_t rest = magnitude % kTicksPerMilli;
+  if (rest != 0) {
+    char frac[5] = {'.', static_cast<char>('0' + rest / 1000),
+                    static_cast<char>('0' + rest / 100 % 10),
+                    static_cast<char>('0' + rest / 10 % 10), static_cast<char>('0' + rest % 10)};
+    std::size_t length = 5;
+    while (frac[length - 1] == '0') --length;
+    out.append(frac, length);
+  }
+}
+
+int32_t SampleCountOf(int64_t FileSize, int64_t HeaderSize, int32_t SampleSize) {
+  // A sample size of 0 (an unknown version, already shown by the reader) has
+  // no count.
+  if (SampleSize <= 0) RaiseError(kErrOverflow);
+  const int32_t count =
+      RoundToInt32((static_cast<double>(FileSize) - static_cast<double>(HeaderSize)) / SampleSize);
+  // A file shorter than its header holds no samples.
+  return count < 0 ? 0 : count;
+}
+
+int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCount,
+                        int32_t FileIndex) {
+  double p = 0;
+  if (Last != First) {
+    p = (static_cast<double>(n) - First) / (static_cast<double>(Last) - First) * 100.0;
+  }
+  if (FileCount > 0) {
+    p = (p / 100.0 / FileCount + (static_cast<double>(FileIndex) - 1) / FileCount) * 100.0;
+  }
+  return RoundToInt32(p);
+}
+
+ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& FileNo,
+                       TextFile* OutFileNo, int32_t FileCount, int32_t FileIndex,
+                       bool HideInvalid) {
+  ListVisibleAtEnd listGuard(List);
+  const std::shared_ptr<clsDataFile> data = CurrentDataFile;
+  if (!data || !data->header()) RaiseError(kErrInvalidCall);
+  const clsDataHeader& header = *data->header();
+  if (!List && !OutFileNo) RaiseError(kErrBadFileNameOrNumber);
+
+  const int32_t count = SampleCountOf(header.FileSize, header.HeaderSize, data->SampleSize());
+
+  ProgressWindow& progress = StatusBar();
+  if (!progress.Visible()) progress.Show();
+
+  Page page{};
+  int32_t ignored = 0;
+  if (!List) {
+    StartSampleNo = 1;
+    page = {1, count};
+    progress.SetText(
+        0, "Exporting data file " + IntegerText(FileIndex) + "/" + IntegerText(FileCount));
+    const double share = FileCount != 0 ? (static_cast<double>(FileIndex) - 1) / FileCount : 0.0;
+    progress.Update(RoundToInt32(share * 100.0), ignored);
+  } else {
+    progress.SetText(0, "");
+    progress.Update(0, ignored);
+    if (StartSampleNo == -1) {
+      StartSampleNo = count >= 1 ? count - (count - 1) % kPageSize : 1;
+      page = {StartSampleNo, count};
+    } else {
+      if (StartSampleNo < 1) RaiseError(kErrInvalidCall);
+      const int64_t end = static_cast<int64_t>(StartSampleNo) + (kPageSize - 1);
+      page = {StartSampleNo, static_cast<int32_t>(end < count ? end : count)};
+    }
+    List->SetVisible(false);
+    List->Clear();
+  }
+
+  SampleBlockResult block;
+  if (page.last >= page.first) block = data->GetSamples(FileNo, page.first, page.last);
+
+  const int32_t periodMillis = RoundToInt32(header.SamplePeriod * 1000.0);
+  const int64_t startTicks = header.StartTime.Int64();
+  const int32_t filePointer = header.FilePointer;
+
+  progress.SetText(1, "Formatting Samples");
+
+  const int32_t version = header.Version;
+  const int32_t historyType = header.HistoryType;
+  const double engZero = header.EngZero;
+  const double engFull = header.EngFull;
+  const std::string units = SampleUnitsText(header.sEngUnits);
+
+  const SampleBlock<int16_t>* block2 = nullptr;
+  const SampleBlock<double>* block8 = nullptr;
+  if (auto* p = std::get_if<std::shared_ptr<const SampleBlock<int16_t>>>(&block)) block2 = p->get();
+  if (auto* p = std::get_if<std::shared_ptr<const SampleBlock<double>>>(&block)) block8 = p->get();
+  std::unique_ptr<TwoByteTexts> twoByte;
+  if (block2 && historyType == kPeriodicHistory) {
+    twoByte = std::make_unique<TwoByteTexts>(version, engZero, engFull, units);
+  }
+
+  LineOutput output(List, OutFileNo);
+  TimeTextCache times;
+  std::string valueText;  // per-sample value text when there is no cache
+  std::string valueCsv;
+  int32_t limit = filePointer;
+  int64_t nextProgress =
+      (static_cast<int64_t>(page.first) + kProgressStep - 1) / kProgressStep * kProgressStep;
+
+  for (int64_t next = page.first; next <= page.last; ++next) {
+    const auto n = static_cast<int32_t>(next);
+    if (next == nextProgress) {
+      nextProgress += kProgressStep;
+      int32_t cancel = 0;
+      progress.Update(ProgressPercent(n, page.first, page.last, FileCount, FileIndex), cancel);
+      if (cancel == 2) {
+        output.Flush();
+        progress.Hide();
+        return {2, ListEnding::Cancelled};
+      }
+    }
+    if (n == page.first) {
+      if (historyType != kPeriodicHistory && historyType != kEventHistory) {
+        MsgBox("Unknown history type:" + IntegerText(historyType));
+        return {0, ListEnding::Stopped};
+      }
+      if (historyType == kEventHistory) {
+        limit = RoundToInt32(EventNumberValue(header.EndEvNo) - EventNumberValue(header.StartEvNo));
+      }
+    }
+
+    // The time and the value text. A mark can only stand in the value text
+    // (the time texts hold no "<"), so the value text alone decides the filter.
+    const bool periodic = historyType == kPeriodicHistory;
+    const int64_t ticks =
+        periodic ? PeriodicTicks(startTicks, n, periodMillis) : data->SampleTime(n);
+    ValueText value;
+    if (twoByte) {
+      const TwoByteTexts::Entry& e = twoByte->Get(block2->At(n));
+      value = {twoByte->ListText(e), twoByte->CsvText(e), e.valid};
+    } else {
+      valueText.clear();
+      if (periodic) {
+        if (!block8) RaiseError(kErrSubscript);  // no block was read for this record size
+        AppendSampleValueText(valueText, SampleValueT(block8->At(n)), version, engZero, engFull,
+                              units);
+      } else {
+        AppendSampleValueText(valueText, data->SampleValue(n), version, engZero, engFull, units);
+      }
+      value = {valueText, {}, IsValidSampleText(valueText)};
+      if (output.Csv()) {
+        valueCsv.clear();
+        AppendCsvLineText(valueCsv, valueText);
+        value.csv = valueCsv;
+      }
+    }
+    const bool uninitialized = n > limit;
+    if (HideInvalid && (uninitialized || !value.valid)) {
+      times.Check(ticks);
+      continue;
+    }
+
+    std::string& line = output.BeginLine(n);
+    if (!periodic) {
+      AppendRawTimeText(line, ticks);
+      line.append(output.Csv() ? "," : " [");
+      times.Append(line, ticks);
+      if (!output.Csv()) line.push_back(']');
+    } else {
+      times.Append(line, ticks);
+    }
+    if (output.Csv()) {
+      line.push_back(',');
+      line.append(value.csv);
+      if (uninitialized) line.append(kCsvUninitializedSuffix);
+    } else {
+      line.push_back('\t');
+      line.append(value.list);
+      if (uninitialized) line.append(kUninitializedSuffix);
+    }
+    output.EndLine();
+  }
+
+  if (List && output.Count() == 0) List->AddItem(kNoValidSamples);
+  output.Flush();
+  return {count, ListEnding::Completed};
+}

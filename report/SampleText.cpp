@@ -1,0 +1,108 @@
+#include "SampleText.h"
+
+#include <type_traits>
+
+#include "StringTools.h"
+
+namespace {
+
+constexpr uint32_t kNaWord = 0xFFFFBBBBu;
+constexpr uint32_t kGatedWord = 0xFFFFAAAAu;
+constexpr int64_t kRawNA = -32001;
+constexpr int64_t kRawGated = -32002;
+
+void AppendEightByteText(std::string& out, double x) {
+  const DoubleWords words = DoubleBits(x);
+  if (words.Low == kNaWord && words.High == kNaWord) {
+    out.append(kMarkNA);
+  } else if (words.Low == kGatedWord && words.High == kGatedWord) {
+    out.append(kMarkGated);
+  } else {
+    AppendDoubleText(out, x);
+  }
+}
+
+void AppendTwoByteText(std::string& out, int64_t raw, double EngZero, double EngFull,
+                       std::string_view units) {
+  out.append(IntegerText(raw));
+  if (raw == kRawNA) {
+    out.append(" [<NA>]");
+  } else if (raw == kRawGated) {
+    out.append(" [<GATED>]");
+  } else if (EngZero != 0 || EngFull != 32000) {
+    out.append(" [");
+    AppendDoubleText(out, ScaleRawValue(static_cast<double>(raw), EngZero, EngFull));
+    if (!units.empty()) {
+      out.push_back(' ');
+      out.append(units);
+    }
+    out.push_back(']');
+  }
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compares the text at p with an upper-case mark, ignoring the case of the text.
+bool MatchesMark(std::string_view text, std::size_t p, std::string_view mark) {
+  if (text.size() - p < mark.size()) return false;
+  for (std::size_t i = 0; i < mark.size(); ++i) {
+    if (AsciiUpper(text[p + i]) != AsciiUpper(mark[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SampleUnitsText(std::string_view sEngUnits) {
+  std::string units(TrimAtNul(sEngUnits));
+  for (char& c : units) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return units;
+}
+
+double ScaleRawValue(double raw, double EngZero, double EngFull) {
+  // Each step rounded to double, in this order.
+  const double span = EngFull - EngZero;
+  const double perRaw = span / 32000.0;
+  const double product = perRaw * raw;
+  return product + EngZero;
+}
+
+void AppendSampleValueText(std::string& out, const SampleValueT& value, int32_t Version,
+                           double EngZero, double EngFull, std::string_view units) {
+  std::visit(
+      [&](auto v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          // No value was read for this sample: nothing to show.
+        } else if (Version == 4 || Version == 6) {
+          AppendEightByteText(out, static_cast<double>(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          // A float in a 2-byte layout cannot come from the readers; show it
+          // unscaled rather than guess a conversion.
+          AppendDoubleText(out, v);
+        } else {
+          AppendTwoByteText(out, static_cast<int64_t>(v), EngZero, EngFull, units);
+        }
+      },
+      value);
+}
+
+std::string SampleText(const SampleValueT& value, int32_t Version, double EngZero, double EngFull,
+                       std::string_view sEngUnits, int32_t SampleNo, int32_t limit) {
+  std::string text;
+  AppendSampleValueText(text, value, Version, EngZero, EngFull, SampleUnitsText(sEngUnits));
+  if (SampleNo > limit) text.append(kUninitializedSuffix);
+  return text;
+}
+
+bool IsValidSampleText(std::string_view text) {
+  for (std::size_t p = text.find('<'); p != std::string_view::npos; p = text.find('<', p + 1)) {
+    if (MatchesMark(text, p, kMarkNA) || MatchesMark(text, p, kMarkGated) ||
+        MatchesMark(text, p, kMarkUninitialized)) {
+      return false;
+    }
+  }
+  return true;
+}
