@@ -18,9 +18,13 @@ namespace {
 
 // The low `width` bytes of u, least significant first.
 void Le(char* p, uint64_t u, int width) {
-  for (int i = 0; i < width; ++i) {
-    p[i] = static_cast<char>(u & 0xFF);
-    u >>= 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &u, static_cast<std::size_t>(width));  // the low bytes come first
+  } else {
+    for (int i = 0; i < width; ++i) {
+      p[i] = static_cast<char>(u & 0xFF);
+      u >>= 8;
+    }
   }
 }
 
