@@ -323,13 +323,13 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
     f.StartTime = kTicks20050102 + 9'995'000;
     f.FilePointer = 4500;
     std::vector<double> v(kCount);
-    const uint64_t specials[] = {trendwriter::kNaBits,  trendwriter::kGatedBits,
-                                 0xFFFFBBBB00000000ULL, 0x7FF0000000000000ULL,
-                                 0xFFF0000000000000ULL, 0x7FF8000000000001ULL};
+    const uint64_t oddValues[] = {trendwriter::kNaBits,  trendwriter::kGatedBits,
+                                  0xFFFFBBBB00000000ULL, 0x7FF0000000000000ULL,
+                                  0xFFF0000000000000ULL, 0x7FF8000000000001ULL};
     for (auto& x : v) {
       const auto kind = pick(0, 9);
       if (kind == 0) {
-        x = DoubleFromBits(specials[pick(0, 5)]);
+        x = DoubleFromBits(oddValues[pick(0, 5)]);
       } else if (kind == 1) {
         x = DoubleFromBits(static_cast<uint64_t>(pick(0, std::numeric_limits<int64_t>::max())));
       } else {

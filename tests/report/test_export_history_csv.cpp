@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "EngineFakes.h"
+#include "ExportHistoryCsv.h"
+#include "FileFaults.h"
+#include "FileTools.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using enginefakes::FakeExportWindow;
+using enginefakes::InstalledStatusBar;
+using enginefakes::MessageRecorder;
+using trendwriter::DataHeaderFields;
+using trendwriter::FileHeaderFields;
+using trendwriter::MasterFields;
+
+constexpr int64_t kStart = 1104660000;  // 2005-01-02 10:00:00
+const std::string kColumns5 = "Time,Raw Value,Scaled Value,Description,State\r\n";
+
+DataHeaderFields Periodic(int64_t start = kStart) {
+  DataHeaderFields f;
+  f.Version = 5;
+  f.EngZero = 0;
+  f.EngFull = 100;
+  f.sEngUnits = "%";
+  f.SamplePeriodRaw = 1000;
+  f.StartTime = start;
+  f.FilePointer = 1'000'000;
+  return f;
+}
+
+std::string DataFile(const DataHeaderFields& f, const std::vector<int16_t>& values) {
+  return trendwriter::DataHeaderBytes(f) + trendwriter::Samples2Bytes(values);
+}
+
+// Paths the export opened for reading, in order.
+std::vector<std::string> opened;
+void RecordOpen(const std::string& path) { opened.push_back(path); }
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileFaults::Reset();
+    opened.clear();
+    FileFaults::beforeOpen = RecordOpen;
+    openBefore_ = OpenFileCount();
+    window_.report = "REPORT\r\nlast line";
+  }
+  void TearDown() override { FileFaults::Reset(); }
+
+  // Writes TREND.HST with nFiles data files announced (and AddOn more headers).
+  void WriteHistory(int16_t nFiles, int16_t addOn = 0, int16_t version = 5) {
+    MasterFields m;
+    m.Version = version;
+    m.nFiles = nFiles;
+    m.AddOn = addOn;
+    const int count = nFiles + addOn > 0 ? nFiles + addOn : 0;
+    window_.fileBox = dir_.Write(
+        "TREND.HST", trendwriter::HistoryFileBytes(m, std::vector<FileHeaderFields>(count)));
+  }
+  std::string CsvPath() const { return dir_.PathOf("TREND.csv"); }
+  std::string Csv() const { return trendwriter::ReadFileBytes(CsvPath()); }
+
+  ExportOutcome Run() {
+    const ExportOutcome outcome = ExportHistoryCsv(CsvPath(), window_);
+    EXPECT_EQ(OpenFileCount(), openBefore_) << "a file was left open";
+    EXPECT_FALSE(bar_.window.Visible());
+    EXPECT_FALSE(window_.busy);
+    return outcome;
+  }
+  // The single message of a failed export.
+  void ExpectFailure(ExportOutcome outcome, const std::string& message) {
+    EXPECT_EQ(outcome, ExportOutcome::Failed);
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{message});
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_EQ(messages_.messages[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(messages_.messages[0].icon, MsgIcon::None);
+  }
+
+  trendwriter::TempDir dir_;
+  FakeExportWindow window_;
+  InstalledStatusBar bar_;
+  MessageRecorder messages_;
+  int openBefore_ = 0;
+};
+
+TEST_F(ExportTest, WholeTrendWithAMissingDataFile) {
+  WriteHistory(3);
+  dir_.Write("TREND.000", DataFile(Periodic(), {16000, 1}));
+  dir_.Write("TREND.002", DataFile(Periodic(kStart + 60), {-32001, 32000}));
+
+  EXPECT_EQ(Run(), ExportOutcome::Saved);
+  EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + kColumns5 +
+                       "01/02/2005 10:00:00.000 GMT,16000,50 %\r\n"
+                       "01/02/2005 10:00:01.000 GMT,1,0.003125 %\r\n"
+                       // the <NA> sample of TREND.002 is left out
+                       "01/02/2005 10:01:01.000 GMT,32000,100 %\r\n");
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Saved data to: " + CsvPath()});
+  EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(opened, (std::vector<std::string>{window_.fileBox, dir_.PathOf("TREND.000"),
+                                              dir_.PathOf("TREND.002")}));
+  // The progress text counts the missing file: data file 1 of 3, then 3 of 3.
+  std::vector<std::string> texts;
+  for (const auto& u : bar_.window.updates) texts.push_back(u.line0);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Exporting data file 1/3", "Exporting data file 3/3"}));
+  EXPECT_EQ(bar_.window.Percents(), (std::vector<int32_t>{0, 67}));
+}
+
+TEST_F(ExportTest, ColumnLineFollowsTheMasterVersion) {
+  for (int16_t version = 0; version <= 6; ++version) {
+    SCOPED_TRACE(version);
+    WriteHistory(1, 0, version);
+    ASSERT_EQ(Run(), ExportOutcome::Saved);
+    const std::string columns =
+        (version == 4 || version == 6) ? "Time,Scaled Value,Description,State\r\n" : kColumns5;
+    EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + columns);
+  }
+}
+
+TEST_F(ExportTest, NoDataFileIsVisitedWithoutFiles) {
+  // nFiles 0 or below: the added headers load, but name no data file.
+  struct Case {
+    int16_t nFiles, addOn;
+  } cases[] = {{0, 1}, {-1, 3}, {1, 1}};
+  dir_.Write("TREND.000", DataFile(Periodic(), {5}));
+  dir_.Write("TREND.001", DataFile(Periodic(), {6}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nFiles);
+    messages_.messages.clear();
+    opened.clear();
+    WriteHistory(c.nFiles, c.addOn);
+    ASSERT_EQ(Run(), ExportOutcome::Saved);
+    const std::string lines = c.nFiles == 1 ? "01/02/2005 10:00:00.000 GMT,5,0.015625 %\r\n" : "";
+    EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + kColumns5 + lines);
+    EXPECT_EQ(opened.size(), 1u + (c.nFiles == 1 ? 1u : 0u));
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Saved data to: " + CsvPath()});
+  }
+}
+
+TEST_F(ExportTest, DataFileNamesHaveAtLeastThreeDigits) {
+  WriteHistory(1001);
+  dir_.Write("TREND.007", DataFile(Periodic(), {7}));
+  dir_.Write("TREND.1000", DataFile(Periodic(), {1000}));
+  dir_.Write("TREND.7", DataFile(Periodic(), {-7}));  // not a name the export makes
+  ASSERT_EQ(Run(), ExportOutcome::Saved);
+  EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + kColumns5 +
+                       "01/02/2005 10:00:00.000 GMT,7,0.021875 %\r\n"
+                       "01/02/2005 10:00:00.000 GMT,1000,3.125 %\r\n");
+}
+
+TEST_F(ExportTest, ReportEndingInCrLfLeavesOneEmptyLine) {
+  WriteHistory(1);
+  window_.report = "REPORT\r\n";
+  ASSERT_EQ(Run(), ExportOutcome::Saved);
+  EXPECT_EQ(Csv(), "REPORT\r\n\r\n" + kColumns5);
+}
+
+TEST_F(ExportTest, CancelDuringTheSecondOfThreeDataFiles) {
+  WriteHistory(3);
+  for (const char* name : {"TREND.000", "TREND.001", "TREND.002"}) {
+    dir_.Write(name, DataFile(Periodic(), std::vector<int16_t>(3000, 1)));
+  }
+  // Updates: file 1 opens (0) and reaches 1,000 / 2,000 / 3,000; file 2 opens
+  // (4) and is cancelled at its sample 1,000 (5).
+  bar_.window.CancelAtUpdate(5);
+  EXPECT_EQ(Run(), ExportOutcome::Cancelled);
+  EXPECT_EQ(opened, (std::vector<std::string>{window_.fileBox, dir_.PathOf("TREND.000"),
+                                              dir_.PathOf("TREND.001")}));
+  EXPECT_TRUE(messages_.messages.empty());
+  const std::string csv = Csv();
+  std::size_t lines = 0;
+  for (std::size_t p = csv.find("\r\n"); p != std::string::npos; p = csv.find("\r\n", p + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u + 1u + 3000u + 999u);  // report, column line, file 1, part of file 2
+  EXPECT_TRUE(csv.ends_with("\r\n01/02/2005 10:16:38.000 GMT,1,0.003125 %\r\n"));
+  EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
+  WriteHistory(3);
+  DataHeaderFields unknownType = Periodic();
+  unknownType.HistoryType = 2;
+  // A Format the mask rejects and an end time beyond 9999 would stop the
+  // header report, but not the export of the samples.
+  DataHeaderFields badReport = Periodic();
+  badReport.Format = 0x0502;
+  DataHeaderFields wide = Periodic();
+  wide.Version = 6;
+  wide.StartTime = (kStart + 11644473600LL) * 10'000'000;
+  wide.EndTime = 2'700'000'000'000'000'000LL;
+  dir_.Write("TREND.000", DataFile(unknownType, {1, 2}));
+  dir_.Write("TREND.001", DataFile(badReport, {3}));
+  dir_.Write("TREND.002", trendwriter::DataHeaderBytes(wide) + trendwriter::Samples8Bytes({12.5}));
+  for (const char* name : {"TREND.001", "TREND.002"}) {
+    BinaryFile f(dir_.PathOf(name));
+    EXPECT_THROW(DescribeTrendFile(dir_.PathOf(name), f), TrendError) << name;
+  }
+  opened.clear();
+  ASSERT_EQ(Run(), ExportOutcome::Saved);
+  EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + kColumns5 +
+                       "01/02/2005 10:00:00.000 GMT,3,0.009375 %\r\n"
+                       "01/02/2005 10:00:00.000 GMT,12.5\r\n");
+  EXPECT_EQ(messages_.Texts(),
+            (std::vector<std::string>{"Unknown history type:2", "Saved data to: " + CsvPath()}));
+}
+
+TEST_F(ExportTest, HistoryFileThatNoLongerOpensOrLoads) {
+  window_.fileBox = dir_.PathOf("GONE.HST");
+  ExpectFailure(Run(), "Error #53 " + ErrorDescription(53));
+  EXPECT_FALSE(FileExists(CsvPath()));
+
+  messages_.messages.clear();
+  WriteHistory(0, 0);  // no file header at all: the load fails
+  ExpectFailure(Run(), "Error #9 " + ErrorDescription(9));
+}
+
+TEST_F(ExportTest, DataFileThatCannotBeOpened) {
+  WriteHistory(2);
+  dir_.Write("TREND.000", DataFile(Periodic(), {1}));
+  dir_.Write("TREND.001", DataFile(Periodic(), {2}));
+  // Another program takes TREND.001 away between the existence test and the open.
+  FileFaults::beforeOpen = [](const std::string& path) {
+    opened.push_back(path);
+    if (path.ends_with(".001")) std::remove(path.c_str());
+  };
+  ExpectFailure(Run(), "Error #53 " + ErrorDescription(53));
+  // What was written before stays.
+  EXPECT_EQ(Csv(),
+            "REPORT\r\nlast line\r\n" + kColumns5 + "01/02/2005 10:00:00.000 GMT,1,0.003125 %\r\n");
+  EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ExportTest, CsvFileThatCannotBeCreated) {
+  WriteHistory(1);
+  const ExportOutcome outcome = ExportHistoryCsv(dir_.PathOf("no/such/folder/T.csv"), window_);
+  EXPECT_EQ(outcome, ExportOutcome::Failed);
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_TRUE(messages_.messages[0].text.starts_with("Error #"));
+  EXPECT_EQ(messages_.messages[0].text.find("Saved"), std::string::npos);
+  EXPECT_EQ(OpenFileCount(), openBefore_);
+  EXPECT_FALSE(window_.busy);
+}
+
+TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
+  WriteHistory(2);
+  dir_.Write("TREND.000", DataFile(Periodic(), std::vector<int16_t>(30000, 1)));
+  dir_.Write("TREND.001", DataFile(Periodic(), {2}));
+  // Fails in the middle of the first data file's lines, and, with a small
+  // trend, only when the CSV file is closed.
+  for (int64_t after : {int64_t{500'000}, int64_t{60}}) {
+    SCOPED_TRACE(after);
+    messages_.messages.clear();
+    opened.clear();
+    FileFaults::failWriteAfterBytes = after;
+    if (after == 60) WriteHistory(0, 1);
+    ExpectFailure(Run(), "Error #61 " + ErrorDescription(61));
+    EXPECT_EQ(static_cast<int64_t>(Csv().size()), after);  // the partial file stays
+    EXPECT_EQ(window_.pointerChanges.back(), false);
+  }
+}
+
+}  // namespace
