@@ -79,7 +79,7 @@ inline std::string DataFileBytes(int version, bool event, int samples = 6) {
 inline std::string KindName(bool event) { return event ? "event" : "periodic"; }
 
 // A data file of each version and record kind, and a few that the readers
-// treat specially.
+// handle on their own.
 inline std::vector<Seed> DataFileSeeds() {
   std::vector<Seed> seeds;
   for (int v : kAllVersions) {
@@ -132,7 +132,7 @@ inline std::string HistoryBytes(int masterVersion, int nFiles, int addOn, bool e
   return trendwriter::HistoryFileBytes(m, headers);
 }
 
-// A history file of each master layout, and the counts the reader treats specially.
+// A history file of each master layout, and the counts the reader handles on its own.
 inline std::vector<Seed> HistorySeeds() {
   std::vector<Seed> seeds;
   for (int v : kAllVersions) {
