@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+#include <ostream>
 
 inline QApplication& EnsureQtApp() {
   static int argc = 1;
@@ -14,4 +16,9 @@ inline QApplication& EnsureQtApp() {
     return new QApplication(argc, argv);
   }();
   return *app;
+}
+
+// Lets test failures print Qt texts readably.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
 }

@@ -1,0 +1,132 @@
+#include "CommonDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <vector>
+
+namespace {
+
+// The items of a filter text: descriptions and pattern lists by turns.
+std::vector<std::string> FilterItems(const std::string& Filter) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start < Filter.size()) {
+    const size_t bar = Filter.find('|', start);
+    if (bar == std::string::npos) {
+      items.push_back(Filter.substr(start));
+      break;
+    }
+    items.push_back(Filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return items;
+}
+
+// File paths are handed to the file system as they are, in its own encoding.
+QString PathToQt(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// The file-open dialog; with "the folder must exist" it refuses a name typed
+// into a folder that is not there.
+class OpenFileDialog : public QFileDialog {
+ public:
+  OpenFileDialog(bool pathMustExist) : pathMustExist_(pathMustExist) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (pathMustExist_ && !files.isEmpty()) {
+      const QFileInfo chosen(files.first());
+      if (!QFileInfo(chosen.absolutePath()).isDir()) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("The folder does not exist:\n%1").arg(chosen.absolutePath()));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  bool pathMustExist_;
+};
+
+}  // namespace
+
+std::string FilterList(const std::string& Filter) {
+  std::string list = Filter;
+  if (list.empty() || list.back() != '|') list += "||";
+  list += '|';
+  for (char& c : list)
+    if (c == '|') c = '\0';
+  return list;
+}
+
+QStringList NameFilters(const std::string& Filter) {
+  const std::vector<std::string> items = FilterItems(Filter);
+  QStringList filters;
+  for (size_t i = 0; i + 1 < items.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& pattern :
+         QString::fromLatin1(items[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString trimmed = pattern.trimmed();
+      if (!trimmed.isEmpty()) patterns << trimmed;
+    }
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    filters << QString::fromLatin1(items[i]) + QStringLiteral(" (") +
+                   patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
+std::string ShowOpenDialog(const std::optional<std::string>& DialogTitle,
+                           const std::string& InitialFile, const std::string& Filter, int32_t Flags,
+                           bool& ReadOnly) {
+  ReadOnly = (Flags & kOfnReadOnly) != 0;
+
+  OpenFileDialog dialog((Flags & kOfnPathMustExist) != 0);
+  // Qt's own dialog on every platform: the same look and matching everywhere,
+  // and it runs without a display in the tests.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Trend files come from systems whose file names ignore case: "*.HST" must
+  // also find "x.hst".
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  // The combo box shows each description as given; the patterns stay inside.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode((Flags & kOfnFileMustExist) ? QFileDialog::ExistingFile
+                                                 : QFileDialog::AnyFile);
+  if (DialogTitle) dialog.setWindowTitle(QString::fromLatin1(*DialogTitle));
+
+  const QStringList filters = NameFilters(Filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+  }
+
+  if (!InitialFile.empty()) {
+    const QString initial = PathToQt(InitialFile);
+    const QFileInfo info(initial);
+    if (info.isDir()) {
+      dialog.setDirectory(info.absoluteFilePath());
+    } else {
+      if (QFileInfo(info.absolutePath()).isDir()) dialog.setDirectory(info.absolutePath());
+      dialog.selectFile(info.fileName());
+    }
+  }
+
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return {};
+  return TrimBlanks(PathFromQt(chosen.first()));
+}
