@@ -1,0 +1,41 @@
+// The viewer: shows the main window centred on the screen; closing it ends the
+// program.
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "QtMessageBoxes.h"
+#include "frmReader.h"
+#include "frmStatusBar.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Korvane"));
+  QApplication::setOrganizationName(QStringLiteral("Korvane"));
+  QApplication::setDesktopFileName(QStringLiteral("korvane"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane.png")));
+
+  QtMessageBoxes messageBoxes;
+  SetMessageBoxes(&messageBoxes);
+  SetStatusBar(&frmStatusBar::Instance());
+
+  int exitCode = 0;
+  {
+    frmReader window;
+    window.setWindowIcon(QApplication::windowIcon());
+    if (const QScreen* screen = window.screen()) {
+      QRect frame = window.frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      window.move(frame.topLeft());
+    }
+    window.show();
+    exitCode = QApplication::exec();
+  }
+
+  SetStatusBar(nullptr);
+  SetMessageBoxes(nullptr);
+  return exitCode;
+}

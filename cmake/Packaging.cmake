@@ -1,0 +1,24 @@
+# Debian package of the viewer and the command-line tool: `cpack -G DEB` in a
+# build folder (after building) writes korvane_<version>_<arch>.deb.
+set(CPACK_PACKAGE_NAME "korvane")
+set(CPACK_PACKAGE_VENDOR "Korvane")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION} - trend file viewer and CSV exporter")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Shows every header field and every sample of Halvex trend history files and data files, and exports a whole trend to one CSV file. Contains the viewer korvane and the command-line tool korvane-cli.")
+set(CPACK_PACKAGE_CONTACT "Korvane maintainers <maintainers@korvane.invalid>")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "korvane")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# The Qt 6 runtime the viewer links, the X11 platform plugin it starts with, and
+# the fonts that stand in for the report pane's Courier New.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins (>= 6.4), fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+
+include(CPack)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <string_view>
+#include <vector>
+
+#include "SampleList.h"
+
+class QListView;
+
+// The lines of the sample list. Lines appended while the list is hidden are
+// kept aside and handed to the view in one reset when it is shown again, so
+// that a page of 32,768 lines costs one model reset, not 32,768 insertions.
+class SampleListModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void Clear();
+  void Append(QString line, bool deferred);
+  void Flush();  // publishes the deferred lines
+  int Count() const { return static_cast<int>(lines_.size() + pending_.size()); }
+  QString Line(int row) const;
+
+ private:
+  std::vector<QString> lines_;
+  std::vector<QString> pending_;
+};
+
+// Paints a list line with tab stops at fixed pixel positions from the text's
+// left edge.
+class TabStopDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void SetTabStops(std::vector<qreal> pixels) { tabStops_ = std::move(pixels); }
+  const std::vector<qreal>& TabStops() const { return tabStops_; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  std::vector<qreal> tabStops_;
+};
+
+// The viewer's sample list (lstData) as the listing engine sees it.
+class QtSampleList : public SampleList {
+ public:
+  // The view gets the model and the delegate; it stays owned by its parent.
+  explicit QtSampleList(QListView* view);
+
+  void SetVisible(bool visible) override;
+  bool Visible() const override;
+  void Clear() override;
+  void AddItem(std::string_view line) override;
+
+  int Count() const { return model_->Count(); }
+  QString Item(int row) const { return model_->Line(row); }
+
+  // Clears the tab stops, then sets exactly the given ones, in dialog units
+  // (a quarter of the average character width of the list's font).
+  void SetListTabStops(const std::vector<int>& dialogUnits);
+  const std::vector<qreal>& TabStopPixels() const { return delegate_->TabStops(); }
+
+ private:
+  QListView* view_;
+  SampleListModel* model_;
+  TabStopDelegate* delegate_;
+};

@@ -1,0 +1,549 @@
+#include "frmReader.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QSettings>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "BinaryFile.h"
+#include "CommonDialog.h"
+#include "FileTools.h"
+#include "LayoutUnits.h"
+#include "ListSamples.h"
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "StringTools.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+#include "frmHelp.h"
+
+namespace {
+
+// Where the two settings live: INI file of the user, section "Settings".
+constexpr const char* kSettingsOrganization = "Korvane";
+constexpr const char* kSettingsApplication = "Korvane";
+constexpr const char* kSettingsGroup = "Settings";
+
+// Smallest outer size the window keeps, in layout units.
+constexpr float kMinOuterWidth = 6855;
+constexpr float kMinOuterHeight = 3000;
+// The window's outer size at start, and the part of it that borders and caption
+// take until the window system tells the real frame.
+constexpr float kStartOuterWidth = 11520;
+constexpr float kStartOuterHeight = 7830;
+constexpr float kFrameAllowanceWidth = 120;
+constexpr float kFrameAllowanceHeight = 375;
+constexpr float kDefaultSplitRatio = 0.47f;
+constexpr float kMargin = 120;
+
+QFont ReportFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setPointSizeF(9.75);
+  font.setStyleHint(QFont::TypeWriter);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9.75);
+  }
+  return font;
+}
+
+QFont PageControlFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(9.75);
+  return font;
+}
+
+bool IsHistoryFile(const std::string& path) {
+  std::string ext = FileExtension(path);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == "hst";
+}
+
+// "HideInvalid" as stored: only "1" means checked; anything unreadable starts
+// the box unchecked.
+bool HideInvalidFromSetting(const QString& text) {
+  bool ok = false;
+  const short value = text.trimmed().toShort(&ok);
+  return ok && value == 1;
+}
+
+std::string ErrorMessage(int number, const std::string& description) {
+  return "Error #" + IntegerText(number) + " " + description;
+}
+
+// Marks the window busy for the life of a command, so that the commands that
+// arrive while the progress window lets events run are refused.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+  ~BusyScope() { busy_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& busy_;
+};
+
+}  // namespace
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  if (click) emit clicked();
+}
+
+void SetRichTextWrap(QPlainTextEdit* Control, bool WordWrap) {
+  Control->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+frmReader::frmReader(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmReader"));
+  setWindowTitle(QString::fromLatin1(kAppTitle));
+  CreateControls();
+  Form_Load();
+}
+
+frmReader::~frmReader() = default;
+
+void frmReader::CreateControls() {
+  fraFile = new QFrame(this);
+  fraFile->setObjectName(QStringLiteral("fraFile"));
+  fraFile->setFrameShape(QFrame::StyledPanel);
+  fileFrame_ = {120, 120, 11295, 1215};
+
+  Label1 = new QLabel(QStringLiteral("Trend File:"), fraFile);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Place(Label1, {120, 240, 750, 195});
+
+  txtfile = new QLineEdit(fraFile);
+  txtfile->setObjectName(QStringLiteral("txtfile"));
+  txtFile_ = {960, 240, 9015, 315};
+
+  cmdOpen = new QPushButton(QStringLiteral("&Open..."), fraFile);
+  cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+  cmdOpen->setDefault(true);
+  open_ = {10200, 240, 975, 375};
+
+  chkShowData = new QCheckBox(QStringLiteral("&Show Data"), fraFile);
+  chkShowData->setObjectName(QStringLiteral("chkShowData"));
+  chkShowData->setChecked(true);
+  Place(chkShowData, {960, 720, 1215, 255});
+
+  chkHideInvalid = new QCheckBox(QStringLiteral("Hide &Invalid Samples"), fraFile);
+  chkHideInvalid->setObjectName(QStringLiteral("chkHideInvalid"));
+  chkHideInvalid->setChecked(true);
+  Place(chkHideInvalid, {2280, 720, 2415, 255});
+
+  cmdSave = new QPushButton(QStringLiteral("&Save"), fraFile);
+  cmdSave->setObjectName(QStringLiteral("cmdSave"));
+  cmdSave->hide();
+  save_ = {9120, 720, 975, 375};
+
+  cmdHelp = new QPushButton(QStringLiteral("&Help"), fraFile);
+  cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+  help_ = {10200, 720, 975, 375};
+
+  rtfDescription = new QPlainTextEdit(this);
+  rtfDescription->setObjectName(QStringLiteral("rtfDescription"));
+  rtfDescription->setFont(ReportFont());
+  rtfDescription->setReadOnly(true);
+  report_ = {120, 1440, 7335, 5895};
+
+  picSplitter = new QWidget(this);
+  picSplitter->setObjectName(QStringLiteral("picSplitter"));
+  picSplitter->setCursor(Qt::SplitHCursor);
+  picSplitter->installEventFilter(this);
+  splitter_ = {7440, 1440, 80, 6255};
+  splitterOutline_ = new QRubberBand(QRubberBand::Line, this);
+  splitterOutline_->hide();
+
+  lstData = new QListView(this);
+  lstData->setObjectName(QStringLiteral("lstData"));
+  sampleList_ = std::make_unique<QtSampleList>(lstData);
+  list_ = {7560, 1440, 3855, 5910};
+
+  fraNavigation = new QWidget(this);
+  fraNavigation->setObjectName(QStringLiteral("fraNavigation"));
+  fraNavigation->hide();
+  navigation_ = {10440, 7440, 975, 255};
+
+  struct PageControl {
+    ClickableLabel** label;
+    const char* name;
+    const char* caption;
+    const char* toolTip;
+    UnitRect rect;
+  };
+  const PageControl pageControls[] = {
+      {&lblFirst, "lblFirst", "|<", "First page of samples", {0, 0, 150, 240}},
+      {&lblPrev, "lblPrev", "<", "Previous page of samples", {240, 0, 105, 240}},
+      {&lblNext, "lblNext", ">", "Next page of samples", {480, 0, 105, 240}},
+      {&lblLast, "lblLast", ">|", "Last page of samples", {720, 0, 150, 240}},
+  };
+  for (const PageControl& pc : pageControls) {
+    auto* label = new ClickableLabel(QString::fromLatin1(pc.caption), fraNavigation);
+    label->setObjectName(QString::fromLatin1(pc.name));
+    label->setToolTip(QString::fromLatin1(pc.toolTip));
+    label->setFont(PageControlFont());
+    label->setCursor(Qt::PointingHandCursor);
+    Place(label, pc.rect);
+    // Sized to its text, as the caption's font asks, never smaller than laid out.
+    label->resize(label->size().expandedTo(label->sizeHint()));
+    label->hide();
+    *pc.label = label;
+  }
+
+  connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
+  connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  connect(chkShowData, &QCheckBox::toggled, this, [this] { chkShowData_Click(); });
+  connect(lblFirst, &ClickableLabel::clicked, this, [this] { GoToPage(1); });
+  connect(lblPrev, &ClickableLabel::clicked, this, [this] {
+    GoToPage(static_cast<int32_t>(std::max<int64_t>(int64_t{PageStart} - kPageSize, 1)));
+  });
+  connect(lblNext, &ClickableLabel::clicked, this, [this] {
+    GoToPage(static_cast<int32_t>(
+        std::min<int64_t>(int64_t{PageStart} + kPageSize, std::numeric_limits<int32_t>::max())));
+  });
+  connect(lblLast, &ClickableLabel::clicked, this, [this] { GoToPage(-1); });
+
+  // The window's start size; the inner part is what the controls are laid in.
+  resize(LayoutToPixelsX(*this, kStartOuterWidth - kFrameAllowanceWidth),
+         LayoutToPixelsY(*this, kStartOuterHeight - kFrameAllowanceHeight));
+}
+
+void frmReader::Form_Load() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromLatin1(kSettingsOrganization),
+                     QString::fromLatin1(kSettingsApplication));
+  settings.beginGroup(QString::fromLatin1(kSettingsGroup));
+  txtfile->setText(settings.value(QStringLiteral("LastFile"), QString()).toString());
+  chkHideInvalid->setChecked(HideInvalidFromSetting(
+      settings.value(QStringLiteral("HideInvalid"), QStringLiteral("0")).toString()));
+  PageStart = 1;
+  sampleList_->SetListTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
+  SetRichTextWrap(rtfDescription, false);
+}
+
+void frmReader::Form_Unload() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromLatin1(kSettingsOrganization),
+                     QString::fromLatin1(kSettingsApplication));
+  settings.beginGroup(QString::fromLatin1(kSettingsGroup));
+  settings.setValue(QStringLiteral("LastFile"), txtfile->text());
+  settings.setValue(QStringLiteral("HideInvalid"),
+                    chkHideInvalid->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  settings.endGroup();
+  settings.sync();
+}
+
+std::string frmReader::FileBoxText() const {
+  return QFile::encodeName(txtfile->text()).toStdString();
+}
+
+std::string frmReader::ReportText() const {
+  QString text = rtfDescription->toPlainText();
+  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return text.toLatin1().toStdString();
+}
+
+void frmReader::SetBusyPointer(bool busy) {
+  if (busy == busyPointer_) return;
+  busyPointer_ = busy;
+  if (busy) {
+    setCursor(Qt::WaitCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+void frmReader::cmdOpen_Click() {
+  if (busy_) return;
+  std::string chosen;
+  if (openDialog_) {
+    chosen = openDialog_(FileBoxText(), kOpenFilter, kOpenFlags);
+  } else {
+    bool readOnly = false;
+    chosen = ShowOpenDialog(std::nullopt, FileBoxText(), kOpenFilter, kOpenFlags, readOnly);
+  }
+  if (chosen.empty()) return;
+  txtfile->setText(QFile::decodeName(QByteArray::fromStdString(chosen)));
+  PageStart = 1;
+  OpenFile();
+}
+
+void frmReader::OpenFile() {
+  if (busy_) return;
+  BusyScope busy(busy_);
+  SetBusyPointer(true);
+  std::optional<BinaryFile> file;
+  try {
+    sampleList_->Clear();
+    const std::string path = FileBoxText();
+    QCoreApplication::processEvents();
+    if (!FileExists(path)) {
+      MsgBox("File does not exist:" + path, MsgButtons::Ok, MsgIcon::Error);
+      SetBusyPointer(false);
+      return;
+    }
+    file.emplace(path);
+    const std::string report = DescribeTrendFile(path, *file);
+    rtfDescription->setPlainText(
+        QString::fromLatin1(report.data(), static_cast<qsizetype>(report.size())));
+    int32_t result = 0;
+    if (!report.empty()) {
+      if (!IsHistoryFile(path)) {
+        cmdSave->hide();
+        if (chkShowData->isChecked()) {
+          result = ListSamples(sampleList_.get(), PageStart, *file, nullptr, 0, 0,
+                               chkHideInvalid->isChecked())
+                       .Value;
+          StatusBar().Hide();
+        }
+      } else {
+        cmdSave->show();
+      }
+    }
+    file.reset();
+    SetBrowseVisibility(result);
+  } catch (const TrendError& e) {
+    MsgBox(ErrorMessage(e.Number(), e.Description()), MsgButtons::Ok, MsgIcon::None);
+    file.reset();
+    StatusBar().Hide();
+  } catch (const std::bad_alloc&) {
+    MsgBox(ErrorMessage(7, "Out of memory"), MsgButtons::Ok, MsgIcon::None);
+    file.reset();
+    StatusBar().Hide();
+  }
+  SetBusyPointer(false);
+}
+
+void frmReader::SetBrowseVisibility(int32_t MaxIndex) {
+  if (MaxIndex == 0) {
+    fraNavigation->hide();
+    return;
+  }
+  fraNavigation->show();
+  for (QWidget* label : {lblFirst, lblPrev, lblNext, lblLast}) label->show();
+  if (int64_t{MaxIndex} < int64_t{PageStart} + kPageSize) {
+    lblNext->hide();
+    lblLast->hide();
+  }
+  if (PageStart == 1) {
+    lblFirst->hide();
+    lblPrev->hide();
+  }
+}
+
+void frmReader::GoToPage(int32_t pageStart) {
+  if (busy_) return;
+  PageStart = pageStart;
+  OpenFile();
+}
+
+void frmReader::chkShowData_Click() { chkHideInvalid->setEnabled(chkShowData->isChecked()); }
+
+void frmReader::cmdSave_Click() {
+  if (busy_ || txtfile->text().isEmpty()) return;
+  const std::string csvPath = StripExtension(FileBoxText()) + ".csv";
+  if (FileExists(csvPath)) {
+    if (MsgBox("File already exists. Do you wish to overwrite it?", MsgButtons::OkCancel,
+               MsgIcon::None) != MsgAnswer::Ok) {
+      return;
+    }
+    RemoveFile(csvPath);
+  }
+  BusyScope busy(busy_);
+  try {
+    ExportHistoryCsv(csvPath, *this);
+  } catch (const TrendError& e) {
+    // The export reports its own failures; this only keeps one that slipped
+    // through from ending the program.
+    StatusBar().Hide();
+    MsgBox(ErrorMessage(e.Number(), e.Description()), MsgButtons::Ok, MsgIcon::None);
+  }
+  SetBusyPointer(false);
+}
+
+void frmReader::cmdHelp_Click() { frmHelp::Show(); }
+
+void frmReader::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter presses the button that has the focus, else the default button.
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+    } else {
+      cmdOpen->click();
+    }
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void frmReader::closeEvent(QCloseEvent* event) {
+  Form_Unload();
+  // A listing or export still running stops at its next progress update.
+  if (busy_) {
+    if (auto* progress = dynamic_cast<ProgressWindowBase*>(&StatusBar())) progress->PressCancel();
+  }
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void frmReader::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Form_Resize();
+}
+
+float frmReader::ToUnitsX(int pixels) const {
+  return static_cast<float>(PixelsToLayoutX(*this, pixels));
+}
+
+float frmReader::ToUnitsY(int pixels) const {
+  return static_cast<float>(PixelsToLayoutY(*this, pixels));
+}
+
+// Converts both edges, so that neighbouring controls meet where their layout
+// units meet, whatever the rounding.
+void frmReader::Place(QWidget* control, const UnitRect& r) const {
+  const double dpiX = logicalDpiX();
+  const double dpiY = logicalDpiY();
+  const int left = LayoutToPixels(r.left, dpiX);
+  const int top = LayoutToPixels(r.top, dpiY);
+  const int right = LayoutToPixels(r.left + std::max(0.0f, r.width), dpiX);
+  const int bottom = LayoutToPixels(r.top + std::max(0.0f, r.height), dpiY);
+  control->setGeometry(left, top, right - left, bottom - top);
+}
+
+void frmReader::Form_Resize() {
+  if (SplitRatio == 0) SplitRatio = kDefaultSplitRatio;
+  if (isMinimized()) return;
+  const float W = ToUnitsX(width());
+  const float H = ToUnitsY(height());
+
+  // Too small: make the outer size the least allowed; that raises a new resize.
+  const QSize frameExtra = frameGeometry().size() - size();
+  QSize wanted = size();
+  if (W < kMinOuterWidth) {
+    wanted.setWidth(
+        static_cast<int>(std::ceil(kMinOuterWidth * logicalDpiX() / kLayoutUnitsPerInch)) -
+        frameExtra.width());
+  }
+  if (H < kMinOuterHeight) {
+    wanted.setHeight(
+        static_cast<int>(std::ceil(kMinOuterHeight * logicalDpiY() / kLayoutUnitsPerInch)) -
+        frameExtra.height());
+  }
+  if (wanted != size()) resize(wanted);
+
+  // The splitter stays where both panes keep a width of 0 or more.
+  splitter_.left =
+      std::clamp(W * SplitRatio, kMargin, std::max(kMargin, W - splitter_.width - kMargin));
+
+  fileFrame_.width = W - 2 * kMargin;
+  open_.left = fileFrame_.width - open_.width - kMargin;
+  help_.left = open_.left;
+  save_.left = help_.left - save_.width - kMargin;
+  txtFile_.width = open_.left - txtFile_.left - kMargin;
+
+  splitter_.top = fileFrame_.top + fileFrame_.height;
+  splitter_.height = H - splitter_.top;
+
+  report_.width = splitter_.left - kMargin;
+  report_.height = H - (report_.top + kMargin);
+
+  list_.left = splitter_.left + splitter_.width;
+  list_.width = W - (splitter_.left + splitter_.width) - kMargin;
+  navigation_.left = list_.left + list_.width - navigation_.width;
+  list_.height = report_.height - navigation_.height - kMargin;
+  navigation_.top = list_.top + list_.height + kMargin;
+
+  Place(fraFile, fileFrame_);
+  Place(txtfile, txtFile_);
+  Place(cmdOpen, open_);
+  Place(cmdHelp, help_);
+  Place(cmdSave, save_);
+  Place(picSplitter, splitter_);
+  Place(rtfDescription, report_);
+  Place(lstData, list_);
+  Place(fraNavigation, navigation_);
+}
+
+void frmReader::SplitterDropped(QWidget* target, float x) {
+  const float W = ToUnitsX(width());
+  if (W <= 0) return;
+  if (target == lstData) {
+    if (x < list_.width) splitter_.left = list_.left + x - splitter_.width;
+  } else if (target == rtfDescription) {
+    if (x > 0) splitter_.left = report_.left + x;
+  } else {
+    return;
+  }
+  SplitRatio = splitter_.left / W;
+  Form_Resize();
+}
+
+bool frmReader::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == picSplitter && SplitterMouse(event)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+bool frmReader::SplitterMouse(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) return false;
+      dragging_ = true;
+      dragOffset_ = mouse->position().toPoint().x();
+      splitterOutline_->setGeometry(picSplitter->geometry());
+      splitterOutline_->show();
+      splitterOutline_->raise();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (!dragging_) return false;
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = picSplitter->mapTo(this, mouse->position().toPoint());
+      splitterOutline_->move(at.x() - dragOffset_, picSplitter->y());
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!dragging_ || mouse->button() != Qt::LeftButton) return false;
+      dragging_ = false;
+      splitterOutline_->hide();
+      const QPoint at = picSplitter->mapTo(this, mouse->position().toPoint());
+      QWidget* target = nullptr;
+      if (rtfDescription->geometry().contains(at)) target = rtfDescription;
+      if (lstData->geometry().contains(at)) target = lstData;
+      if (target) SplitterDropped(target, ToUnitsX(at.x() - target->x()));
+      return true;
+    }
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExportHistoryCsv.h"
+#include "QtSampleList.h"
+
+class QCheckBox;
+class QFrame;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QPushButton;
+class QRubberBand;
+
+// A label that acts on a mouse click, like the page controls of the viewer.
+class ClickableLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+// Turns the report pane's word wrap on (lines wrap at the pane's width) or off.
+void SetRichTextWrap(QPlainTextEdit* Control, bool WordWrap);
+
+// The viewer's main window: the file box and its commands above, the header
+// report on the left, one page of samples on the right, a splitter between.
+class frmReader : public QWidget, public ExportWindow {
+  Q_OBJECT
+
+ public:
+  // A rectangle in layout units (1/1440 inch), relative to the parent control.
+  struct UnitRect {
+    float left = 0, top = 0, width = 0, height = 0;
+  };
+
+  explicit frmReader(QWidget* parent = nullptr);
+  ~frmReader() override;
+
+  // What the history export reads of and does to this window.
+  std::string FileBoxText() const override;
+  std::string ReportText() const override;
+  void SetBusyPointer(bool busy) override;
+
+  // Loads the file named in the file box, shows its report and, for a data
+  // file with Show Data checked, the page at PageStart.
+  void OpenFile();
+  // Shows the page controls that apply to a data file of MaxIndex samples
+  // (0: no listing was made).
+  void SetBrowseVisibility(int32_t MaxIndex);
+
+  // The splitter dropped on `target` (the report pane or the list) at x layout
+  // units from the target's left edge; drops elsewhere do nothing.
+  void SplitterDropped(QWidget* target, float x);
+
+  // Lays the window out for its current inner size.
+  void Form_Resize();
+
+  // The file-open dialog (initial file, filter, flags) -> chosen path or empty.
+  // Tests put a script in place of the system's dialog.
+  using OpenDialogFn = std::function<std::string(const std::string& initialFile,
+                                                 const std::string& filter, int32_t flags)>;
+  void SetOpenDialog(OpenDialogFn dialog) { openDialog_ = std::move(dialog); }
+
+  // Geometry as laid out, in layout units.
+  UnitRect SplitterRect() const { return splitter_; }
+  UnitRect ListRect() const { return list_; }
+  UnitRect ReportRect() const { return report_; }
+  // True while a listing or an export runs (commands are refused meanwhile).
+  bool Busy() const { return busy_; }
+  QtSampleList& SampleList() { return *sampleList_; }
+
+  // Sample number of the first sample of the page to show; -1 asks for the last.
+  int32_t PageStart = 1;
+  // The splitter's left edge as a fraction of the inner width; 0 until laid out.
+  float SplitRatio = 0;
+
+  static constexpr int kTabStops[] = {130, 150};
+  static constexpr const char* kOpenFilter =
+      "All Trend Files|*.HST;*.0??;*.1??;*.2??|History Files (*.HST)|*.HST|"
+      "Data Files (*.nnn)|*.0??;*.1??;*.2??|All Files|*.*|";
+  static constexpr int32_t kOpenFlags = 6148;  // file and folder must exist, no read-only box
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void Form_Load();
+  void Form_Unload();
+  void cmdOpen_Click();
+  void cmdSave_Click();
+  void cmdHelp_Click();
+  void chkShowData_Click();
+  void GoToPage(int32_t pageStart);
+  void ListPage(class BinaryFile& file);
+
+  void Place(QWidget* control, const UnitRect& r) const;
+  float ToUnitsX(int pixels) const;
+  float ToUnitsY(int pixels) const;
+  bool SplitterMouse(QEvent* event);
+
+  QFrame* fraFile = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* txtfile = nullptr;
+  QPushButton* cmdOpen = nullptr;
+  QCheckBox* chkShowData = nullptr;
+  QCheckBox* chkHideInvalid = nullptr;
+  QPushButton* cmdSave = nullptr;
+  QPushButton* cmdHelp = nullptr;
+  QPlainTextEdit* rtfDescription = nullptr;
+  QWidget* picSplitter = nullptr;
+  QListView* lstData = nullptr;
+  QWidget* fraNavigation = nullptr;
+  ClickableLabel* lblFirst = nullptr;
+  ClickableLabel* lblPrev = nullptr;
+  ClickableLabel* lblNext = nullptr;
+  ClickableLabel* lblLast = nullptr;
+  QRubberBand* splitterOutline_ = nullptr;
+
+  std::unique_ptr<QtSampleList> sampleList_;
+  OpenDialogFn openDialog_;
+  bool busy_ = false;
+  bool busyPointer_ = false;
+  bool dragging_ = false;
+  int dragOffset_ = 0;  // where on the splitter the mouse was pressed, in pixels
+
+  // Layout state in layout units.
+  UnitRect fileFrame_, txtFile_, open_, save_, help_;
+  UnitRect splitter_, report_, list_, navigation_;
+};
