@@ -1,0 +1,265 @@
+// Speed of the listing and export engine on trends of 2,000,000 samples or
+// more, and the peak memory of a whole history export.
+//
+//   bench_export [benchmark flags]
+//
+// The trends are written once into a folder under /tmp by the trend writer;
+// every CSV goes to /tmp as well. After the timed runs the program starts
+// itself once per trend to export it alone and reports that process's peak
+// resident memory against the data file's size.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "ExportHistoryCsv.h"
+#include "ListSamples.h"
+#include "MessageBoxes.h"
+#include "TextFile.h"
+#include "TrendFileOpening.h"
+#include "TrendWriter.h"
+
+namespace {
+
+constexpr int32_t kSamples = 2'000'000;
+constexpr int64_t kStartSeconds = 1104537600;  // 2005-01-01 00:00:00
+constexpr int64_t kStartTicks = (kStartSeconds + 11644473600LL) * 10'000'000;
+const std::string kFolder = "/tmp/korvane-bench";
+const std::string kCsvOut = "/tmp/korvane-bench-out.csv";
+
+struct Trend {
+  const char* name;  // history file TREND<name>.HST, data file .000
+  std::string dataPath;
+  std::string historyPath;
+  int64_t dataBytes = 0;
+};
+
+Trend trends[] = {{"2SCALED", "", "", 0},
+                  {"8PERIODIC", "", "", 0},
+                  {"12EVENT", "", "", 0},
+                  {"16EVENT", "", "", 0}};
+
+std::string WriteTrendData(int which) {
+  std::mt19937_64 rng(42 + which);
+  trendwriter::DataHeaderFields f;
+  f.Title = "Bench trend";
+  f.SamplePeriodRaw = 1000;
+  f.FilePointer = kSamples;
+  switch (which) {
+    case 0: {  // 2-byte, scaled 0..100 %
+      f.Version = 5;
+      f.EngZero = 0;
+      f.EngFull = 100;
+      f.sEngUnits = "%";
+      f.StartTime = kStartSeconds;
+      std::vector<int16_t> v(kSamples);
+      for (int32_t i = 0; i < kSamples; ++i) {
+        v[i] = static_cast<int16_t>(16000 + 15000 * std::sin(i / 5000.0) + (rng() % 200));
+      }
+      return trendwriter::DataHeaderBytes(f) + trendwriter::Samples2Bytes(v);
+    }
+    case 1: {  // 8-byte periodic
+      f.Version = 6;
+      f.StartTime = kStartTicks;
+      std::vector<double> v(kSamples);
+      std::uniform_real_distribution<double> d(0, 1000);
+      for (auto& x : v) x = d(rng);
+      return trendwriter::DataHeaderBytes(f) + trendwriter::Samples8Bytes(v);
+    }
+    case 2: {  // 12-byte event, scaled 0..10 bar
+      f.Version = 5;
+      f.HistoryType = 4;
+      f.EngZero = 0;
+      f.EngFull = 10;
+      f.sEngUnits = "bar";
+      f.StartEvNo = 1;
+      f.EndEvNo = kSamples + 1;
+      std::vector<EventSample12> v(kSamples);
+      int32_t s = static_cast<int32_t>(kStartSeconds);
+      for (auto& e : v) {
+        s += 1 + static_cast<int32_t>(rng() % 3);
+        e = {static_cast<int32_t>(rng() % 32000), s, static_cast<int32_t>(rng() % 1000)};
+      }
+      return trendwriter::DataHeaderBytes(f) + trendwriter::Events12Bytes(v);
+    }
+    default: {  // 16-byte event
+      f.Version = 6;
+      f.HistoryType = 4;
+      f.StartEvNo = 1;
+      f.EndEvNo = kSamples + 1;
+      std::vector<EventSample16> v(kSamples);
+      std::uniform_real_distribution<double> d(-500, 500);
+      int64_t t = kStartTicks;
+      for (auto& e : v) {
+        t += 1 + static_cast<int64_t>(rng() % 30'000'000);
+        e = {d(rng), t};
+      }
+      return trendwriter::DataHeaderBytes(f) + trendwriter::Events16Bytes(v);
+    }
+  }
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::fclose(out);
+}
+
+void PrepareTrends() {
+  ::mkdir(kFolder.c_str(), 0777);
+  for (int i = 0; i < 4; ++i) {
+    Trend& t = trends[i];
+    const std::string base = kFolder + "/TREND" + t.name;
+    t.historyPath = base + ".HST";
+    t.dataPath = base + ".000";
+    trendwriter::MasterFields m;
+    m.Version = (i == 1 || i == 3) ? 6 : 5;
+    m.nFiles = 1;
+    WriteFile(t.historyPath, trendwriter::HistoryFileBytes(m, {trendwriter::FileHeaderFields{}}));
+    const std::string data = WriteTrendData(i);
+    WriteFile(t.dataPath, data);
+    t.dataBytes = static_cast<int64_t>(data.size());
+  }
+}
+
+class QuietBoxes : public MessageBoxes {
+ public:
+  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
+};
+
+// Exports one data file in export mode; returns the CSV's size.
+int64_t ExportDataFile(const Trend& t) {
+  BinaryFile data(t.dataPath);
+  LoadTrendFile(t.dataPath, data);
+  TextFile csv(kCsvOut);
+  int32_t start = 1;
+  const ListResult r = ListSamples(nullptr, start, data, &csv, 1, 1, true);
+  if (r.Ending != ListEnding::Completed || r.Value != kSamples) std::abort();
+  csv.Close();
+  return csv.BytesWritten();
+}
+
+void BM_Export(benchmark::State& state) {
+  const Trend& t = trends[state.range(0)];
+  int64_t bytes = 0;
+  for (auto _ : state) bytes = ExportDataFile(t);
+  state.SetItemsProcessed(state.iterations() * kSamples);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetLabel(t.name);
+}
+BENCHMARK(BM_Export)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The I/O floor: the same CSV bytes written with plain buffered writes, in
+// pieces of one line each, through the same output file class.
+void BM_WriteFloor(benchmark::State& state) {
+  const Trend& t = trends[state.range(0)];
+  ExportDataFile(t);
+  const std::string bytes = trendwriter::ReadFileBytes(kCsvOut);
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\n', at) + 1;
+    lines.emplace_back(bytes.data() + at, end - at);
+    at = end;
+  }
+  for (auto _ : state) {
+    TextFile csv(kCsvOut);
+    for (std::string_view line : lines) csv.Write(line);
+    csv.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+  state.SetLabel(t.name);
+}
+BENCHMARK(BM_WriteFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class StoredList : public SampleList {
+ public:
+  void SetVisible(bool v) override { visible_ = v; }
+  bool Visible() const override { return visible_; }
+  void Clear() override { lines_.clear(); }
+  void AddItem(std::string_view line) override { lines_.emplace_back(line); }
+  std::size_t Size() const { return lines_.size(); }
+
+ private:
+  bool visible_ = true;
+  std::vector<std::string> lines_;
+};
+
+// One list page of 32,768 samples from the middle of the trend.
+void BM_ListPage(benchmark::State& state) {
+  const Trend& t = trends[state.range(0)];
+  BinaryFile data(t.dataPath);
+  LoadTrendFile(t.dataPath, data);
+  StoredList list;
+  for (auto _ : state) {
+    int32_t start = 1 + 30 * kPageSize;
+    ListSamples(&list, start, data, nullptr, 0, 0, false);
+    if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kPageSize);
+  state.SetLabel(t.name);
+}
+BENCHMARK(BM_ListPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Child mode: export one whole history file and leave.
+int MeasureOne(const char* historyPath) {
+  class Window : public ExportWindow {
+   public:
+    explicit Window(std::string p) : path_(std::move(p)) {}
+    std::string FileBoxText() const override { return path_; }
+    std::string ReportText() const override { return "Bench report"; }
+    void SetBusyPointer(bool) override {}
+
+   private:
+    std::string path_;
+  } window(historyPath);
+  return ExportHistoryCsv(kCsvOut, window) == ExportOutcome::Saved ? 0 : 1;
+}
+
+void ReportPeakMemory(const char* self) {
+  std::printf("\nPeak resident memory of a whole history export (own process):\n");
+  for (const Trend& t : trends) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(self, self, "--measure-export", t.historyPath.c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    const double peakMiB = usage.ru_maxrss / 1024.0;
+    const double fileMiB = t.dataBytes / 1048576.0;
+    std::printf("  %-10s data file %7.1f MiB, peak %7.1f MiB, limit %7.1f MiB: %s%s\n", t.name,
+                fileMiB, peakMiB, fileMiB + 32, peakMiB <= fileMiB + 32 ? "within" : "OVER",
+                WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (export failed)");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static QuietBoxes quiet;
+  SetMessageBoxes(&quiet);
+  if (argc == 3 && std::strcmp(argv[1], "--measure-export") == 0) return MeasureOne(argv[2]);
+
+  PrepareTrends();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ReportPeakMemory("/proc/self/exe");
+  return 0;
+}
