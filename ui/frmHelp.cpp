@@ -80,6 +80,8 @@ frmHelp::frmHelp()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(QStringLiteral("Help"));
+  // Never keeps the program running once the viewer window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFixedSize(LayoutToPixelsX(*this, 7305), LayoutToPixelsY(*this, 4620));
 
   lblVersion_ = AddLabel(this, QStringLiteral("<Version>"), 120, 120, 5895, 255);

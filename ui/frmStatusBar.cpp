@@ -71,6 +71,8 @@ frmStatusBar::frmStatusBar(QWidget* parent)
                           Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // Never keeps the program running once the viewer window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(QStringLiteral("Progress"));
   setFixedSize(LayoutToPixelsX(*this, 4680), LayoutToPixelsY(*this, 1680));
 
