@@ -167,7 +167,8 @@ std::string HistoryFile(const std::filesystem::path& folder) {
   m.nFiles = 3;
   m.NextFile = 0;
   m.AddOn = 0;
-  const std::string base = (folder / "DEMO").string();
+  // The file headers name the data files with their full paths.
+  const std::string base = (std::filesystem::absolute(folder) / "DEMO").string();
   return HistoryFileBytes(
       m, {FileHeaderFor(LevelHeader(), base + ".000"), FileHeaderFor(TempHeader(), base + ".001"),
           FileHeaderFor(EventHeader(), base + ".002")});

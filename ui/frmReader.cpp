@@ -62,8 +62,25 @@ QFont ReportFont() {
   return font;
 }
 
+// The window's own font, which the list uses too: the classic dialog face
+// where it exists, else a sans serif of the same metrics.
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(8.25);
+  return font;
+}
+
+// Grows a control whose caption does not fit the width it was laid out with
+// (fonts differ from system to system); it keeps its position and height.
+void FitCaption(QWidget* control) {
+  control->resize(std::max(control->width(), control->sizeHint().width()), control->height());
+}
+
 QFont PageControlFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font = WindowFont();
   font.setPointSizeF(9.75);
   return font;
 }
@@ -122,6 +139,7 @@ void SetRichTextWrap(QPlainTextEdit* Control, bool WordWrap) {
 frmReader::frmReader(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmReader"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
+  setFont(WindowFont());
   CreateControls();
   Form_Load();
 }
@@ -137,6 +155,7 @@ void frmReader::CreateControls() {
   Label1 = new QLabel(QStringLiteral("Trend File:"), fraFile);
   Label1->setObjectName(QStringLiteral("Label1"));
   Place(Label1, {120, 240, 750, 195});
+  Label1->adjustSize();  // sized to its text
 
   txtfile = new QLineEdit(fraFile);
   txtfile->setObjectName(QStringLiteral("txtfile"));
@@ -151,11 +170,13 @@ void frmReader::CreateControls() {
   chkShowData->setObjectName(QStringLiteral("chkShowData"));
   chkShowData->setChecked(true);
   Place(chkShowData, {960, 720, 1215, 255});
+  FitCaption(chkShowData);
 
   chkHideInvalid = new QCheckBox(QStringLiteral("Hide &Invalid Samples"), fraFile);
   chkHideInvalid->setObjectName(QStringLiteral("chkHideInvalid"));
   chkHideInvalid->setChecked(true);
   Place(chkHideInvalid, {2280, 720, 2415, 255});
+  FitCaption(chkHideInvalid);
 
   cmdSave = new QPushButton(QStringLiteral("&Save"), fraFile);
   cmdSave->setObjectName(QStringLiteral("cmdSave"));

@@ -1,0 +1,107 @@
+// Shows the viewer's real windows on the demo trend for scripts/screenshots:
+// first the main window with DEMO.000 listed, then the progress window in the
+// middle of saving DEMO.HST. At each of the two moments it writes
+// SYNC/ready-N and waits (the windows kept live) until the script, having
+// taken its screenshot, creates SYNC/go-N.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "frmReader.h"
+#include "frmStatusBar.h"
+
+namespace {
+
+std::string syncFolder;
+
+// Signals that the screen is ready for shot n and keeps the windows live
+// until the script says it is taken (at most a minute).
+void HoldForShot(int n) {
+  const QString ready = QString::fromStdString(syncFolder + "/ready-" + std::to_string(n));
+  const QString go = QString::fromStdString(syncFolder + "/go-" + std::to_string(n));
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QFile(ready).open(QIODevice::WriteOnly);
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFile::exists(go) && waited.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+}
+
+// The program's progress window, held still once an export is 40% through.
+class PausingProgress : public ProgressWindow {
+ public:
+  explicit PausingProgress(ProgressWindow& inner) : inner_(inner) {}
+  std::string Text(int Index) const override { return inner_.Text(Index); }
+  void SetText(int Index, const std::string& text) override { inner_.SetText(Index, text); }
+  void Update(int32_t Percent, int32_t& Cancel) override {
+    inner_.Update(Percent, Cancel);
+    if (!held_ && Percent >= 40 && inner_.Text(0).rfind("Exporting", 0) == 0) {
+      held_ = true;
+      HoldForShot(2);
+    }
+  }
+  void Show() override { inner_.Show(); }
+  void Hide() override { inner_.Hide(); }
+  bool Visible() const override { return inner_.Visible(); }
+
+ private:
+  ProgressWindow& inner_;
+  bool held_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: demo_screenshots DEMO_FOLDER SYNC_FOLDER\n");
+    return 2;
+  }
+  const std::string demo = argv[1];
+  syncFolder = argv[2];
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane.png")));
+
+  // Messages (the closing "Saved data to:") go to standard error here.
+  PausingProgress progress(frmStatusBar::Instance());
+  SetStatusBar(&progress);
+
+  frmReader window;
+  if (const QScreen* screen = window.screen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.show();
+
+  QTimer::singleShot(300, [&] {
+    auto* open = window.findChild<QPushButton*>(QStringLiteral("cmdOpen"));
+    auto* save = window.findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    window.SetOpenDialog(
+        [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.000"; });
+    open->click();
+    HoldForShot(1);
+
+    QFile::remove(QString::fromStdString(demo + "/DEMO.csv"));
+    window.SetOpenDialog(
+        [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.HST"; });
+    open->click();
+    save->click();
+    window.close();
+  });
+  const int code = QApplication::exec();
+  SetStatusBar(nullptr);
+  return code;
+}
