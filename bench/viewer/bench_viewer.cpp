@@ -1,0 +1,108 @@
+// Times the viewer window from the Open command to a full page of 32,768
+// samples on screen (the list painted), and a page flip with the page
+// controls. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise. Target: 100 ms or less for each.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "MessageBoxes.h"
+#include "TrendWriter.h"
+#include "frmReader.h"
+
+namespace {
+
+using namespace trendwriter;
+
+// A 2-byte periodic data file of `count` samples, scaled to percent, with a
+// few marked samples as a real trend has.
+std::string DataFile(int32_t count) {
+  DataHeaderFields h;
+  h.Title = "Bench level";
+  h.Version = 5;
+  h.EngZero = 0;
+  h.EngFull = 100;
+  h.sEngUnits = "%";
+  h.SamplePeriodRaw = 1000;
+  h.StartTime = 1104537600;
+  h.FilePointer = count;
+  std::vector<int16_t> values(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    values[static_cast<std::size_t>(i)] = static_cast<int16_t>(i % 977 == 0 ? -32001 : i % 32000);
+  }
+  return DataHeaderBytes(h) + Samples2Bytes(values);
+}
+
+struct Viewer {
+  Viewer() : path(files.Write("BENCH.000", DataFile(80000))) {
+    window.SetOpenDialog([this](const std::string&, const std::string&, int32_t) { return path; });
+    window.show();
+    QCoreApplication::processEvents();
+    open = window.findChild<QPushButton*>(QStringLiteral("cmdOpen"));
+    next = window.findChild<QLabel*>(QStringLiteral("lblNext"));
+    prev = window.findChild<QLabel*>(QStringLiteral("lblPrev"));
+    list = window.findChild<QListView*>(QStringLiteral("lstData"));
+  }
+  // Lets the window paint what the command left, as the screen would show it.
+  void Paint() {
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+  }
+
+  TempDir files;
+  std::string path;
+  frmReader window;
+  QPushButton* open = nullptr;
+  QLabel* next = nullptr;
+  QLabel* prev = nullptr;
+  QListView* list = nullptr;
+};
+
+Viewer& TheViewer() {
+  static auto* viewer = new Viewer();
+  return *viewer;
+}
+
+void BM_OpenToFullPage(benchmark::State& state) {
+  Viewer& v = TheViewer();
+  for (auto _ : state) {
+    v.open->click();
+    v.Paint();
+    if (v.window.SampleList().Count() != 32768) state.SkipWithError("page not full");
+  }
+  state.SetItemsProcessed(state.iterations() * 32768);
+}
+BENCHMARK(BM_OpenToFullPage)->Unit(benchmark::kMillisecond);
+
+void BM_PageFlip(benchmark::State& state) {
+  Viewer& v = TheViewer();
+  v.open->click();
+  for (auto _ : state) {
+    // Each iteration is one flip, alternating forward and back.
+    QLabel* control = v.window.PageStart == 1 ? v.next : v.prev;
+    QTest::mouseClick(control, Qt::LeftButton);
+    v.Paint();
+    if (v.window.SampleList().Count() != 32768) state.SkipWithError("page not full");
+  }
+  state.SetItemsProcessed(state.iterations() * 32768);
+}
+BENCHMARK(BM_PageFlip)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
