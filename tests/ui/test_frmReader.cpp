@@ -531,6 +531,39 @@ TEST_F(FrmReaderTest, CommandsAreRefusedWhileAListingRuns) {
   EXPECT_FALSE(window->Busy());
 }
 
+TEST_F(FrmReaderTest, EnterInTheFileBoxPressesOpen) {
+  Start();
+  int dialogs = 0;
+  window->SetOpenDialog([&](const std::string&, const std::string&, int32_t) {
+    ++dialogs;
+    return std::string();
+  });
+  auto* box = Control<QLineEdit>("txtfile");
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(dialogs, 1);
+  QTest::keyClick(Control<QCheckBox>("chkShowData"), Qt::Key_Enter);
+  EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(FrmReaderTest, ClosingDuringAListingStopsItAndKeepsTheSettings) {
+  const std::string path = files.Write("TANK.000", PeriodicFile(40000));
+  Start();
+  Control<QCheckBox>("chkHideInvalid")->setChecked(true);
+  progress.duringUpdate = [&] {
+    if (progress.updates == 2) window->close();
+  };
+  OpenThroughDialog(path);
+  progress.duringUpdate = nullptr;
+  EXPECT_EQ(List().Count(), 999) << "the update during which the window closed stops the listing";
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Busy());
+  EXPECT_EQ(OpenFileCount(), 0);
+  QSettings stored(QSettings::IniFormat, QSettings::UserScope, "Korvane", "Korvane");
+  EXPECT_EQ(stored.value("Settings/LastFile").toString().toStdString(), path);
+  EXPECT_EQ(stored.value("Settings/HideInvalid").toString(), "1");
+}
+
 class FrmReaderSaveTest : public FrmReaderTest {
  protected:
   void OpenHistory(int32_t samples) {
