@@ -20,7 +20,16 @@ void SampleListModel::Clear() {
   beginResetModel();
   lines_.clear();
   pending_.clear();
+  widest_ = 0;
   endResetModel();
+}
+
+void SampleListModel::Track(std::size_t row) {
+  if (widest_ >= lines_.size() || lines_[row].size() > lines_[widest_].size()) widest_ = row;
+}
+
+QString SampleListModel::WidestLine() const {
+  return widest_ < lines_.size() ? lines_[widest_] : QString();
 }
 
 void SampleListModel::Append(QString line, bool deferred) {
@@ -32,6 +41,7 @@ void SampleListModel::Append(QString line, bool deferred) {
   const int row = rowCount();
   beginInsertRows(QModelIndex(), row, row);
   lines_.push_back(std::move(line));
+  Track(lines_.size() - 1);
   endInsertRows();
 }
 
@@ -39,6 +49,15 @@ void SampleListModel::Flush() {
   if (pending_.empty()) return;
   const int first = rowCount();
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(pending_.size()) - 1);
+  std::size_t widest = widest_ < lines_.size() ? widest_ : lines_.size();
+  qsizetype widestSize = widest < lines_.size() ? lines_[widest].size() : -1;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (pending_[i].size() > widestSize) {
+      widestSize = pending_[i].size();
+      widest = lines_.size() + i;
+    }
+  }
+  widest_ = widest;
   if (lines_.empty()) {
     lines_.swap(pending_);
   } else {
@@ -94,6 +113,10 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
+  // Rows share one size (uniform items); it must fit the widest line.
+  if (const auto* model = qobject_cast<const SampleListModel*>(index.model())) {
+    opt.text = model->WidestLine();
+  }
   const QFontMetricsF metrics(opt.font);
   // Width of the line as painted: each tab moves to the next stop beyond the
   // text so far, past the last stop by the font's default tab distance.

@@ -27,10 +27,16 @@ class SampleListModel : public QAbstractListModel {
   void Flush();  // publishes the deferred lines
   int Count() const { return static_cast<int>(lines_.size() + pending_.size()); }
   QString Line(int row) const;
+  // The published line with the most characters: the view sizes every row
+  // (and so its horizontal scroll range) by it.
+  QString WidestLine() const;
 
  private:
+  void Track(std::size_t row);
+
   std::vector<QString> lines_;
   std::vector<QString> pending_;
+  std::size_t widest_ = 0;
 };
 
 // Paints a list line with tab stops at fixed pixel positions from the text's

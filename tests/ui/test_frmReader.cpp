@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -791,6 +792,23 @@ TEST_F(FrmReaderTest, ListLinesAlignTheirValuesAtTheTabStop) {
   const QFontMetricsF metrics(list->font());
   EXPECT_NEAR(stop, 130 * metrics.averageCharWidth() / 4, 0.01);
   EXPECT_NEAR(List().TabStopPixels().at(1), 150 * metrics.averageCharWidth() / 4, 0.01);
+}
+
+TEST_F(FrmReaderTest, ListScrollsToItsWidestLine) {
+  Start();
+  auto* list = Control<QListView>("lstData");
+  for (bool hiddenWhileFilled : {true, false}) {
+    SCOPED_TRACE(hiddenWhileFilled);
+    List().SetVisible(!hiddenWhileFilled);
+    List().Clear();
+    List().AddItem("1.\tshort");
+    List().AddItem("2.\t" + std::string(400, 'W'));
+    List().AddItem("3.\tshort");
+    List().SetVisible(true);
+    QCoreApplication::processEvents();
+    const int wide = QFontMetrics(list->font()).horizontalAdvance(QString(400, 'W'));
+    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), wide);
+  }
 }
 
 }  // namespace
