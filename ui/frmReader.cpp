@@ -358,6 +358,12 @@ void frmReader::OpenFile() {
     MsgBox(ErrorMessage(7, "Out of memory"), MsgButtons::Ok, MsgIcon::None);
     file.reset();
     StatusBar().Hide();
+  } catch (const std::exception& e) {
+    // Nothing below should throw anything else; if it does, say so rather
+    // than let it end the program.
+    MsgBox(std::string("Error: ") + e.what(), MsgButtons::Ok, MsgIcon::None);
+    file.reset();
+    StatusBar().Hide();
   }
   SetBusyPointer(false);
 }
@@ -405,6 +411,9 @@ void frmReader::cmdSave_Click() {
     // through from ending the program.
     StatusBar().Hide();
     MsgBox(ErrorMessage(e.Number(), e.Description()), MsgButtons::Ok, MsgIcon::None);
+  } catch (const std::exception& e) {
+    StatusBar().Hide();
+    MsgBox(std::string("Error: ") + e.what(), MsgButtons::Ok, MsgIcon::None);
   }
   SetBusyPointer(false);
 }
