@@ -15,10 +15,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# The Qt 6 runtime the viewer links, the X11 platform plugin it starts with, and
-# the fonts that stand in for the report pane's Courier New.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), qt6-qpa-plugins (>= 6.4), fonts-liberation")
+# The C++ runtime; with the viewer also the Qt 6 runtime it links, the X11
+# platform plugin it starts with, and the fonts that stand in for the report
+# pane's Courier New.
+set(korvane_deb_depends "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1")
+if(KORVANE_BUILD_UI)
+  string(APPEND korvane_deb_depends
+    ", libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4)"
+    ", qt6-qpa-plugins (>= 6.4), fonts-liberation")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${korvane_deb_depends}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 
 include(CPack)
