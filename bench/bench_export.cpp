@@ -153,15 +153,32 @@ int64_t ExportDataFile(const Trend& t) {
   return csv.BytesWritten();
 }
 
+// The CSV of the previous run is removed untimed: truncating tens of MiB of
+// cached file pages is work of the file system, not of writing.
+void RemoveOutput(benchmark::State& state) {
+  state.PauseTiming();
+  ::unlink(kCsvOut.c_str());
+  state.ResumeTiming();
+}
+
 void BM_Export(benchmark::State& state) {
   const Trend& t = trends[state.range(0)];
   int64_t bytes = 0;
-  for (auto _ : state) bytes = ExportDataFile(t);
+  for (auto _ : state) {
+    RemoveOutput(state);
+    bytes = ExportDataFile(t);
+  }
   state.SetItemsProcessed(state.iterations() * kSamples);
   state.SetBytesProcessed(state.iterations() * bytes);
   state.SetLabel(t.name);
 }
-BENCHMARK(BM_Export)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The machine may be shared: read the medians of the repetitions.
+BENCHMARK(BM_Export)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The I/O floor: the same CSV bytes written with plain buffered writes, in
 // pieces of one line each, through the same output file class.
@@ -176,6 +193,7 @@ void BM_WriteFloor(benchmark::State& state) {
     at = end;
   }
   for (auto _ : state) {
+    RemoveOutput(state);
     TextFile csv(kCsvOut);
     for (std::string_view line : lines) csv.Write(line);
     csv.Close();
@@ -184,7 +202,12 @@ void BM_WriteFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
   state.SetLabel(t.name);
 }
-BENCHMARK(BM_WriteFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteFloor)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 class StoredList : public SampleList {
  public:
@@ -213,7 +236,11 @@ void BM_ListPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPageSize);
   state.SetLabel(t.name);
 }
-BENCHMARK(BM_ListPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPage)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Child mode: export one whole history file and leave.
 int MeasureOne(const char* historyPath) {

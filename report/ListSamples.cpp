@@ -1,5 +1,6 @@
 #include "ListSamples.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,8 +25,16 @@ constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kTicksPerDay = kTicksPerSecond * 86'400;
 // 10000-01-01 00:00:00 in ticks: the first instant the time text cannot show.
 constexpr int64_t kTicksCalendarEnd = (2'958'466LL + 109'205LL) * kTicksPerDay;
-// Export lines are gathered and handed to the CSV file in pieces of this size.
-constexpr std::size_t kChunkSize = 1 << 18;
+// Export lines are gathered and handed to the CSV file in pieces of about this
+// size: larger than the file's own buffer, so that they go out without a copy.
+constexpr std::size_t kChunkSize = 1 << 20;
+
+// Room for one time text; the longest is "mm/dd/yyyy hh:nn:ss.1000 GMT" or,
+// before 1601, one with a signed millisecond part.
+constexpr std::size_t kTimeTextRoom = 48;
+// The cached value texts are followed by this many spare bytes, so that a
+// short text can be copied in one fixed-size move.
+constexpr std::size_t kTextPad = 32;
 
 constexpr std::string_view kNoValidSamples = "No valid samples to display";
 constexpr std::string_view kCsvUninitializedSuffix = " ,Uninitialized data";
@@ -69,21 +78,24 @@ void AppendTwoDigits(char* p, int64_t v) {
 // written here. Tick counts before 1601 go to DateTimeTools whole.
 class TimeTextCache {
  public:
-  void Append(std::string& out, int64_t t) {
+  // Writes the text at p (room for kTimeTextRoom characters); returns its end.
+  char* Write(char* p, int64_t t) {
     if (t < 0) {
-      AppendTicksTimeText(out, t);
-      return;
+      scratch_.clear();
+      AppendTicksTimeText(scratch_, t);
+      if (scratch_.size() > kTimeTextRoom) RaiseError(kErrOverflow);
+      std::memcpy(p, scratch_.data(), scratch_.size());
+      return p + scratch_.size();
     }
     const int64_t second = t / kTicksPerSecond;
     if (second != second_) SetSecond(second);
-    const int64_t rest = t % kTicksPerSecond;
+    const int64_t rest = t - second * kTicksPerSecond;
     int64_t millis = rest / kTicksPerMilli;
-    const int64_t below = rest % kTicksPerMilli;
+    const int64_t below = rest - millis * kTicksPerMilli;
     if (below > kTicksPerMilli / 2 || (below == kTicksPerMilli / 2 && (millis & 1) != 0)) ++millis;
 
-    char buf[32];
-    std::memcpy(buf, text_, 19);
-    char* p = buf + 19;
+    std::memcpy(p, text_, 19);
+    p += 19;
     *p++ = '.';
     if (millis == 1000) {
       std::memcpy(p, "1000", 4);
@@ -94,8 +106,12 @@ class TimeTextCache {
       p += 3;
     }
     std::memcpy(p, " GMT", 4);
-    p += 4;
-    out.append(buf, static_cast<std::size_t>(p - buf));
+    return p + 4;
+  }
+
+  void Append(std::string& out, int64_t t) {
+    char buf[kTimeTextRoom];
+    out.append(buf, static_cast<std::size_t>(Write(buf, t) - buf));
   }
 
   // Raises what Append would raise for t, without writing a text.
@@ -128,6 +144,7 @@ class TimeTextCache {
   int64_t day_ = -1;
   int64_t second_ = -1;
   char text_[19] = {};
+  std::string scratch_;
 };
 
 // The value texts of one call's 2-byte samples, made once per distinct value.
@@ -168,6 +185,7 @@ class TwoByteTexts {
     e.csvAt = static_cast<uint32_t>(texts_.size());
     AppendCsvLineText(texts_, text);
     e.csvLength = static_cast<uint16_t>(texts_.size() - e.csvAt);
+    texts_.append(kTextPad, '\0');
     e.made = true;
   }
 
@@ -178,11 +196,12 @@ class TwoByteTexts {
   std::string texts_;
 };
 
-// Where the lines go: the list (with their numbers) or the CSV file.
+// Where the lines go: the list (with their numbers) or the CSV file. CSV
+// lines are written straight into a large piece that goes to the file whole.
 class LineOutput {
  public:
   LineOutput(SampleList* list, TextFile* csv) : list_(list), csv_(csv) {
-    if (csv_) chunk_.reserve(kChunkSize + 4096);
+    if (csv_) chunk_.resize(kChunkSize);
   }
   // Hands what is gathered to the CSV file, also when a failure ends the call,
   // so that the lines output before it stay output.
@@ -199,30 +218,38 @@ class LineOutput {
   bool Csv() const { return csv_ != nullptr; }
   int64_t Count() const { return count_; }
 
-  // Export: the CSV line is appended to the gathered lines; list mode: it is
-  // built alone, headed by its number.
-  std::string& BeginLine(int32_t n) {
-    if (csv_) return chunk_;
+  // Room for a CSV line of up to `size` characters, its CR LF included.
+  char* Room(std::size_t size) {
+    if (used_ + size > chunk_.size()) {
+      Flush();
+      if (size > chunk_.size()) chunk_.resize(size);
+    }
+    return chunk_.data() + used_;
+  }
+  void EndCsvLine(char* end) {
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ = static_cast<std::size_t>(end + 2 - chunk_.data());
+    ++count_;
+  }
+
+  std::string& BeginListLine(int32_t n) {
     line_.clear();
-    line_.append(IntegerText(n));
+    char buf[16];
+    line_.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
     line_.append(". ");
     return line_;
   }
-  void EndLine() {
+  void EndListLine() {
     ++count_;
-    if (csv_) {
-      chunk_.append("\r\n");
-      if (chunk_.size() >= kChunkSize) Flush();
-    } else {
-      list_->AddItem(line_);
-    }
+    list_->AddItem(line_);
   }
+
   void Flush() {
-    if (csv_ && !chunk_.empty()) {
-      std::string pending;
-      pending.swap(chunk_);
-      chunk_.reserve(kChunkSize + 4096);
-      csv_->Write(pending);
+    if (csv_ && used_ > 0) {
+      const std::size_t size = used_;
+      used_ = 0;
+      csv_->Write(std::string_view(chunk_.data(), size));
     }
   }
 
@@ -230,6 +257,7 @@ class LineOutput {
   SampleList* list_;
   TextFile* csv_;
   std::string chunk_;
+  std::size_t used_ = 0;
   std::string line_;
   int64_t count_ = 0;
 };
@@ -265,61 +293,82 @@ struct Page {
   int32_t last;  // below first: nothing to read
 };
 
-// What one sample contributes: its value text in both forms and whether it
-// carries a mark.
-struct ValueText {
-  std::string_view list;
-  std::string_view csv;
-  bool valid;
-};
-
 }  // namespace
 
-void AppendCsvLineText(std::string& out, std::string_view line) {
+namespace {
+
+// The characters that the CSV replacements touch.
+constexpr auto kCsvSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {'\t', ' ', ']', '<', '>'}) special[c] = true;
+  return special;
+}();
+
+// The CSV form of text written at p (at most text.size() characters).
+char* WriteCsvText(char* p, std::string_view line) {
   // One pass gives the same text as the five replacements in turn: a tab, "<"
   // or ">" can neither form nor break a " [", and the later removals come after
   // every " [" has been replaced.
   const std::size_t size = line.size();
   for (std::size_t i = 0; i < size; ++i) {
     const char c = line[i];
+    if (!kCsvSpecial[static_cast<unsigned char>(c)]) {
+      *p++ = c;
+      continue;
+    }
     switch (c) {
       case '\t':
       case '<':
-        out.push_back(',');
-        break;
-      case ']':
-      case '>':
+        *p++ = ',';
         break;
       case ' ':
         if (i + 1 < size && line[i + 1] == '[') {
-          out.push_back(',');
+          *p++ = ',';
           ++i;
         } else {
-          out.push_back(' ');
+          *p++ = ' ';
         }
         break;
-      default:
-        out.push_back(c);
+      default:  // "]" and ">" are removed
+        break;
     }
   }
+  return p;
 }
 
-void AppendRawTimeText(std::string& out, int64_t ticks) {
+// Writes the raw time text at p (at most 22 characters).
+char* WriteRawTimeText(char* p, int64_t ticks) {
   const uint64_t magnitude =
       ticks < 0 ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
-  if (ticks < 0) out.push_back('-');
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, magnitude / kTicksPerMilli);
-  out.append(buf, res.ptr);
-  uint64_t rest = magnitude % kTicksPerMilli;
+  if (ticks < 0) *p++ = '-';
+  p = std::to_chars(p, p + 20, magnitude / kTicksPerMilli).ptr;
+  const uint64_t rest = magnitude % kTicksPerMilli;
   if (rest != 0) {
     char frac[5] = {'.', static_cast<char>('0' + rest / 1000),
                     static_cast<char>('0' + rest / 100 % 10),
                     static_cast<char>('0' + rest / 10 % 10), static_cast<char>('0' + rest % 10)};
     std::size_t length = 5;
     while (frac[length - 1] == '0') --length;
-    out.append(frac, length);
+    std::memcpy(p, frac, length);
+    p += length;
   }
+  return p;
+}
+
+constexpr std::size_t kRawTimeRoom = 24;
+
+}  // namespace
+
+void AppendCsvLineText(std::string& out, std::string_view line) {
+  const std::size_t at = out.size();
+  out.resize(at + line.size());
+  char* end = WriteCsvText(out.data() + at, line);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void AppendRawTimeText(std::string& out, int64_t ticks) {
+  char buf[kRawTimeRoom];
+  out.append(buf, static_cast<std::size_t>(WriteRawTimeText(buf, ticks) - buf));
 }
 
 int32_t SampleCountOf(int64_t FileSize, int64_t HeaderSize, int32_t SampleSize) {
@@ -401,15 +450,18 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   const SampleBlock<double>* block8 = nullptr;
   if (auto* p = std::get_if<std::shared_ptr<const SampleBlock<int16_t>>>(&block)) block2 = p->get();
   if (auto* p = std::get_if<std::shared_ptr<const SampleBlock<double>>>(&block)) block8 = p->get();
+  // 2-byte values repeat: their texts are made once per value. The 32-bit
+  // values of 12-byte events mostly lie in the same range and share the cache.
+  const bool narrowVersion = (version >= 0 && version <= 3) || version == 5;
   std::unique_ptr<TwoByteTexts> twoByte;
-  if (block2 && historyType == kPeriodicHistory) {
+  if ((block2 && historyType == kPeriodicHistory) ||
+      (narrowVersion && historyType == kEventHistory)) {
     twoByte = std::make_unique<TwoByteTexts>(version, engZero, engFull, units);
   }
 
   LineOutput output(List, OutFileNo);
   TimeTextCache times;
   std::string valueText;  // per-sample value text when there is no cache
-  std::string valueCsv;
   int32_t limit = filePointer;
   int64_t nextProgress =
       (static_cast<int64_t>(page.first) + kProgressStep - 1) / kProgressStep * kProgressStep;
@@ -441,51 +493,80 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
     const bool periodic = historyType == kPeriodicHistory;
     const int64_t ticks =
         periodic ? PeriodicTicks(startTicks, n, periodMillis) : data->SampleTime(n);
-    ValueText value;
-    if (twoByte) {
-      const TwoByteTexts::Entry& e = twoByte->Get(block2->At(n));
-      value = {twoByte->ListText(e), twoByte->CsvText(e), e.valid};
+    std::string_view list, csv;  // the value text in its two forms
+    bool valid = false;
+    bool padded = false;  // csv is followed by kTextPad spare bytes
+    const TwoByteTexts::Entry* cached = nullptr;
+    SampleValueT value;
+    if (periodic && block2) {
+      cached = &twoByte->Get(block2->At(n));
+    } else if (periodic) {
+      if (!block8) RaiseError(kErrSubscript);  // no block was read for this record size
+      value = block8->At(n);
     } else {
-      valueText.clear();
-      if (periodic) {
-        if (!block8) RaiseError(kErrSubscript);  // no block was read for this record size
-        AppendSampleValueText(valueText, SampleValueT(block8->At(n)), version, engZero, engFull,
-                              units);
-      } else {
-        AppendSampleValueText(valueText, data->SampleValue(n), version, engZero, engFull, units);
-      }
-      value = {valueText, {}, IsValidSampleText(valueText)};
-      if (output.Csv()) {
-        valueCsv.clear();
-        AppendCsvLineText(valueCsv, valueText);
-        value.csv = valueCsv;
+      value = data->SampleValue(n);
+      const auto* v = std::get_if<int32_t>(&value);
+      if (twoByte && v && *v >= std::numeric_limits<int16_t>::min() &&
+          *v <= std::numeric_limits<int16_t>::max()) {
+        cached = &twoByte->Get(static_cast<int16_t>(*v));
       }
     }
+    if (cached) {
+      list = twoByte->ListText(*cached);
+      csv = twoByte->CsvText(*cached);
+      valid = cached->valid;
+      padded = true;
+    } else {
+      valueText.clear();
+      AppendSampleValueText(valueText, value, version, engZero, engFull, units);
+      list = csv = valueText;
+      valid = IsValidSampleText(valueText);
+    }
     const bool uninitialized = n > limit;
-    if (HideInvalid && (uninitialized || !value.valid)) {
+    if (HideInvalid && (uninitialized || !valid)) {
       times.Check(ticks);
       continue;
     }
 
-    std::string& line = output.BeginLine(n);
-    if (!periodic) {
-      AppendRawTimeText(line, ticks);
-      line.append(output.Csv() ? "," : " [");
-      times.Append(line, ticks);
-      if (!output.Csv()) line.push_back(']');
-    } else {
-      times.Append(line, ticks);
-    }
     if (output.Csv()) {
-      line.push_back(',');
-      line.append(value.csv);
-      if (uninitialized) line.append(kCsvUninitializedSuffix);
+      char* p = output.Room(kRawTimeRoom + kTimeTextRoom + csv.size() + kTextPad +
+                            kCsvUninitializedSuffix.size() + 4);
+      if (!periodic) {
+        p = WriteRawTimeText(p, ticks);
+        *p++ = ',';
+      }
+      p = times.Write(p, ticks);
+      *p++ = ',';
+      if (padded) {
+        if (csv.size() <= kTextPad) {
+          std::memcpy(p, csv.data(), kTextPad);
+        } else {
+          std::memcpy(p, csv.data(), csv.size());
+        }
+        p += csv.size();
+      } else {
+        p = WriteCsvText(p, csv);
+      }
+      if (uninitialized) {
+        std::memcpy(p, kCsvUninitializedSuffix.data(), kCsvUninitializedSuffix.size());
+        p += kCsvUninitializedSuffix.size();
+      }
+      output.EndCsvLine(p);
     } else {
+      std::string& line = output.BeginListLine(n);
+      if (!periodic) {
+        AppendRawTimeText(line, ticks);
+        line.append(" [");
+        times.Append(line, ticks);
+        line.push_back(']');
+      } else {
+        times.Append(line, ticks);
+      }
       line.push_back('\t');
-      line.append(value.list);
+      line.append(list);
       if (uninitialized) line.append(kUninitializedSuffix);
+      output.EndListLine();
     }
-    output.EndLine();
   }
 
   if (List && output.Count() == 0) List->AddItem(kNoValidSamples);

@@ -1,5 +1,6 @@
 #include "SampleText.h"
 
+#include <charconv>
 #include <type_traits>
 
 #include "StringTools.h"
@@ -24,7 +25,8 @@ void AppendEightByteText(std::string& out, double x) {
 
 void AppendTwoByteText(std::string& out, int64_t raw, double EngZero, double EngFull,
                        std::string_view units) {
-  out.append(IntegerText(raw));
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, raw).ptr);
   if (raw == kRawNA) {
     out.append(" [<NA>]");
   } else if (raw == kRawGated) {
