@@ -157,11 +157,13 @@ class TwoByteTexts {
     bool valid = false;
   };
 
-  TwoByteTexts(int32_t version, double engZero, double engFull, std::string units)
+  // withCsv: also make the CSV form (export mode).
+  TwoByteTexts(int32_t version, double engZero, double engFull, std::string units, bool withCsv)
       : version_(version),
         engZero_(engZero),
         engFull_(engFull),
         units_(std::move(units)),
+        withCsv_(withCsv),
         entries_(65536) {}
 
   const Entry& Get(int16_t raw) {
@@ -183,7 +185,7 @@ class TwoByteTexts {
     e.listLength = static_cast<uint16_t>(text.size());
     texts_.append(text);
     e.csvAt = static_cast<uint32_t>(texts_.size());
-    AppendCsvLineText(texts_, text);
+    if (withCsv_) AppendCsvLineText(texts_, text);
     e.csvLength = static_cast<uint16_t>(texts_.size() - e.csvAt);
     texts_.append(kTextPad, '\0');
     e.made = true;
@@ -192,6 +194,7 @@ class TwoByteTexts {
   int32_t version_;
   double engZero_, engFull_;
   std::string units_;
+  bool withCsv_;
   std::vector<Entry> entries_;
   std::string texts_;
 };
@@ -446,6 +449,8 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   const double engFull = header.EngFull;
   const std::string units = SampleUnitsText(header.sEngUnits);
 
+  // The output file serves export mode only; a list selects list mode.
+  TextFile* const csvOut = List ? nullptr : OutFileNo;
   const SampleBlock<int16_t>* block2 = nullptr;
   const SampleBlock<double>* block8 = nullptr;
   if (auto* p = std::get_if<std::shared_ptr<const SampleBlock<int16_t>>>(&block)) block2 = p->get();
@@ -456,10 +461,10 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   std::unique_ptr<TwoByteTexts> twoByte;
   if ((block2 && historyType == kPeriodicHistory) ||
       (narrowVersion && historyType == kEventHistory)) {
-    twoByte = std::make_unique<TwoByteTexts>(version, engZero, engFull, units);
+    twoByte = std::make_unique<TwoByteTexts>(version, engZero, engFull, units, csvOut != nullptr);
   }
 
-  LineOutput output(List, OutFileNo);
+  LineOutput output(List, csvOut);
   TimeTextCache times;
   std::string valueText;  // per-sample value text when there is no cache
   int32_t limit = filePointer;

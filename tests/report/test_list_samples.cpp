@@ -470,6 +470,16 @@ TEST_F(ListSamplesTest, ListIsFilledWhileHiddenAndShownAfter) {
   EXPECT_EQ(list_.lines.size(), 3u);
   EXPECT_EQ(list_.visibleWhenAdded, (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(list_.visible);
+
+  // With a list, an output file given as well is not used.
+  {
+    TextFile unused(dir_.PathOf("unused.csv"));
+    start = 1;
+    ListSamples(&list_, start, *file_, &unused, 0, 0, false);
+    unused.Close();
+  }
+  EXPECT_EQ(list_.lines.size(), 3u);
+  EXPECT_EQ(trendwriter::ReadFileBytes(dir_.PathOf("unused.csv")), "");
 }
 
 TEST_F(ListSamplesTest, ProgressPointsInListMode) {
