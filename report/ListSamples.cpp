@@ -3,9 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "DateTimeTools.h"
@@ -35,6 +37,9 @@ constexpr std::size_t kTimeTextRoom = 48;
 // The cached value texts are followed by this many spare bytes, so that a
 // short text can be copied in one fixed-size move.
 constexpr std::size_t kTextPad = 32;
+
+// How many samples ahead the value cache entry is fetched.
+constexpr int64_t kPrefetchAhead = 16;
 
 constexpr std::string_view kNoValidSamples = "No valid samples to display";
 constexpr std::string_view kCsvUninitializedSuffix = " ,Uninitialized data";
@@ -148,14 +153,18 @@ class TimeTextCache {
 };
 
 // The value texts of one call's 2-byte samples, made once per distinct value.
+// An entry fills one cache line and holds its CSV text itself, so that an
+// exported sample reads one line of memory for its value.
 class TwoByteTexts {
  public:
-  struct Entry {
-    uint32_t listAt = 0, csvAt = 0;
-    uint16_t listLength = 0, csvLength = 0;
-    bool made = false;
-    bool valid = false;
+  static constexpr std::size_t kInlineCsv = 48;
+  struct alignas(64) Entry {
+    uint32_t listAt, csvAt;  // in texts_ (csvAt when not inline)
+    uint16_t listLength, csvLength;
+    bool made, valid, csvInline;
+    char csv[kInlineCsv];  // zero beyond the text
   };
+  static_assert(sizeof(Entry) == 64 && kInlineCsv >= kTextPad);
 
   // withCsv: also make the CSV form (export mode).
   TwoByteTexts(int32_t version, double engZero, double engFull, std::string units, bool withCsv)
@@ -164,7 +173,16 @@ class TwoByteTexts {
         engFull_(engFull),
         units_(std::move(units)),
         withCsv_(withCsv),
-        entries_(65536) {}
+        // Zeroed by the system page by page as entries are first touched.
+        storage_(std::calloc(kEntries + 1, sizeof(Entry))) {
+    if (!storage_) throw std::bad_alloc();
+    const auto at = (reinterpret_cast<std::uintptr_t>(storage_.get()) + 63) & ~std::uintptr_t{63};
+    entries_ = reinterpret_cast<Entry*>(at);
+  }
+
+  // Asks the processor to fetch the entry of a value needed soon: trends that
+  // sweep their range touch a new entry almost every sample.
+  void Prefetch(int16_t raw) const { __builtin_prefetch(&entries_[static_cast<uint16_t>(raw)]); }
 
   const Entry& Get(int16_t raw) {
     Entry& e = entries_[static_cast<uint16_t>(raw)];
@@ -174,9 +192,17 @@ class TwoByteTexts {
   std::string_view ListText(const Entry& e) const {
     return {texts_.data() + e.listAt, e.listLength};
   }
-  std::string_view CsvText(const Entry& e) const { return {texts_.data() + e.csvAt, e.csvLength}; }
+  // Followed by at least kTextPad readable bytes.
+  std::string_view CsvText(const Entry& e) const {
+    return {e.csvInline ? e.csv : texts_.data() + e.csvAt, e.csvLength};
+  }
 
  private:
+  static constexpr std::size_t kEntries = 65536;
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+
   void Make(Entry& e, int16_t raw) {
     std::string text;
     AppendSampleValueText(text, SampleValueT(raw), version_, engZero_, engFull_, units_);
@@ -184,9 +210,18 @@ class TwoByteTexts {
     e.listAt = static_cast<uint32_t>(texts_.size());
     e.listLength = static_cast<uint16_t>(text.size());
     texts_.append(text);
-    e.csvAt = static_cast<uint32_t>(texts_.size());
-    if (withCsv_) AppendCsvLineText(texts_, text);
-    e.csvLength = static_cast<uint16_t>(texts_.size() - e.csvAt);
+    if (withCsv_) {
+      std::string csv;
+      AppendCsvLineText(csv, text);
+      e.csvLength = static_cast<uint16_t>(csv.size());
+      e.csvInline = csv.size() <= kInlineCsv;
+      if (e.csvInline) {
+        std::memcpy(e.csv, csv.data(), csv.size());
+      } else {
+        e.csvAt = static_cast<uint32_t>(texts_.size());
+        texts_.append(csv);
+      }
+    }
     texts_.append(kTextPad, '\0');
     e.made = true;
   }
@@ -195,7 +230,8 @@ class TwoByteTexts {
   double engZero_, engFull_;
   std::string units_;
   bool withCsv_;
-  std::vector<Entry> entries_;
+  std::unique_ptr<void, Free> storage_;
+  Entry* entries_ = nullptr;
   std::string texts_;
 };
 
@@ -504,6 +540,9 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
     const TwoByteTexts::Entry* cached = nullptr;
     SampleValueT value;
     if (periodic && block2) {
+      if (next + kPrefetchAhead <= page.last) {
+        twoByte->Prefetch(block2->Data()[next + kPrefetchAhead - block2->First()]);
+      }
       cached = &twoByte->Get(block2->At(n));
     } else if (periodic) {
       if (!block8) RaiseError(kErrSubscript);  // no block was read for this record size
