@@ -84,16 +84,23 @@ void AppendTwoDigits(char* p, int64_t v) {
 class TimeTextCache {
  public:
   // Writes the text at p (room for kTimeTextRoom characters); returns its end.
-  char* Write(char* p, int64_t t) {
-    if (t < 0) {
-      scratch_.clear();
-      AppendTicksTimeText(scratch_, t);
-      if (scratch_.size() > kTimeTextRoom) RaiseError(kErrOverflow);
-      std::memcpy(p, scratch_.data(), scratch_.size());
-      return p + scratch_.size();
-    }
+  [[gnu::always_inline]] char* Write(char* p, int64_t t) {
+    if (t < 0) return WriteWhole(p, t);
     const int64_t second = t / kTicksPerSecond;
-    if (second != second_) SetSecond(second);
+    if (second != second_) {
+      // The next second within the same minute only changes the seconds digits.
+      if (second == second_ + 1 && !(text_[17] == '5' && text_[18] == '9')) {
+        if (text_[18] == '9') {
+          text_[18] = '0';
+          ++text_[17];
+        } else {
+          ++text_[18];
+        }
+        second_ = second;
+      } else {
+        SetSecond(second);
+      }
+    }
     const int64_t rest = t - second * kTicksPerSecond;
     int64_t millis = rest / kTicksPerMilli;
     const int64_t below = rest - millis * kTicksPerMilli;
@@ -119,6 +126,15 @@ class TimeTextCache {
     out.append(buf, static_cast<std::size_t>(Write(buf, t) - buf));
   }
 
+  // Tick counts before 1601, written by DateTimeTools whole.
+  [[gnu::noinline]] char* WriteWhole(char* p, int64_t t) {
+    scratch_.clear();
+    AppendTicksTimeText(scratch_, t);
+    if (scratch_.size() > kTimeTextRoom) RaiseError(kErrOverflow);
+    std::memcpy(p, scratch_.data(), scratch_.size());
+    return p + scratch_.size();
+  }
+
   // Raises what Append would raise for t, without writing a text.
   void Check(int64_t t) {
     if (t < 0 || t >= kTicksCalendarEnd) {
@@ -128,7 +144,7 @@ class TimeTextCache {
   }
 
  private:
-  void SetSecond(int64_t second) {
+  [[gnu::noinline]] void SetSecond(int64_t second) {
     const int64_t day = second / 86'400;
     if (day != day_) {
       std::string dayText;
@@ -147,7 +163,7 @@ class TimeTextCache {
   }
 
   int64_t day_ = -1;
-  int64_t second_ = -1;
+  int64_t second_ = -2;  // no text yet; never one less than a second >= 0
   char text_[19] = {};
   std::string scratch_;
 };
@@ -485,6 +501,15 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   const double engFull = header.EngFull;
   const std::string units = SampleUnitsText(header.sEngUnits);
 
+  // 16-byte event records are read here directly: their value and tick count
+  // are the record's own fields.
+  const SampleBlock<EventSample16>* block16 =
+      (historyType == kEventHistory && (version == 4 || version == 6)) ? data->Events16().get()
+                                                                       : nullptr;
+  if (historyType == kEventHistory && (version == 4 || version == 6) && page.last >= page.first &&
+      !block16) {
+    RaiseError(kErrSubscript);
+  }
   // The output file serves export mode only; a list selects list mode.
   TextFile* const csvOut = List ? nullptr : OutFileNo;
   const SampleBlock<int16_t>* block2 = nullptr;
@@ -494,6 +519,7 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   // 2-byte values repeat: their texts are made once per value. The 32-bit
   // values of 12-byte events mostly lie in the same range and share the cache.
   const bool narrowVersion = (version >= 0 && version <= 3) || version == 5;
+  const bool wide = version == 4 || version == 6;
   std::unique_ptr<TwoByteTexts> twoByte;
   if ((block2 && historyType == kPeriodicHistory) ||
       (narrowVersion && historyType == kEventHistory)) {
@@ -532,8 +558,12 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
     // The time and the value text. A mark can only stand in the value text
     // (the time texts hold no "<"), so the value text alone decides the filter.
     const bool periodic = historyType == kPeriodicHistory;
-    const int64_t ticks =
-        periodic ? PeriodicTicks(startTicks, n, periodMillis) : data->SampleTime(n);
+    int64_t ticks = 0;
+    if (periodic) {
+      ticks = PeriodicTicks(startTicks, n, periodMillis);
+    } else if (!block16) {
+      ticks = data->SampleTime(n);
+    }
     std::string_view list, csv;  // the value text in its two forms
     bool valid = false;
     bool padded = false;  // csv is followed by kTextPad spare bytes
@@ -547,6 +577,10 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
     } else if (periodic) {
       if (!block8) RaiseError(kErrSubscript);  // no block was read for this record size
       value = block8->At(n);
+    } else if (block16) {
+      const EventSample16& record = block16->At(n);
+      value = record.Value;
+      ticks = record.Ticks;
     } else {
       value = data->SampleValue(n);
       const auto* v = std::get_if<int32_t>(&value);
@@ -587,6 +621,10 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
         } else {
           std::memcpy(p, csv.data(), csv.size());
         }
+        p += csv.size();
+      } else if (wide && !csv.empty() && csv.front() != '<') {
+        // An 8-byte value's number text holds none of the replaced characters.
+        std::memcpy(p, csv.data(), csv.size());
         p += csv.size();
       } else {
         p = WriteCsvText(p, csv);

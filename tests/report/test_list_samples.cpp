@@ -377,6 +377,10 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
         t = pick(0, kTicksCalendarEnd - 1);
       e = {static_cast<double>(pick(-1000, 1000)) / 8.0, t};
     }
+    // The first seconds of 1601, one after the other.
+    v[0].Ticks = 3;
+    v[1].Ticks = 10'000'003;
+    v[2].Ticks = 20'004'999;
     trends.push_back({f, trendwriter::Events16Bytes(v)});
   }
 
