@@ -88,14 +88,10 @@ class TimeTextCache {
     if (t < 0) return WriteWhole(p, t);
     const int64_t second = t / kTicksPerSecond;
     if (second != second_) {
-      // The next second within the same minute only changes the seconds digits.
-      if (second == second_ + 1 && !(text_[17] == '5' && text_[18] == '9')) {
-        if (text_[18] == '9') {
-          text_[18] = '0';
-          ++text_[17];
-        } else {
-          ++text_[18];
-        }
+      // A later second within the same minute only changes the seconds digits.
+      const int64_t ss = (text_[17] - '0') * 10 + (text_[18] - '0') + (second - second_);
+      if (second > second_ && second_ >= 0 && ss < 60) {
+        AppendTwoDigits(text_ + 17, ss);
         second_ = second;
       } else {
         SetSecond(second);
@@ -163,7 +159,7 @@ class TimeTextCache {
   }
 
   int64_t day_ = -1;
-  int64_t second_ = -2;  // no text yet; never one less than a second >= 0
+  int64_t second_ = -1;  // no text yet
   char text_[19] = {};
   std::string scratch_;
 };
@@ -220,7 +216,8 @@ class TwoByteTexts {
   };
 
   void Make(Entry& e, int16_t raw) {
-    std::string text;
+    std::string& text = scratch_;
+    text.clear();
     AppendSampleValueText(text, SampleValueT(raw), version_, engZero_, engFull_, units_);
     e.valid = IsValidSampleText(text);
     e.listAt = static_cast<uint32_t>(texts_.size());
@@ -249,6 +246,7 @@ class TwoByteTexts {
   std::unique_ptr<void, Free> storage_;
   Entry* entries_ = nullptr;
   std::string texts_;
+  std::string scratch_;
 };
 
 // Where the lines go: the list (with their numbers) or the CSV file. CSV
