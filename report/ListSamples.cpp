@@ -117,11 +117,6 @@ class TimeTextCache {
     return p + 4;
   }
 
-  void Append(std::string& out, int64_t t) {
-    char buf[kTimeTextRoom];
-    out.append(buf, static_cast<std::size_t>(Write(buf, t) - buf));
-  }
-
   // Tick counts before 1601, written by DateTimeTools whole.
   [[gnu::noinline]] char* WriteWhole(char* p, int64_t t) {
     scratch_.clear();
@@ -131,7 +126,7 @@ class TimeTextCache {
     return p + scratch_.size();
   }
 
-  // Raises what Append would raise for t, without writing a text.
+  // Raises what Write would raise for t, without writing a text.
   void Check(int64_t t) {
     if (t < 0 || t >= kTicksCalendarEnd) {
       std::string scratch;
@@ -286,16 +281,17 @@ class LineOutput {
     ++count_;
   }
 
-  std::string& BeginListLine(int32_t n) {
-    line_.clear();
-    char buf[16];
-    line_.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-    line_.append(". ");
-    return line_;
+  // Room for a list line of up to `size` characters, headed by its number.
+  char* BeginListLine(int32_t n, std::size_t size) {
+    if (line_.size() < size + 16) line_.resize(size + 16);
+    char* p = std::to_chars(line_.data(), line_.data() + 16, n).ptr;
+    *p++ = '.';
+    *p++ = ' ';
+    return p;
   }
-  void EndListLine() {
+  void EndListLine(const char* end) {
     ++count_;
-    list_->AddItem(line_);
+    list_->AddItem(std::string_view(line_.data(), static_cast<std::size_t>(end - line_.data())));
   }
 
   void Flush() {
@@ -633,19 +629,25 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
       }
       output.EndCsvLine(p);
     } else {
-      std::string& line = output.BeginListLine(n);
+      char* p = output.BeginListLine(
+          n, kRawTimeRoom + kTimeTextRoom + list.size() + kUninitializedSuffix.size() + 8);
       if (!periodic) {
-        AppendRawTimeText(line, ticks);
-        line.append(" [");
-        times.Append(line, ticks);
-        line.push_back(']');
+        p = WriteRawTimeText(p, ticks);
+        *p++ = ' ';
+        *p++ = '[';
+        p = times.Write(p, ticks);
+        *p++ = ']';
       } else {
-        times.Append(line, ticks);
+        p = times.Write(p, ticks);
       }
-      line.push_back('\t');
-      line.append(list);
-      if (uninitialized) line.append(kUninitializedSuffix);
-      output.EndListLine();
+      *p++ = '\t';
+      std::memcpy(p, list.data(), list.size());
+      p += list.size();
+      if (uninitialized) {
+        std::memcpy(p, kUninitializedSuffix.data(), kUninitializedSuffix.size());
+        p += kUninitializedSuffix.size();
+      }
+      output.EndListLine(p);
     }
   }
 
