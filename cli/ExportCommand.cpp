@@ -33,13 +33,22 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
+// The same file when both exist; a name that does not exist yet is the same
+// when both names lead to one place.
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  std::error_code ecA;
+  std::error_code ecB;
+  const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, ecA);
+  const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, ecB);
+  return !ecA && !ecB && placeA == placeB;
 }
 
-// True when the existing output file is the history file itself or one of its
-// numbered data files: --force never replaces a trend file.
+// True when the output is the history file itself or one of its numbered data
+// files, present or missing: --force never replaces a trend file, and a CSV
+// written under a missing data file's name would be read back as that data
+// file during the export.
 bool IsTrendFileOf(const std::string& output, const std::string& historyPath) {
   if (SameFile(output, historyPath)) return true;
   std::string extension = FileExtension(output);
@@ -68,12 +77,14 @@ int RunExport(const ParsedArgs& args) {
 
   std::error_code ec;
   bool outputExists = std::filesystem::exists(output, ec);
-  if (outputExists && !args.Has("--force")) {
-    WriteStderrLine("Output file already exists: " + output + " (--force replaces it)");
+  if (IsTrendFileOf(output, path)) {
+    WriteStderrLine((outputExists ? "Will not write over a trend file: "
+                                  : "Will not write to the name of a trend file: ") +
+                    output);
     return kExitFailure;
   }
-  if (outputExists && IsTrendFileOf(output, path)) {
-    WriteStderrLine("Will not write over a trend file: " + output);
+  if (outputExists && !args.Has("--force")) {
+    WriteStderrLine("Output file already exists: " + output + " (--force replaces it)");
     return kExitFailure;
   }
 

@@ -83,14 +83,18 @@ TEST_F(CliExport, AnExistingOutputIsKeptUnlessForced) {
 
 TEST_F(CliExport, NeverWritesOverATrendFile) {
   std::string trend = TrendBytes();
+  // FLOW.001 is missing, but the export visits that name as data file 1: a CSV
+  // written there would be read back as a trend file of its own trend.
   for (const std::string& target :
-       {history, dir.PathOf("FLOW.000"), dir.PathOf("FLOW.002"), dir.Path() + "/./FLOW.HST"}) {
+       {history, dir.PathOf("FLOW.000"), dir.PathOf("FLOW.002"), dir.Path() + "/./FLOW.HST",
+        dir.PathOf("FLOW.001"), dir.Path() + "/./FLOW.001"}) {
     SCOPED_TRACE(target);
     CliResult run = RunCli({"export", history, "-o", target, "--force"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("trend file"), std::string::npos) << run.err;
   }
   EXPECT_EQ(TrendBytes(), trend);
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("FLOW.001")));
 }
 
 TEST_F(CliExport, FailuresExitOne) {
