@@ -222,12 +222,35 @@ class StoredList : public SampleList {
   std::vector<std::string> lines_;
 };
 
+// A list that keeps every line's characters in one growing buffer: what the
+// engine itself costs, without an allocation per stored line.
+class FlatList : public SampleList {
+ public:
+  void SetVisible(bool v) override { visible_ = v; }
+  bool Visible() const override { return visible_; }
+  void Clear() override {
+    text_.clear();
+    ends_.clear();
+  }
+  void AddItem(std::string_view line) override {
+    text_.append(line);
+    ends_.push_back(text_.size());
+  }
+  std::size_t Size() const { return ends_.size(); }
+
+ private:
+  bool visible_ = true;
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
 // One list page of 32,768 samples from the middle of the trend.
+template <class List>
 void BM_ListPage(benchmark::State& state) {
   const Trend& t = trends[state.range(0)];
   BinaryFile data(t.dataPath);
   LoadTrendFile(t.dataPath, data);
-  StoredList list;
+  List list;
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
     ListSamples(&list, start, data, nullptr, 0, 0, false);
@@ -236,7 +259,14 @@ void BM_ListPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPageSize);
   state.SetLabel(t.name);
 }
-BENCHMARK(BM_ListPage)
+BENCHMARK(BM_ListPage<StoredList>)
+    ->Name("BM_ListPage")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListPage<FlatList>)
+    ->Name("BM_ListPageFlatList")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

@@ -160,77 +160,97 @@ class TimeTextCache {
 };
 
 // The value texts of one call's 2-byte samples, made once per distinct value.
-// An entry fills one cache line and holds its CSV text itself, so that an
-// exported sample reads one line of memory for its value.
+// For the export an entry fills one cache line and holds its CSV text itself,
+// so that an exported sample reads one line of memory for its value; a list
+// page, which needs no CSV text, keeps small entries that touch fewer pages.
 class TwoByteTexts {
  public:
-  static constexpr std::size_t kInlineCsv = 48;
-  struct alignas(64) Entry {
-    uint32_t listAt, csvAt;  // in texts_ (csvAt when not inline)
-    uint16_t listLength, csvLength;
-    bool made, valid, csvInline;
-    char csv[kInlineCsv];  // zero beyond the text
+  struct Text {
+    std::string_view list, csv;  // csv: export only, followed by kTextPad readable bytes
+    bool valid;
   };
-  static_assert(sizeof(Entry) == 64 && kInlineCsv >= kTextPad);
 
-  // withCsv: also make the CSV form (export mode).
+  // withCsv: the CSV form is made as well (export mode).
   TwoByteTexts(int32_t version, double engZero, double engFull, std::string units, bool withCsv)
       : version_(version),
         engZero_(engZero),
         engFull_(engFull),
         units_(std::move(units)),
-        withCsv_(withCsv),
-        // Zeroed by the system page by page as entries are first touched.
-        storage_(std::calloc(kEntries + 1, sizeof(Entry))) {
-    if (!storage_) throw std::bad_alloc();
-    const auto at = (reinterpret_cast<std::uintptr_t>(storage_.get()) + 63) & ~std::uintptr_t{63};
-    entries_ = reinterpret_cast<Entry*>(at);
+        withCsv_(withCsv) {
+    if (withCsv_) {
+      // Zeroed by the system page by page as entries are first touched.
+      storage_.reset(std::calloc(kEntries + 1, sizeof(CsvEntry)));
+      if (!storage_) throw std::bad_alloc();
+      const auto at = (reinterpret_cast<std::uintptr_t>(storage_.get()) + 63) & ~std::uintptr_t{63};
+      csvEntries_ = reinterpret_cast<CsvEntry*>(at);
+    } else {
+      listEntries_.resize(kEntries);
+    }
   }
 
   // Asks the processor to fetch the entry of a value needed soon: trends that
   // sweep their range touch a new entry almost every sample.
-  void Prefetch(int16_t raw) const { __builtin_prefetch(&entries_[static_cast<uint16_t>(raw)]); }
+  void Prefetch(int16_t raw) const {
+    if (withCsv_) __builtin_prefetch(&csvEntries_[static_cast<uint16_t>(raw)]);
+  }
 
-  const Entry& Get(int16_t raw) {
-    Entry& e = entries_[static_cast<uint16_t>(raw)];
-    if (!e.made) Make(e, raw);
-    return e;
-  }
-  std::string_view ListText(const Entry& e) const {
-    return {texts_.data() + e.listAt, e.listLength};
-  }
-  // Followed by at least kTextPad readable bytes.
-  std::string_view CsvText(const Entry& e) const {
-    return {e.csvInline ? e.csv : texts_.data() + e.csvAt, e.csvLength};
+  Text Get(int16_t raw) {
+    const auto index = static_cast<uint16_t>(raw);
+    if (withCsv_) {
+      CsvEntry& e = csvEntries_[index];
+      if (!e.made) MakeCsv(e, raw);
+      return {{}, {e.csvInline ? e.csv : texts_.data() + e.csvAt, e.csvLength}, e.valid};
+    }
+    ListEntry& e = listEntries_[index];
+    if (!e.made) MakeList(e, raw);
+    return {{texts_.data() + e.listAt, e.listLength}, {}, e.valid};
   }
 
  private:
   static constexpr std::size_t kEntries = 65536;
+  static constexpr std::size_t kInlineCsv = 48;
+  struct alignas(64) CsvEntry {
+    uint32_t csvAt;  // in texts_, when not inline
+    uint16_t csvLength;
+    bool made, valid, csvInline;
+    char csv[kInlineCsv];  // zero beyond the text
+  };
+  static_assert(sizeof(CsvEntry) == 64 && kInlineCsv >= kTextPad);
+  struct ListEntry {
+    uint32_t listAt;
+    uint16_t listLength;
+    bool made, valid;
+  };
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };
 
-  void Make(Entry& e, int16_t raw) {
-    std::string& text = scratch_;
-    text.clear();
-    AppendSampleValueText(text, SampleValueT(raw), version_, engZero_, engFull_, units_);
-    e.valid = IsValidSampleText(text);
+  // The list text of raw into text_; whether it carries a mark.
+  bool MakeText(int16_t raw) {
+    text_.clear();
+    AppendSampleValueText(text_, SampleValueT(raw), version_, engZero_, engFull_, units_);
+    return IsValidSampleText(text_);
+  }
+  void MakeList(ListEntry& e, int16_t raw) {
+    e.valid = MakeText(raw);
     e.listAt = static_cast<uint32_t>(texts_.size());
-    e.listLength = static_cast<uint16_t>(text.size());
-    texts_.append(text);
-    if (withCsv_) {
-      std::string csv;
-      AppendCsvLineText(csv, text);
-      e.csvLength = static_cast<uint16_t>(csv.size());
-      e.csvInline = csv.size() <= kInlineCsv;
-      if (e.csvInline) {
-        std::memcpy(e.csv, csv.data(), csv.size());
-      } else {
-        e.csvAt = static_cast<uint32_t>(texts_.size());
-        texts_.append(csv);
-      }
+    e.listLength = static_cast<uint16_t>(text_.size());
+    texts_.append(text_);
+    e.made = true;
+  }
+  void MakeCsv(CsvEntry& e, int16_t raw) {
+    e.valid = MakeText(raw);
+    csv_.clear();
+    AppendCsvLineText(csv_, text_);
+    e.csvLength = static_cast<uint16_t>(csv_.size());
+    e.csvInline = csv_.size() <= kInlineCsv;
+    if (e.csvInline) {
+      std::memcpy(e.csv, csv_.data(), csv_.size());
+    } else {
+      e.csvAt = static_cast<uint32_t>(texts_.size());
+      texts_.append(csv_);
+      texts_.append(kTextPad, '\0');
     }
-    texts_.append(kTextPad, '\0');
     e.made = true;
   }
 
@@ -239,9 +259,10 @@ class TwoByteTexts {
   std::string units_;
   bool withCsv_;
   std::unique_ptr<void, Free> storage_;
-  Entry* entries_ = nullptr;
+  CsvEntry* csvEntries_ = nullptr;
+  std::vector<ListEntry> listEntries_;
   std::string texts_;
-  std::string scratch_;
+  std::string text_, csv_;
 };
 
 // Where the lines go: the list (with their numbers) or the CSV file. CSV
@@ -561,13 +582,15 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
     std::string_view list, csv;  // the value text in its two forms
     bool valid = false;
     bool padded = false;  // csv is followed by kTextPad spare bytes
-    const TwoByteTexts::Entry* cached = nullptr;
+    bool cached = false;
+    TwoByteTexts::Text text;
     SampleValueT value;
     if (periodic && block2) {
       if (next + kPrefetchAhead <= page.last) {
         twoByte->Prefetch(block2->Data()[next + kPrefetchAhead - block2->First()]);
       }
-      cached = &twoByte->Get(block2->At(n));
+      text = twoByte->Get(block2->At(n));
+      cached = true;
     } else if (periodic) {
       if (!block8) RaiseError(kErrSubscript);  // no block was read for this record size
       value = block8->At(n);
@@ -580,13 +603,14 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
       const auto* v = std::get_if<int32_t>(&value);
       if (twoByte && v && *v >= std::numeric_limits<int16_t>::min() &&
           *v <= std::numeric_limits<int16_t>::max()) {
-        cached = &twoByte->Get(static_cast<int16_t>(*v));
+        text = twoByte->Get(static_cast<int16_t>(*v));
+        cached = true;
       }
     }
     if (cached) {
-      list = twoByte->ListText(*cached);
-      csv = twoByte->CsvText(*cached);
-      valid = cached->valid;
+      list = text.list;
+      csv = text.csv;
+      valid = text.valid;
       padded = true;
     } else {
       valueText.clear();
