@@ -7,28 +7,14 @@
 #include <vector>
 
 #include "BinaryFile.h"
-#include "MessageBoxes.h"
+#include "MessageRecorder.h"
 #include "TrendFileOpening.h"
 #include "TrendWriter.h"
 
 namespace clitest {
 
-class RecordingBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(const std::string& text, MsgButtons, MsgIcon) override {
-    shown.push_back(text);
-    return MsgAnswer::Ok;
-  }
-  std::vector<std::string> shown;
-};
-
-// Installs a recorder for the life of the object.
-class ScopedRecorder {
- public:
-  ScopedRecorder() { SetMessageBoxes(&boxes); }
-  ~ScopedRecorder() { SetMessageBoxes(nullptr); }
-  RecordingBoxes boxes;
-};
+using testsupport::MessageRecorder;
+using testsupport::RecordingBoxes;
 
 inline bool IsWide(int version) { return version == 4 || version == 6; }
 
@@ -91,13 +77,13 @@ inline std::vector<int16_t> Ramp(int count) {
 
 // DescribeTrendFile of the file, with its messages recorded.
 inline std::string DescribeInProcess(const std::string& path, RecordingBoxes* boxes = nullptr) {
-  ScopedRecorder recorder;
+  MessageRecorder recorder;
   std::string report;
   {
     BinaryFile file(path);
     report = DescribeTrendFile(path, file);
   }
-  if (boxes) *boxes = recorder.boxes;
+  if (boxes) boxes->shown = recorder.shown;
   return report;
 }
 

@@ -30,7 +30,7 @@ class InProcessWindow : public ExportWindow {
 // The CSV that the export writes for the history file when the viewer's pane
 // holds its report.
 std::string ExportedInProcess(const std::string& historyPath, const std::string& csvPath) {
-  clitest::ScopedRecorder quiet;
+  clitest::MessageRecorder quiet;
   InProcessWindow window(historyPath);
   EXPECT_EQ(ExportHistoryCsv(csvPath, window), ExportOutcome::Saved);
   return ReadFileBytes(csvPath);

@@ -43,7 +43,7 @@ TEST(CliReport, PrintsTheViewersReportForEveryLayout) {
     CliResult run = RunCli({"report", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, MessageLines(boxes.shown));
+    EXPECT_EQ(run.err, MessageLines(boxes.Texts()));
   }
 }
 

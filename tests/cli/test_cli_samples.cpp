@@ -32,7 +32,7 @@ class RecordingList : public SampleList {
 
 // The list lines the engine gives for the same request, one per text line.
 std::string ListedInProcess(const std::string& path, int32_t start, bool hideInvalid) {
-  clitest::ScopedRecorder quiet;
+  clitest::MessageRecorder quiet;
   BinaryFile file(path);
   LoadTrendFile(path, file);
   RecordingList list;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ExportHistoryCsv.h"
-#include "MessageBoxes.h"
+#include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "SampleList.h"
 
@@ -91,29 +91,7 @@ class RecordingList : public SampleList {
   }
 };
 
-struct RecordedMessage {
-  std::string text;
-  MsgButtons buttons;
-  MsgIcon icon;
-};
-
-class MessageRecorder : public MessageBoxes {
- public:
-  MessageRecorder() { SetMessageBoxes(this); }
-  ~MessageRecorder() override { SetMessageBoxes(nullptr); }
-  MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
-    messages.push_back({text, buttons, icon});
-    if (onShow) onShow(text);
-    return MsgAnswer::Ok;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& m : messages) out.push_back(m.text);
-    return out;
-  }
-  std::vector<RecordedMessage> messages;
-  std::function<void(const std::string&)> onShow;
-};
+using testsupport::MessageRecorder;
 
 class FakeExportWindow : public ExportWindow {
  public:

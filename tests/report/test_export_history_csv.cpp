@@ -80,9 +80,9 @@ class ExportTest : public ::testing::Test {
   void ExpectFailure(ExportOutcome outcome, const std::string& message) {
     EXPECT_EQ(outcome, ExportOutcome::Failed);
     EXPECT_EQ(messages_.Texts(), std::vector<std::string>{message});
-    ASSERT_FALSE(messages_.messages.empty());
-    EXPECT_EQ(messages_.messages[0].buttons, MsgButtons::Ok);
-    EXPECT_EQ(messages_.messages[0].icon, MsgIcon::None);
+    ASSERT_FALSE(messages_.shown.empty());
+    EXPECT_EQ(messages_.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(messages_.shown[0].icon, MsgIcon::None);
   }
 
   trendwriter::TempDir dir_;
@@ -135,7 +135,7 @@ TEST_F(ExportTest, NoDataFileIsVisitedWithoutFiles) {
   dir_.Write("TREND.001", DataFile(Periodic(), {6}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nFiles);
-    messages_.messages.clear();
+    messages_.shown.clear();
     opened.clear();
     WriteHistory(c.nFiles, c.addOn);
     ASSERT_EQ(Run(), ExportOutcome::Saved);
@@ -175,7 +175,7 @@ TEST_F(ExportTest, CancelDuringTheSecondOfThreeDataFiles) {
   EXPECT_EQ(Run(), ExportOutcome::Cancelled);
   EXPECT_EQ(opened, (std::vector<std::string>{window_.fileBox, dir_.PathOf("TREND.000"),
                                               dir_.PathOf("TREND.001")}));
-  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_TRUE(messages_.shown.empty());
   const std::string csv = Csv();
   std::size_t lines = 0;
   for (std::size_t p = csv.find("\r\n"); p != std::string::npos; p = csv.find("\r\n", p + 2)) {
@@ -219,7 +219,7 @@ TEST_F(ExportTest, HistoryFileThatNoLongerOpensOrLoads) {
   ExpectFailure(Run(), "Error #53 " + ErrorDescription(53));
   EXPECT_FALSE(FileExists(CsvPath()));
 
-  messages_.messages.clear();
+  messages_.shown.clear();
   WriteHistory(0, 0);  // no file header at all: the load fails
   ExpectFailure(Run(), "Error #9 " + ErrorDescription(9));
 }
@@ -244,9 +244,9 @@ TEST_F(ExportTest, CsvFileThatCannotBeCreated) {
   WriteHistory(1);
   const ExportOutcome outcome = ExportHistoryCsv(dir_.PathOf("no/such/folder/T.csv"), window_);
   EXPECT_EQ(outcome, ExportOutcome::Failed);
-  ASSERT_EQ(messages_.messages.size(), 1u);
-  EXPECT_TRUE(messages_.messages[0].text.starts_with("Error #"));
-  EXPECT_EQ(messages_.messages[0].text.find("Saved"), std::string::npos);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_TRUE(messages_.shown[0].text.starts_with("Error #"));
+  EXPECT_EQ(messages_.shown[0].text.find("Saved"), std::string::npos);
   EXPECT_EQ(OpenFileCount(), openBefore_);
   EXPECT_FALSE(window_.busy);
 }
@@ -259,7 +259,7 @@ TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
   // trend, only when the CSV file is closed.
   for (int64_t after : {int64_t{500'000}, int64_t{60}}) {
     SCOPED_TRACE(after);
-    messages_.messages.clear();
+    messages_.shown.clear();
     opened.clear();
     FileFaults::failWriteAfterBytes = after;
     if (after == 60) WriteHistory(0, 1);

@@ -6,7 +6,7 @@
 
 #include "BinaryFile.h"
 #include "HeaderReports.h"
-#include "MessageBoxes.h"
+#include "MessageRecorder.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
 #include "clsDataHeader.h"
@@ -21,15 +21,6 @@ std::string Report(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
-
-class QuietBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override {
-    ++count;
-    return MsgAnswer::Ok;
-  }
-  int count = 0;
-};
 
 // The "Tank 1 Level" header of a periodic trend in the given layout version.
 DataHeaderFields TankFields(int16_t version) {
@@ -283,13 +274,13 @@ TEST(HeaderReports, FirstCharacterNulGivesAFieldLineNotAHeading) {
 }
 
 TEST(DataHeaderReport, UnknownVersionEndsNormallyWithTimesAsHeadings) {
-  QuietBoxes boxes;
+  testsupport::RecordingBoxes boxes;
   SetMessageBoxes(&boxes);
   DataHeaderFields fields = TankFields(5);
   fields.Version = 9;
   clsDataHeader header = LoadedHeader(fields);
   SetMessageBoxes(nullptr);
-  EXPECT_EQ(boxes.count, 1);
+  EXPECT_EQ(boxes.shown.size(), 1u);
 
   std::string report = DataHeaderReport(header);
   EXPECT_EQ(report.rfind("\r\nData File\r\n", 0), 0u);

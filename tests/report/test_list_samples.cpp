@@ -444,7 +444,7 @@ TEST_F(ListSamplesTest, EmptyPagesShowTheNoSamplesLine) {
     EXPECT_EQ(list_.lines, std::vector<std::string>{"No valid samples to display"});
     EXPECT_TRUE(list_.visible);
   }
-  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_TRUE(messages_.shown.empty());
   // Export mode writes nothing for them.
   std::vector<std::string> csv;
   Export(csv);
@@ -578,21 +578,21 @@ TEST_F(ListSamplesTest, UnknownHistoryTypeStopsOnceAndOutputsNothing) {
   EXPECT_EQ(r.Ending, ListEnding::Stopped);
   EXPECT_TRUE(list_.lines.empty());
   EXPECT_TRUE(list_.visible);
-  ASSERT_EQ(messages_.messages.size(), 1u);
-  EXPECT_EQ(messages_.messages[0].text, "Unknown history type:2");
-  EXPECT_EQ(messages_.messages[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(messages_.messages[0].icon, MsgIcon::None);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text, "Unknown history type:2");
+  EXPECT_EQ(messages_.shown[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(messages_.shown[0].icon, MsgIcon::None);
 
   std::vector<std::string> csv;
   EXPECT_EQ(Export(csv).Ending, ListEnding::Stopped);
   EXPECT_TRUE(csv.empty());
 
   // A page without samples shows no message.
-  messages_.messages.clear();
+  messages_.shown.clear();
   Open(f, "");
   start = 1;
   EXPECT_EQ(ListPage(start).Ending, ListEnding::Completed);
-  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ListSamplesTest, EventLimitComesFromTheEventNumbers) {

@@ -7,7 +7,7 @@
 
 #include "BinaryFile.h"
 #include "HeaderReports.h"
-#include "MessageBoxes.h"
+#include "MessageRecorder.h"
 #include "StringTools.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
@@ -19,20 +19,7 @@ using trendwriter::DataHeaderFields;
 using trendwriter::FileHeaderFields;
 using trendwriter::MasterFields;
 
-struct Shown {
-  std::string text;
-  MsgButtons buttons;
-  MsgIcon icon;
-};
-
-class RecordingBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
-    shown.push_back({text, buttons, icon});
-    return MsgAnswer::Ok;
-  }
-  std::vector<Shown> shown;
-};
+using testsupport::RecordingBoxes;
 
 class TrendFileOpening : public ::testing::Test {
  protected:

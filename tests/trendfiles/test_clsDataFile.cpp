@@ -10,12 +10,13 @@
 
 #include "BinaryFile.h"
 #include "FileFaults.h"
+#include "MessageRecorder.h"
 #include "TrendError.h"
-#include "TrendTestSupport.h"
 #include "TrendWriter.h"
 #include "clsDataFile.h"
 
 using namespace trendwriter;
+using testsupport::MessageRecorder;
 
 namespace {
 

@@ -6,11 +6,12 @@
 
 #include "BinaryFile.h"
 #include "FileFaults.h"
+#include "MessageRecorder.h"
 #include "TrendError.h"
-#include "TrendTestSupport.h"
 #include "TrendWriter.h"
 #include "clsDataHeader.h"
 
+using testsupport::MessageRecorder;
 using trendwriter::DataHeaderBytes;
 using trendwriter::DataHeaderFields;
 using trendwriter::TempDir;

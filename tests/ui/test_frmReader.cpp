@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +21,7 @@
 #include "BinaryFile.h"
 #include "FileFaults.h"
 #include "LayoutUnits.h"
-#include "MessageBoxes.h"
+#include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "QtTestApp.h"
 #include "TrendFileOpening.h"
@@ -33,31 +32,7 @@ namespace {
 
 using namespace trendwriter;
 
-struct Shown {
-  std::string text;
-  MsgButtons buttons;
-  MsgIcon icon;
-};
-
-// Records every message and answers from a script (OK once it runs out).
-class RecordingBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
-    shown.push_back({text, buttons, icon});
-    if (answers.empty()) return MsgAnswer::Ok;
-    const MsgAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  bool Saw(const std::string& prefix) const {
-    for (const Shown& s : shown) {
-      if (s.text.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  std::vector<Shown> shown;
-  std::deque<MsgAnswer> answers;
-};
+using testsupport::RecordingBoxes;
 
 // A progress window whose event processing a test can script: press Cancel at
 // the n-th update, or act as a user who clicks while the listing runs.
