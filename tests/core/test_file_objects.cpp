@@ -6,6 +6,7 @@
 
 #include "BinaryFile.h"
 #include "FileFaults.h"
+#include "TestSupport.h"
 #include "TextFile.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
@@ -15,15 +16,7 @@ using trendwriter::TempDir;
 
 namespace {
 
-template <class Fn>
-void ExpectError(int number, Fn action, const std::string& what = {}) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised: " << what;
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), number) << what;
-  }
-}
+using testsupport::ExpectError;
 
 // Every test leaves the hooks as it found them, also when it fails.
 class FileObjects : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "BinaryFile.h"
 #include "HeaderReports.h"
 #include "MessageRecorder.h"
+#include "TestSupport.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
 #include "clsDataHeader.h"
@@ -292,14 +293,7 @@ TEST(DataHeaderReport, UnknownVersionEndsNormallyWithTimesAsHeadings) {
   EXPECT_EQ(report.find("GMT"), std::string::npos) << "a time without a value has no date";
 }
 
-int ErrorNumberOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const TrendError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testsupport::ErrorNumberOf;
 
 TEST(HeaderReports, FieldsThatCannotBeShownFailTheWholeReport) {
   const TimeValue kAfter9999 = TimeValue::FromTicks(2700000000000000000LL);

@@ -12,6 +12,7 @@
 #include "ListSamples.h"
 #include "SampleText.h"
 #include "StringTools.h"
+#include "TestSupport.h"
 #include "TextFile.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
@@ -22,6 +23,7 @@ namespace {
 using enginefakes::InstalledStatusBar;
 using enginefakes::MessageRecorder;
 using enginefakes::RecordingList;
+using testsupport::ExpectError;
 using trendwriter::DataHeaderFields;
 using trendwriter::DoubleFromBits;
 
@@ -655,12 +657,7 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   f.SamplePeriodRaw = 3'000'000;
   Open(f, trendwriter::Samples2Bytes({1, 2}));
   int32_t start = 1;
-  try {
-    ListPage(start);
-    ADD_FAILURE() << "no error";
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), kErrOverflow);
-  }
+  ExpectError(kErrOverflow, [&] { ListPage(start); });
   EXPECT_TRUE(list_.visible);
 
   // Times that run past 9999-12-31: the lines before stay, in the list and in
@@ -670,12 +667,7 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   f.StartTime = kTicksCalendarEnd - 15'000'000;  // 23:59:58.500
   Open(f, trendwriter::Samples8Bytes({1, 2, 3, 4}));
   start = 1;
-  try {
-    ListPage(start);
-    ADD_FAILURE() << "no error";
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), kErrOverflow);
-  }
+  ExpectError(kErrOverflow, [&] { ListPage(start); });
   EXPECT_TRUE(list_.visible);
   EXPECT_EQ(list_.lines, (std::vector<std::string>{"1. 12/31/9999 23:59:58.500 GMT\t1",
                                                    "2. 12/31/9999 23:59:59.500 GMT\t2"}));
@@ -691,12 +683,7 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   Open(Periodic2(), trendwriter::Samples2Bytes({1, 2, 3}));
   FileFaults::failReadAtOffset = 272;
   start = 1;
-  try {
-    ListPage(start);
-    ADD_FAILURE() << "no error";
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), kErrDeviceIO);
-  }
+  ExpectError(kErrDeviceIO, [&] { ListPage(start); });
   EXPECT_TRUE(list_.visible);
 }
 

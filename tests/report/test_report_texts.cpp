@@ -5,18 +5,12 @@
 #include <string>
 
 #include "ReportTexts.h"
+#include "TestSupport.h"
 #include "TrendError.h"
 
 namespace {
 
-int ErrorNumberOf(auto&& call) {
-  try {
-    call();
-  } catch (const TrendError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testsupport::ErrorNumberOf;
 
 TEST(FormatScaleValue, SevenDigitsAlwaysAPoint) {
   const std::pair<float, std::string> cases[] = {

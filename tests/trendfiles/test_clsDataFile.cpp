@@ -11,6 +11,7 @@
 #include "BinaryFile.h"
 #include "FileFaults.h"
 #include "MessageRecorder.h"
+#include "TestSupport.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
 #include "clsDataFile.h"
@@ -29,16 +30,7 @@ std::string Header(int16_t version, int16_t historyType) {
   return DataHeaderBytes(f);
 }
 
-// Expects `action` to raise the trend error `number`.
-template <class Fn>
-void ExpectError(int number, Fn action, const std::string& what = {}) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised: " << what;
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), number) << what;
-  }
-}
+using testsupport::ExpectError;
 
 // A data file on disk and the clsDataFile loaded from it.
 struct Opened {

@@ -7,10 +7,12 @@
 #include "BinaryFile.h"
 #include "FileFaults.h"
 #include "MessageRecorder.h"
+#include "TestSupport.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
 #include "clsDataHeader.h"
 
+using testsupport::ExpectError;
 using testsupport::MessageRecorder;
 using trendwriter::DataHeaderBytes;
 using trendwriter::DataHeaderFields;
@@ -267,12 +269,7 @@ TEST(DataHeader, ReadErrorReachesTheCaller) {
   BinaryFile file(dir.Write("r.000", DataHeaderBytes(f)));
   clsDataHeader h;
   FileFaults::failReadAtOffset = 200;  // the probe succeeds, the header read fails
-  try {
-    h.Load(file);
-    ADD_FAILURE() << "no error raised";
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), 57);
-  }
+  ExpectError(57, [&] { h.Load(file); });
   FileFaults::Reset();
   EXPECT_EQ(h.FileSize, 272);  // taken before anything was read
 }
@@ -287,12 +284,7 @@ TEST(DataHeader, FileBeyond32BitsRaisesOverflow) {
   const bool grown = ::ftruncate(fd, off_t{1} << 31) == 0;  // sparse: no space used
   ::close(fd);
   if (!grown) GTEST_SKIP() << "the temporary folder cannot hold a sparse 2 GiB file";
-  try {
-    LoadFrom(path);
-    ADD_FAILURE() << "no error raised";
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), 6);
-  }
+  ExpectError(6, [&] { LoadFrom(path); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "BinaryFile.h"
 #include "FileFaults.h"
+#include "TestSupport.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
 #include "clsHST.h"
@@ -14,15 +15,7 @@ using namespace trendwriter;
 
 namespace {
 
-template <class Fn>
-void ExpectError(int number, Fn action, const std::string& what = {}) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised: " << what;
-  } catch (const TrendError& e) {
-    EXPECT_EQ(e.Number(), number) << what;
-  }
-}
+using testsupport::ExpectError;
 
 MasterFields Master(int16_t version, int16_t nFiles, int16_t addOn) {
   MasterFields m;
