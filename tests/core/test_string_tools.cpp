@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -202,6 +203,104 @@ TEST(DoubleText, ReadsBackAsFifteenDigitValue) {
       }
     }
   }
+}
+
+// FifteenDigits takes shortcuts; SignificantDigits(x, 15) rounds the exact
+// binary value. They must agree on every double. KORVANE_DIGIT_SAMPLES scales
+// the number of random values per family for a longer run by hand.
+std::string DigitsText(const DecimalDigits& d) {
+  std::string text(d.Negative ? "-" : "");
+  text.append(d.Digits, d.Count);
+  text.push_back('e');
+  text.append(std::to_string(d.Exponent));
+  return text;
+}
+
+void ExpectSameDigits(double x) {
+  if (x == 0 || !std::isfinite(x)) return;
+  const DecimalDigits fast = FifteenDigits(x);
+  const DecimalDigits exact = SignificantDigits(x, 15);
+  if (DigitsText(fast) != DigitsText(exact)) {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 20);
+    ADD_FAILURE() << std::string(buf, res.ptr) << ": " << DigitsText(fast) << " instead of "
+                  << DigitsText(exact);
+  }
+}
+
+TEST(FifteenDigits, SameAsExactRounding) {
+  const char* scale = std::getenv("KORVANE_DIGIT_SAMPLES");
+  const long samples = scale ? std::atol(scale) : 400'000;
+  std::mt19937_64 random(2024);
+
+  // Random bit patterns: every exponent, subnormals, both signs.
+  for (long i = 0; i < samples; ++i) ExpectSameDigits(std::bit_cast<double>(random()));
+
+  // Neighbours of powers of ten and of 15-digit carries (9.99999999999999x).
+  for (int e = -325; e <= 308; ++e) {
+    const double powers[] = {std::pow(10.0, e), 9.99999999999999 * std::pow(10.0, e - 1),
+                             9.999999999999995 * std::pow(10.0, e - 1)};
+    for (double p : powers) {
+      double below = p, above = p;
+      for (int step = 0; step < 40; ++step) {
+        ExpectSameDigits(below);
+        ExpectSameDigits(-above);
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, HUGE_VAL);
+      }
+    }
+  }
+
+  // 16 and 17 digit decimals on and beside a half of the 15th digit, read
+  // back as the nearest double, with their neighbours.
+  std::uniform_int_distribution<int64_t> head(100'000'000'000'000, 999'999'999'999'999);
+  std::uniform_int_distribution<int> exponent(-330, 310);
+  std::uniform_int_distribution<int> tail(-15, 15);
+  for (long i = 0; i < samples; ++i) {
+    const int t = tail(random);
+    const std::string text = std::to_string(head(random)) + (i % 2 ? "5" : std::to_string(50 + t)) +
+                             "e" + std::to_string(exponent(random));
+    double x = 0;
+    std::from_chars(text.data(), text.data() + text.size(), x);
+    ExpectSameDigits(x);
+    ExpectSameDigits(std::nextafter(x, 0.0));
+    ExpectSameDigits(std::nextafter(x, HUGE_VAL));
+  }
+
+  // Whole numbers up to 2^53 and beyond, halves and exact ties among them.
+  std::uniform_int_distribution<uint64_t> whole(0, uint64_t{1} << 53);
+  std::uniform_int_distribution<int> shift(0, 12);
+  for (long i = 0; i < samples; ++i) {
+    const auto n = static_cast<double>(whole(random));
+    ExpectSameDigits(n);
+    ExpectSameDigits(n + 0.5);
+    ExpectSameDigits(-n * std::ldexp(1.0, shift(random)));
+  }
+  for (int64_t n : {int64_t{1'234'567'890'123'455}, int64_t{1'234'567'890'123'465},
+                    int64_t{9'007'199'254'740'992}, int64_t{9'999'999'999'999'995},
+                    int64_t{10'000'000'000'000'005}, int64_t{9'223'372'036'854'774'784}}) {
+    ExpectSameDigits(static_cast<double>(n));
+  }
+
+  // Sensor-like values: k/10, k/100, k/1000 and small fractions.
+  std::uniform_int_distribution<int64_t> k(-2'000'000'000, 2'000'000'000);
+  for (long i = 0; i < samples; ++i) {
+    const auto v = static_cast<double>(k(random));
+    ExpectSameDigits(v / 10);
+    ExpectSameDigits(v / 100);
+    ExpectSameDigits(v / 1000);
+    ExpectSameDigits(v * 1e-12);
+  }
+
+  // Subnormals, the smallest normals, and the extremes.
+  std::uniform_int_distribution<uint64_t> subnormal(1, (uint64_t{1} << 52) + 1000);
+  for (long i = 0; i < samples / 10; ++i) {
+    ExpectSameDigits(std::bit_cast<double>(subnormal(random)));
+  }
+  ExpectSameDigits(std::numeric_limits<double>::max());
+  ExpectSameDigits(std::numeric_limits<double>::min());
+  ExpectSameDigits(std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(DoubleText(-0.0), "0");
 }
 
 }  // namespace
