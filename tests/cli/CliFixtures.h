@@ -8,6 +8,7 @@
 
 #include "BinaryFile.h"
 #include "MessageRecorder.h"
+#include "TankFixture.h"
 #include "TrendFileOpening.h"
 #include "TrendWriter.h"
 
@@ -16,37 +17,9 @@ namespace clitest {
 using testsupport::MessageRecorder;
 using testsupport::RecordingBoxes;
 
-inline bool IsWide(int version) { return version == 4 || version == 6; }
-
-// The "Tank 1 Level" periodic trend header in the given layout version.
-inline trendwriter::DataHeaderFields TankFields(int16_t version) {
-  trendwriter::DataHeaderFields f;
-  f.Title = "Tank 1 Level";
-  f.ID = "TNK1";
-  f.Version = version;
-  f.LogName = "TANK1_LEVEL";
-  f.sEngUnits = "%";
-  f.SamplePeriodRaw = 1000;
-  f.Format = 0x40108;
-  f.StartTime = IsWide(version) ? 127490112000000000LL : 1104537600;
-  f.EndTime = IsWide(version) ? 127490148000000000LL : 1104541200;
-  f.DataLength = 3600;
-  f.FilePointer = 1800;
-  return f;
-}
-
-inline trendwriter::FileHeaderFields TankFileHeader(int16_t masterVersion, int i) {
-  trendwriter::FileHeaderFields f;
-  f.Name = "TANK1." + std::to_string(i);
-  f.ID = "TNK1";
-  f.Version = masterVersion;
-  f.LogName = "TANK1_LEVEL";
-  f.sEngUnits = "%";
-  f.Format = 0x40108;
-  f.StartTime = IsWide(masterVersion) ? 127490112000000000LL : 1104537600;
-  f.EndTime = IsWide(masterVersion) ? 127490148000000000LL : 1104541200;
-  return f;
-}
+using testsupport::IsWide;
+using testsupport::TankFields;
+using testsupport::TankFileHeader;
 
 // A history file whose master counts nFiles + addOn headers, all written.
 inline std::string HistoryBytes(int16_t version, int16_t nFiles, int16_t addOn = 0) {

@@ -7,6 +7,7 @@
 #include "BinaryFile.h"
 #include "HeaderReports.h"
 #include "MessageRecorder.h"
+#include "TankFixture.h"
 #include "TestSupport.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
@@ -23,27 +24,7 @@ std::string Report(std::initializer_list<std::string> lines) {
   return text;
 }
 
-// The "Tank 1 Level" header of a periodic trend in the given layout version.
-DataHeaderFields TankFields(int16_t version) {
-  DataHeaderFields f;
-  f.Title = "Tank 1 Level";
-  f.RawZero = 0;
-  f.RawFull = 32000;
-  f.EngZero = 0;
-  f.EngFull = 100;
-  f.ID = "TNK1";
-  f.Version = version;
-  f.LogName = "TANK1_LEVEL";
-  f.sEngUnits = "%";
-  f.SamplePeriodRaw = 1000;
-  f.Format = 0x40108;
-  bool wide = version == 4 || version == 6;
-  f.StartTime = wide ? 127490112000000000LL : 1104537600;
-  f.EndTime = wide ? 127490148000000000LL : 1104541200;
-  f.DataLength = 3600;
-  f.FilePointer = 1800;
-  return f;
-}
+using testsupport::TankFields;
 
 // Loads a header from a data file written with the given fields, so the report
 // is made of what the loader really holds (NUL padding, event number texts).

@@ -9,6 +9,7 @@
 #include "HeaderReports.h"
 #include "MessageRecorder.h"
 #include "StringTools.h"
+#include "TankFixture.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
 #include "TrendWriter.h"
@@ -41,26 +42,20 @@ class TrendFileOpening : public ::testing::Test {
   trendwriter::TempDir dir;
 };
 
+// The shared tank header with nothing written yet.
 DataHeaderFields TankData() {
-  DataHeaderFields f;
-  f.Title = "Tank 1 Level";
-  f.ID = "TNK1";
-  f.LogName = "TANK1_LEVEL";
-  f.sEngUnits = "%";
-  f.Format = 0x40108;
-  f.StartTime = 1104537600;
-  f.EndTime = 1104541200;
+  DataHeaderFields f = testsupport::TankFields(5);
+  f.DataLength = 0;
+  f.FilePointer = 0;
   return f;
 }
 
+// The shared tank file header without a format, each file a second later.
 FileHeaderFields TankFileHeader(int i) {
-  FileHeaderFields f;
-  f.Name = "TANK1." + std::to_string(i);
-  f.ID = "TNK1";
-  f.LogName = "TANK1_LEVEL";
-  f.sEngUnits = "%";
-  f.StartTime = 1104537600 + i;
-  f.EndTime = 1104541200 + i;
+  FileHeaderFields f = testsupport::TankFileHeader(5, i);
+  f.Format = 0;
+  f.StartTime += i;
+  f.EndTime += i;
   return f;
 }
 
