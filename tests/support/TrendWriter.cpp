@@ -85,6 +85,26 @@ int LayoutOf(int version) {
   return -1;
 }
 
+// The fields a data header and a file header share, from the log name on, at
+// the offsets of the layout `o`.
+template <class Offsets, class Fields>
+void PutLogFields(std::string& out, const Offsets& o, const Fields& f) {
+  const int w = o.wide ? 8 : 4;
+  PutText(out, o.logName, o.logWidth, f.LogName);
+  PutInt(out, o.mode, 4, f.Mode);
+  PutInt(out, o.area, 2, f.Area);
+  PutInt(out, o.priv, 2, f.Priv);
+  PutInt(out, o.historyType, 2, f.HistoryType);
+  PutInt(out, o.period, 4, f.SamplePeriodRaw);
+  PutText(out, o.units, 8, f.sEngUnits);
+  PutInt(out, o.format, 4, f.Format);
+  PutInt(out, o.startTime, w, f.StartTime);
+  PutInt(out, o.endTime, w, f.EndTime);
+  PutInt(out, o.dataLength, 4, f.DataLength);
+  PutInt(out, o.filePointer, 4, f.FilePointer);
+  PutInt(out, o.endEvNo, w, f.EndEvNo);
+}
+
 // Packs fixed-size records into one string without per-record allocation.
 template <class T, class Fn>
 std::string PackRecords(const std::vector<T>& items, std::size_t recordSize, Fn put) {
@@ -119,19 +139,7 @@ std::string DataHeaderBytes(const DataHeaderFields& f) {
   PutText(out, 128, 8, f.ID);
   PutInt(out, 136, 2, f.FileType);
   PutInt(out, 140, w, f.StartEvNo);
-  PutText(out, o.logName, o.logWidth, f.LogName);
-  PutInt(out, o.mode, 4, f.Mode);
-  PutInt(out, o.area, 2, f.Area);
-  PutInt(out, o.priv, 2, f.Priv);
-  PutInt(out, o.historyType, 2, f.HistoryType);
-  PutInt(out, o.period, 4, f.SamplePeriodRaw);
-  PutText(out, o.units, 8, f.sEngUnits);
-  PutInt(out, o.format, 4, f.Format);
-  PutInt(out, o.startTime, w, f.StartTime);
-  PutInt(out, o.endTime, w, f.EndTime);
-  PutInt(out, o.dataLength, 4, f.DataLength);
-  PutInt(out, o.filePointer, 4, f.FilePointer);
-  PutInt(out, o.endEvNo, w, f.EndEvNo);
+  PutLogFields(out, o, f);
   return out;
 }
 
@@ -190,19 +198,7 @@ std::string FileHeaderBytes(const FileHeaderFields& f, int masterVersion) {
   PutInt(out, o.fileType, 2, f.FileType);
   PutInt(out, o.version, 2, f.Version);
   PutInt(out, o.startEvNo, w, f.StartEvNo);
-  PutText(out, o.logName, o.logWidth, f.LogName);
-  PutInt(out, o.mode, 4, f.Mode);
-  PutInt(out, o.area, 2, f.Area);
-  PutInt(out, o.priv, 2, f.Priv);
-  PutInt(out, o.historyType, 2, f.HistoryType);
-  PutInt(out, o.period, 4, f.SamplePeriodRaw);
-  PutText(out, o.units, 8, f.sEngUnits);
-  PutInt(out, o.format, 4, f.Format);
-  PutInt(out, o.startTime, w, f.StartTime);
-  PutInt(out, o.endTime, w, f.EndTime);
-  PutInt(out, o.dataLength, 4, f.DataLength);
-  PutInt(out, o.filePointer, 4, f.FilePointer);
-  PutInt(out, o.endEvNo, w, f.EndEvNo);
+  PutLogFields(out, o, f);
   return out;
 }
 
