@@ -12,6 +12,16 @@ using namespace trendwriter;
 
 namespace {
 
+// Saves the master header to `path` and returns the bytes written.
+std::string SavedBytes(const clsHSTMaster& m, const std::string& path) {
+  {
+    TextFile out(path);
+    m.Save(out);
+    out.Close();
+  }
+  return ReadFileBytes(path);
+}
+
 TEST(HstMaster, LoadReadsEveryFieldFromOffsetZeroAndStopsAt176) {
   MasterFields f;
   f.Title = std::string("Plant", 5) + std::string(123, '\0');
@@ -60,12 +70,7 @@ TEST(HstMaster, SaveWritesThe176ByteLayout) {
 
   TempDir dir;
   const std::string path = dir.PathOf("m.HST");
-  {
-    TextFile out(path);
-    m.Save(out);
-    out.Close();
-  }
-  const std::string bytes = ReadFileBytes(path);
+  const std::string bytes = SavedBytes(m, path);
   ASSERT_EQ(bytes.size(), 176u);
   MasterFields expected;
   expected.Title = "Short title" + std::string(128 - 11, ' ');  // blank-padded
@@ -92,12 +97,7 @@ TEST(HstMaster, SaveCutsALongTitleTo128) {
   m.Title = std::string(200, 'T');
   TempDir dir;
   const std::string path = dir.PathOf("m.HST");
-  {
-    TextFile out(path);
-    m.Save(out);
-    out.Close();
-  }
-  const std::string bytes = ReadFileBytes(path);
+  const std::string bytes = SavedBytes(m, path);
   ASSERT_EQ(bytes.size(), 176u);
   EXPECT_EQ(bytes.substr(0, 128), std::string(128, 'T'));
   EXPECT_EQ(bytes.substr(128, 8), std::string(8, ' '));
