@@ -53,26 +53,39 @@ char* WriteMagnitude(char* first, char* last, int64_t v) {
   return std::to_chars(first, last, magnitude).ptr;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the four decimal digits of v (below 10000) to p.
+void WriteFourDigits(char* p, uint32_t v) {
+  std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
+}
+
 // Writes the 15-digit integer n (10^14 to 10^15) into d as digits of decimal
 // exponent `exponent`, trailing zeros dropped; 10^15 is a carry into the next
 // decade.
 void SetFifteenDigits(DecimalDigits& d, uint64_t n, int exponent) {
-  int count = 15;
   if (n == 1'000'000'000'000'000) {
-    n = 1;
-    count = 1;
-    ++exponent;
+    d.Digits[0] = '1';
+    d.Count = 1;
+    d.Exponent = exponent + 1;
+    return;
   }
-  while (count > 1 && n % 10 == 0) {
-    n /= 10;
-    --count;
-  }
+  const auto high = static_cast<uint32_t>(n / 100'000'000);  // 7 digits
+  const auto low = static_cast<uint32_t>(n % 100'000'000);   // 8 digits
+  d.Digits[0] = static_cast<char>('0' + high / 1'000'000);
+  const uint32_t rest = high % 1'000'000;
+  std::memcpy(d.Digits + 1, kDigitPairs + 2 * (rest / 10'000), 2);
+  WriteFourDigits(d.Digits + 3, rest % 10'000);
+  WriteFourDigits(d.Digits + 7, low / 10'000);
+  WriteFourDigits(d.Digits + 11, low % 10'000);
+  int count = 15;
+  while (count > 1 && d.Digits[count - 1] == '0') --count;
   d.Count = count;
   d.Exponent = exponent;
-  for (int i = count - 1; i >= 0; --i) {
-    d.Digits[i] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
 }
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -112,8 +125,9 @@ bool ScaledFifteenDigits(double x, DecimalDigits& d) {
         continue;
       }
       if (hi < 1e14 || (hi == 1e14 && lo < 0)) return false;
-      const double whole = std::floor(hi);
-      const double above = (hi - whole) - 0.5;
+      // hi is positive and below 2^63: truncation is floor.
+      const auto whole = static_cast<int64_t>(hi);
+      const double above = (hi - static_cast<double>(whole)) - 0.5;
       if (above == -lo) return false;
       SetFifteenDigits(d, static_cast<uint64_t>(whole) + (above > -lo ? 1 : 0), e);
       return true;
@@ -179,31 +193,29 @@ bool ShortestFifteenDigits(double x, DecimalDigits& d) {
     const uint64_t unit = n == 16 ? 10 : 100;
     const uint64_t half = unit / 2;
     const uint64_t dropped = m % unit;
-    // |x - s| in units of the last digit of s: at most (m + 12) / (2f), with
-    // a margin for the rounding of this estimate.
-    const uint64_t f = (std::bit_cast<uint64_t>(x) & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
-    const double reach = static_cast<double>(m + 12) / (2.0 * static_cast<double>(f)) * 1.000001;
+    // |x - s| in units of the last digit of s. Of the texts of this length
+    // that read back as x, s is the one nearest to x; where the doubles on
+    // both sides of x are equally far, the nearer of the two decimals around x
+    // would read back too, so s is that one, at most half a unit away. Above
+    // a power of two the double below is nearer and that argument fails; then
+    // the bound is half an ulp, (m + 12) / (2f) units, with a margin for the
+    // rounding of this estimate.
+    const uint64_t fraction = std::bit_cast<uint64_t>(x) & ((uint64_t{1} << 52) - 1);
+    const double reach =
+        fraction != 0 ? 0.5 : static_cast<double>(m + 12) / (2.0 * 0x1p52) * 1.000001;
     const uint64_t distance = dropped > half ? dropped - half : half - dropped;
     if (!(static_cast<double>(distance) > reach)) return false;
     m = m / unit + (dropped > half ? 1 : 0);
-    n = 15;
-    if (m == 1'000'000'000'000'000) {
-      m = 1;
-      n = 1;
-      ++exponent;
-    }
+  } else {
+    for (; n < 15; ++n) m *= 10;
   }
-  while (m % 10 == 0 && n > 1) {
-    m /= 10;
-    --n;
-  }
-  d.Count = n;
-  d.Exponent = exponent;
-  for (int i = n - 1; i >= 0; --i) {
-    d.Digits[i] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  }
+  SetFifteenDigits(d, m, exponent);
   return true;
+}
+
+// FifteenDigits(x) written into d.
+void FillFifteenDigits(double x, DecimalDigits& d) {
+  if (!ScaledFifteenDigits(x, d) && !ShortestFifteenDigits(x, d)) d = SignificantDigits(x, 15);
 }
 
 // Writes the standard text of a 64-bit float into buf (at least 32 bytes) and
@@ -224,30 +236,40 @@ char* WriteDoubleText(char* buf, double x) {
     *p++ = '0';
     return p;
   }
-  const DecimalDigits d = FifteenDigits(x);
+  DecimalDigits d;
+  FillFifteenDigits(x, d);
   if (d.Negative) *p++ = '-';
   const int e = d.Exponent;
+  const auto count = static_cast<std::size_t>(d.Count);
   if (e >= -4 && e <= 14) {
     if (e >= 0) {
       // Integer part: the first e + 1 digits, with zeros for digits dropped
       // as trailing zeros.
-      for (int i = 0; i <= e; ++i) *p++ = i < d.Count ? d.Digits[i] : '0';
-      if (d.Count > e + 1) {
-        *p++ = kDecimalSeparator;
-        for (int i = e + 1; i < d.Count; ++i) *p++ = d.Digits[i];
+      const auto whole = static_cast<std::size_t>(e) + 1;
+      if (count <= whole) {
+        std::memcpy(p, d.Digits, count);
+        std::memset(p + count, '0', whole - count);
+        return p + whole;
       }
-    } else {
-      *p++ = '0';
+      std::memcpy(p, d.Digits, whole);
+      p += whole;
       *p++ = kDecimalSeparator;
-      for (int i = -1; i > e; --i) *p++ = '0';
-      for (int i = 0; i < d.Count; ++i) *p++ = d.Digits[i];
+      std::memcpy(p, d.Digits + whole, count - whole);
+      return p + (count - whole);
     }
-    return p;
+    *p++ = '0';
+    *p++ = kDecimalSeparator;
+    const auto zeros = static_cast<std::size_t>(-e - 1);
+    std::memset(p, '0', zeros);
+    p += zeros;
+    std::memcpy(p, d.Digits, count);
+    return p + count;
   }
   *p++ = d.Digits[0];
-  if (d.Count > 1) {
+  if (count > 1) {
     *p++ = kDecimalSeparator;
-    for (int i = 1; i < d.Count; ++i) *p++ = d.Digits[i];
+    std::memcpy(p, d.Digits + 1, count - 1);
+    p += count - 1;
   }
   *p++ = 'E';
   *p++ = e < 0 ? '-' : '+';
@@ -346,8 +368,8 @@ DecimalDigits SignificantDigits(double x, int significant) {
 
 DecimalDigits FifteenDigits(double x) {
   DecimalDigits d;
-  if (ScaledFifteenDigits(x, d) || ShortestFifteenDigits(x, d)) return d;
-  return SignificantDigits(x, 15);
+  FillFifteenDigits(x, d);
+  return d;
 }
 
 std::string DoubleText(double x) {

@@ -251,6 +251,14 @@ TEST(FifteenDigits, SameAsExactRounding) {
     }
   }
 
+  // Powers of two, where the double below is nearer than the one above.
+  for (int e = -1074; e <= 1023; ++e) {
+    const double p = std::ldexp(1.0, e);
+    ExpectSameDigits(p);
+    ExpectSameDigits(-std::nextafter(p, 0.0));
+    ExpectSameDigits(std::nextafter(p, HUGE_VAL));
+  }
+
   // 16 and 17 digit decimals on and beside a half of the 15th digit, read
   // back as the nearest double, with their neighbours.
   std::uniform_int_distribution<int64_t> head(100'000'000'000'000, 999'999'999'999'999);
