@@ -64,6 +64,24 @@ void WriteFourDigits(char* p, uint32_t v) {
   std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
 }
 
+// The number of the 15 digits at `digits` left when trailing zeros are
+// dropped (the first digit is not a zero). Eight digits at a time on
+// little-endian machines: the last digit is the highest byte of the word.
+int SignificantCount(const char* digits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kZeros = 0x3030303030303030;
+    uint64_t word;
+    std::memcpy(&word, digits + 7, 8);
+    if (word != kZeros) return 15 - std::countl_zero(word ^ kZeros) / 8;
+    std::memcpy(&word, digits, 8);
+    return 8 - std::countl_zero(word ^ kZeros) / 8;
+  } else {
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return count;
+  }
+}
+
 // Writes the 15-digit integer n (10^14 to 10^15) into d as digits of decimal
 // exponent `exponent`, trailing zeros dropped; 10^15 is a carry into the next
 // decade.
@@ -82,9 +100,7 @@ void SetFifteenDigits(DecimalDigits& d, uint64_t n, int exponent) {
   WriteFourDigits(d.Digits + 3, rest % 10'000);
   WriteFourDigits(d.Digits + 7, low / 10'000);
   WriteFourDigits(d.Digits + 11, low % 10'000);
-  int count = 15;
-  while (count > 1 && d.Digits[count - 1] == '0') --count;
-  d.Count = count;
+  d.Count = SignificantCount(d.Digits);
   d.Exponent = exponent;
 }
 
