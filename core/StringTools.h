@@ -51,9 +51,10 @@ struct DecimalDigits {
   bool Negative;
 };
 DecimalDigits SignificantDigits(double x, int significant);
-// SignificantDigits(x, 15) with the same result for every x, faster: the
-// shortest round-trip digits of x are rounded directly, and only values whose
-// 16th and 17th digits sit too close to a half take the exact path.
+// SignificantDigits(x, 15) with the same result for every x, faster: from
+// 1E-08 to 2^63 x is scaled by an exact power of ten and rounded exactly, other
+// normal values round their shortest round-trip digits; values on a half
+// (near one, just above a power of two) and subnormals take the exact path.
 DecimalDigits FifteenDigits(double x);
 
 // Regional separators. Kept in one place; the customary settings are used.
