@@ -5,16 +5,28 @@
 
 std::string ErrorDescription(int number) {
   switch (number) {
-    case kErrInvalidCall: return "Invalid procedure call or argument";
-    case kErrOverflow: return "Overflow";
-    case kErrSubscript: return "Subscript out of range";
-    case kErrBadFileNameOrNumber: return "Bad file name or number";
-    case kErrFileNotFound: return "File not found";
-    case kErrDeviceIO: return "Device I/O error";
-    case kErrDiskFull: return "Disk full";
-    case kErrPermissionDenied: return "Permission denied";
-    case kErrPathFileAccess: return "Path/File access error";
-    default: return "Application-defined or object-defined error";
+    case kErrInvalidCall:
+      return "Invalid procedure call or argument";
+    case kErrOverflow:
+      return "Overflow";
+    case kErrOutOfMemory:
+      return "Out of memory";
+    case kErrSubscript:
+      return "Subscript out of range";
+    case kErrBadFileNameOrNumber:
+      return "Bad file name or number";
+    case kErrFileNotFound:
+      return "File not found";
+    case kErrDeviceIO:
+      return "Device I/O error";
+    case kErrDiskFull:
+      return "Disk full";
+    case kErrPermissionDenied:
+      return "Permission denied";
+    case kErrPathFileAccess:
+      return "Path/File access error";
+    default:
+      return "Application-defined or object-defined error";
   }
 }
 
@@ -27,7 +39,8 @@ void RaiseError(int number) { throw TrendError(number); }
 
 int ErrorNumberFromErrno(int err) {
   switch (err) {
-    case ENOENT: return kErrFileNotFound;
+    case ENOENT:
+      return kErrFileNotFound;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
@@ -35,12 +48,16 @@ int ErrorNumberFromErrno(int err) {
       return kErrDiskFull;
     case EACCES:
     case EPERM:
-    case EROFS: return kErrPermissionDenied;
+    case EROFS:
+      return kErrPermissionDenied;
     case EISDIR:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return kErrPathFileAccess;
-    case EBADF: return kErrBadFileNameOrNumber;
-    default: return kErrDeviceIO;
+    case ELOOP:
+      return kErrPathFileAccess;
+    case EBADF:
+      return kErrBadFileNameOrNumber;
+    default:
+      return kErrDeviceIO;
   }
 }

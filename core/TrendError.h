@@ -7,15 +7,16 @@
 // travels up as one of these until the viewer's open command, the export or the
 // command-line tool shows it as "Error #", the number, a blank and the description.
 enum ErrorNumber : int {
-  kErrInvalidCall = 5,             // Invalid procedure call or argument
-  kErrOverflow = 6,                // Overflow
-  kErrSubscript = 9,               // Subscript out of range
-  kErrBadFileNameOrNumber = 52,    // Bad file name or number
-  kErrFileNotFound = 53,           // File not found
-  kErrDeviceIO = 57,               // Device I/O error
-  kErrDiskFull = 61,               // Disk full
-  kErrPermissionDenied = 70,       // Permission denied
-  kErrPathFileAccess = 75,         // Path/File access error
+  kErrInvalidCall = 5,           // Invalid procedure call or argument
+  kErrOverflow = 6,              // Overflow
+  kErrOutOfMemory = 7,           // Out of memory
+  kErrSubscript = 9,             // Subscript out of range
+  kErrBadFileNameOrNumber = 52,  // Bad file name or number
+  kErrFileNotFound = 53,         // File not found
+  kErrDeviceIO = 57,             // Device I/O error
+  kErrDiskFull = 61,             // Disk full
+  kErrPermissionDenied = 70,     // Permission denied
+  kErrPathFileAccess = 75,       // Path/File access error
 };
 
 // The description that goes with an error number ("Overflow" for 6, ...).

@@ -257,13 +257,9 @@ struct RunResult {
   }
 };
 
-// The numbers of TrendError, and 7 ("Out of memory"), which the sample reader
-// and the export raise when a block of samples cannot be had.
-inline constexpr int kErrOutOfMemoryNumber = 7;
-
 inline bool IsKnownErrorNumber(int number) {
   switch (number) {
-    case kErrOutOfMemoryNumber:
+    case kErrOutOfMemory:
     case kErrInvalidCall:
     case kErrOverflow:
     case kErrSubscript:

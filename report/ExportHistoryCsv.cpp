@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kErrOutOfMemory = 7;
-
 std::string ColumnLine(int32_t version) {
   return (version == 4 || version == 6) ? "Time,Scaled Value,Description,State"
                                         : "Time,Raw Value,Scaled Value,Description,State";
@@ -78,7 +76,7 @@ ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window) {
   } catch (const TrendError& e) {
     failure = e;
   } catch (const std::bad_alloc&) {
-    failure = TrendError(kErrOutOfMemory, "Out of memory");
+    failure = TrendError(kErrOutOfMemory);
   } catch (...) {
     StatusBar().Hide();
     window.SetBusyPointer(false);

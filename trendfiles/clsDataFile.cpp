@@ -17,8 +17,6 @@ static_assert(sizeof(int16_t) == 2 && sizeof(double) == 8);
 
 namespace {
 
-constexpr int kErrOutOfMemory = 7;
-
 bool WideVersion(int32_t v) { return v == 4 || v == 6; }
 bool NarrowVersion(int32_t v) { return (v >= 0 && v <= 3) || v == 5; }
 constexpr int32_t kEventHistory = 4;
@@ -49,7 +47,7 @@ std::shared_ptr<const SampleBlock<T>> ReadBlock(BinaryFile& file, int32_t positi
   try {
     block = std::make_shared<SampleBlock<T>>(first, static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
-    throw TrendError(kErrOutOfMemory, "Out of memory");
+    RaiseError(kErrOutOfMemory);
   }
   const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
   const int64_t inFile = std::clamp<int64_t>(file.Length() - position, 0, bytes);

@@ -355,7 +355,8 @@ void frmReader::OpenFile() {
     file.reset();
     StatusBar().Hide();
   } catch (const std::bad_alloc&) {
-    MsgBox(ErrorMessage(7, "Out of memory"), MsgButtons::Ok, MsgIcon::None);
+    MsgBox(ErrorMessage(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)), MsgButtons::Ok,
+           MsgIcon::None);
     file.reset();
     StatusBar().Hide();
   } catch (const std::exception& e) {
