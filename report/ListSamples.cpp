@@ -166,7 +166,8 @@ class TimeTextCache {
 class TwoByteTexts {
  public:
   struct Text {
-    std::string_view list, csv;  // csv: export only, followed by kTextPad readable bytes
+    // csv: export only; each followed by kTextPad readable bytes.
+    std::string_view list, csv;
     bool valid;
   };
 
@@ -231,11 +232,14 @@ class TwoByteTexts {
     AppendSampleValueText(text_, SampleValueT(raw), version_, engZero_, engFull_, units_);
     return IsValidSampleText(text_);
   }
+  // The list texts lie end to end, the last followed by kTextPad spare bytes.
   void MakeList(ListEntry& e, int16_t raw) {
     e.valid = MakeText(raw);
+    if (!texts_.empty()) texts_.resize(texts_.size() - kTextPad);
     e.listAt = static_cast<uint32_t>(texts_.size());
     e.listLength = static_cast<uint16_t>(text_.size());
     texts_.append(text_);
+    texts_.append(kTextPad, '\0');
     e.made = true;
   }
   void MakeCsv(CsvEntry& e, int16_t raw) {
@@ -406,20 +410,46 @@ char* WriteCsvText(char* p, std::string_view line) {
   return p;
 }
 
-// Writes the raw time text at p (at most 22 characters).
+// "00" to "99", for writing two digits with one move.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// v (below 10,000) as exactly four digits.
+void WriteFourDigits(char* p, uint32_t v) {
+  std::memcpy(p, kDigitPairs.data() + 2 * (v / 100), 2);
+  std::memcpy(p + 2, kDigitPairs.data() + 2 * (v % 100), 2);
+}
+
+// Writes the raw time text at p (at most 22 characters). The millisecond count
+// of a time after 1604 has nine digits or more: its last eight are written in
+// pairs from 32-bit parts, the rest by to_chars.
 char* WriteRawTimeText(char* p, int64_t ticks) {
   const uint64_t magnitude =
       ticks < 0 ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
   if (ticks < 0) *p++ = '-';
-  p = std::to_chars(p, p + 20, magnitude / kTicksPerMilli).ptr;
-  const uint64_t rest = magnitude % kTicksPerMilli;
+  const uint64_t millis = magnitude / kTicksPerMilli;
+  constexpr uint64_t kLowPart = 100'000'000;
+  if (millis < kLowPart) {
+    p = std::to_chars(p, p + 20, static_cast<uint32_t>(millis)).ptr;
+  } else {
+    p = std::to_chars(p, p + 20, millis / kLowPart).ptr;
+    const auto low = static_cast<uint32_t>(millis % kLowPart);
+    WriteFourDigits(p, low / 10000);
+    WriteFourDigits(p + 4, low % 10000);
+    p += 8;
+  }
+  const auto rest = static_cast<uint32_t>(magnitude - millis * kTicksPerMilli);
   if (rest != 0) {
-    char frac[5] = {'.', static_cast<char>('0' + rest / 1000),
-                    static_cast<char>('0' + rest / 100 % 10),
-                    static_cast<char>('0' + rest / 10 % 10), static_cast<char>('0' + rest % 10)};
-    std::size_t length = 5;
-    while (frac[length - 1] == '0') --length;
-    std::memcpy(p, frac, length);
+    *p = '.';
+    WriteFourDigits(p + 1, rest);
+    // Trailing zeros dropped: the remainder is not 0, so one digit at least stays.
+    const std::size_t length = rest % 1000 == 0 ? 2 : rest % 100 == 0 ? 3 : rest % 10 == 0 ? 4 : 5;
     p += length;
   }
   return p;
@@ -525,6 +555,12 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
       !block16) {
     RaiseError(kErrSubscript);
   }
+  // So are 12-byte event records: the value, and the tick count made from the
+  // seconds since 1970 and the milliseconds.
+  const bool narrowEvents =
+      historyType == kEventHistory && ((version >= 0 && version <= 3) || version == 5);
+  const SampleBlock<EventSample12>* block12 = narrowEvents ? data->Events12().get() : nullptr;
+  if (narrowEvents && page.last >= page.first && !block12) RaiseError(kErrSubscript);
   // The output file serves export mode only; a list selects list mode.
   TextFile* const csvOut = List ? nullptr : OutFileNo;
   const SampleBlock<int16_t>* block2 = nullptr;
@@ -576,12 +612,12 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
     int64_t ticks = 0;
     if (periodic) {
       ticks = PeriodicTicks(startTicks, n, periodMillis);
-    } else if (!block16) {
+    } else if (!block16 && !block12) {
       ticks = data->SampleTime(n);
     }
     std::string_view list, csv;  // the value text in its two forms
     bool valid = false;
-    bool padded = false;  // csv is followed by kTextPad spare bytes
+    bool padded = false;  // list and csv are followed by kTextPad spare bytes
     bool cached = false;
     TwoByteTexts::Text text;
     SampleValueT value;
@@ -598,14 +634,19 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
       const EventSample16& record = block16->At(n);
       value = record.Value;
       ticks = record.Ticks;
+    } else if (block12) {
+      const EventSample12& record = block12->At(n);
+      ticks = ((int64_t{record.Seconds} + kSeconds1601To1970) * kMillisPerSecond + record.Millis) *
+              kTicksPerMilli;
+      if (twoByte && record.Value >= std::numeric_limits<int16_t>::min() &&
+          record.Value <= std::numeric_limits<int16_t>::max()) {
+        text = twoByte->Get(static_cast<int16_t>(record.Value));
+        cached = true;
+      } else {
+        value = record.Value;
+      }
     } else {
       value = data->SampleValue(n);
-      const auto* v = std::get_if<int32_t>(&value);
-      if (twoByte && v && *v >= std::numeric_limits<int16_t>::min() &&
-          *v <= std::numeric_limits<int16_t>::max()) {
-        text = twoByte->Get(static_cast<int16_t>(*v));
-        cached = true;
-      }
     }
     if (cached) {
       list = text.list;
@@ -653,8 +694,8 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
       }
       output.EndCsvLine(p);
     } else {
-      char* p = output.BeginListLine(
-          n, kRawTimeRoom + kTimeTextRoom + list.size() + kUninitializedSuffix.size() + 8);
+      char* p = output.BeginListLine(n, kRawTimeRoom + kTimeTextRoom + list.size() + kTextPad +
+                                            kUninitializedSuffix.size() + 8);
       if (!periodic) {
         p = WriteRawTimeText(p, ticks);
         *p++ = ' ';
@@ -665,7 +706,11 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
         p = times.Write(p, ticks);
       }
       *p++ = '\t';
-      std::memcpy(p, list.data(), list.size());
+      if (padded && list.size() <= kTextPad) {
+        std::memcpy(p, list.data(), kTextPad);
+      } else {
+        std::memcpy(p, list.data(), list.size());
+      }
       p += list.size();
       if (uninitialized) {
         std::memcpy(p, kUninitializedSuffix.data(), kUninitializedSuffix.size());

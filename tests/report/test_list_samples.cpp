@@ -58,6 +58,19 @@ std::string ReferenceCsv(std::string line) {
 
 std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks(ticks), -1, -1); }
 
+// The raw time text the plain way: milliseconds, then the remainder as four
+// digits with the trailing zeros dropped.
+std::string ReferenceRawTime(int64_t ticks) {
+  const bool negative = ticks < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  std::string rest = std::to_string(magnitude % 10000 + 10000).substr(1);
+  while (!rest.empty() && rest.back() == '0') rest.pop_back();
+  if (!rest.empty()) text += "." + rest;
+  return text;
+}
+
 std::vector<std::string> ReferenceLines(int32_t first, int32_t last, bool hide, bool csv) {
   const clsDataFile& data = *CurrentDataFile;
   const clsDataHeader& h = *data.header();
@@ -74,8 +87,7 @@ std::vector<std::string> ReferenceLines(int32_t first, int32_t last, bool hide, 
       line = TimeText(h.StartTime.Int64() + (n - 1) * millis * 10000);
     } else {
       const int64_t t = data.SampleTime(n);
-      AppendRawTimeText(line, t);
-      line += " [" + TimeText(t) + "]";
+      line = ReferenceRawTime(t) + " [" + TimeText(t) + "]";
     }
     line += "\t" +
             SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull, h.sEngUnits, n, limit);
@@ -161,6 +173,13 @@ TEST(ListSamplesTexts, RawEventTimeText) {
       {127'491'336'001'234'567, "12749133600123.4567"},
       {127'491'336'001'234'500, "12749133600123.45"},
       {127'491'336'001'230'001, "12749133600123.0001"},
+      {127'491'336'001'231'000, "12749133600123.1"},
+      {127'491'336'001'230'500, "12749133600123.05"},
+      {127'491'336'001'230'010, "12749133600123.001"},
+      {120'000'000'050'000, "12000000005"},  // zeros inside the last eight digits
+      {999'999'990'000, "99999999"},         // the eight digits and the ninth
+      {1'000'000'000'000, "100000000"},
+      {-1'000'000'012'345, "-100000001.2345"},
       {0, "0"},
       {5, "0.0005"},
       {-15'000, "-1.5"},
@@ -355,6 +374,16 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
       s += static_cast<int32_t>(pick(0, 90000));
       e = {static_cast<int32_t>(pick(0, 9) == 0 ? -32001 : pick(-100000, 100000)), s,
            static_cast<int32_t>(pick(-1500, 2500))};
+    }
+    // Values at the ends of 32 bits; times before 1970 and at the end of 32-bit
+    // seconds; a run of seconds across the turn of a year.
+    v[0] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), -1};
+    v[1] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 999};
+    v[2] = {32768, -1, 1000};
+    v[3] = {-32769, 0, -1000};
+    const int32_t yearEnd = 1136073600 - 2;  // 2005-12-31 23:59:58
+    for (int32_t i = 0; i < 40; ++i) {
+      v[4 + i] = {i * 1000, yearEnd + i / 8, static_cast<int32_t>(i % 8 * 250 - 500)};
     }
     trends.push_back({f, trendwriter::Events12Bytes(v)});
   }
