@@ -71,6 +71,16 @@ double EventNumberValue(std::string_view text) {
   return value;
 }
 
+// "00" to "99", for writing two digits with one move.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 void AppendTwoDigits(char* p, int64_t v) {
   p[0] = static_cast<char>('0' + v / 10);
   p[1] = static_cast<char>('0' + v % 10);
@@ -89,32 +99,35 @@ class TimeTextCache {
     const int64_t second = t / kTicksPerSecond;
     if (second != second_) {
       // A later second within the same minute only changes the seconds digits.
-      const int64_t ss = (text_[17] - '0') * 10 + (text_[18] - '0') + (second - second_);
+      const int64_t ss = seconds_ + (second - second_);
       if (second > second_ && second_ >= 0 && ss < 60) {
-        AppendTwoDigits(text_ + 17, ss);
+        seconds_ = static_cast<int32_t>(ss);
         second_ = second;
       } else {
         SetSecond(second);
       }
     }
-    const int64_t rest = t - second * kTicksPerSecond;
-    int64_t millis = rest / kTicksPerMilli;
-    const int64_t below = rest - millis * kTicksPerMilli;
-    if (below > kTicksPerMilli / 2 || (below == kTicksPerMilli / 2 && (millis & 1) != 0)) ++millis;
+    const auto rest = static_cast<uint32_t>(t - second * kTicksPerSecond);
+    uint32_t millis = rest / kTicksPerMilli;
+    const uint32_t below = rest - millis * kTicksPerMilli;
+    // Half to even, without a branch: the sub-millisecond part is random.
+    millis += static_cast<uint32_t>(below > kTicksPerMilli / 2) |
+              (static_cast<uint32_t>(below == kTicksPerMilli / 2) & millis);
 
-    std::memcpy(p, text_, 19);
-    p += 19;
-    *p++ = '.';
+    // The text up to the minutes is written rarely, so reading it here does
+    // not wait on a store just made; the seconds come from the pair table.
+    std::memcpy(p, text_, 17);
+    std::memcpy(p + 17, kDigitPairs.data() + 2 * seconds_, 2);
+    p[19] = '.';
+    p += 20;
     if (millis == 1000) {
-      std::memcpy(p, "1000", 4);
-      p += 4;
-    } else {
-      p[0] = static_cast<char>('0' + millis / 100);
-      AppendTwoDigits(p + 1, millis % 100);
-      p += 3;
+      std::memcpy(p, "1000 GMT", 8);
+      return p + 8;
     }
-    std::memcpy(p, " GMT", 4);
-    return p + 4;
+    p[0] = static_cast<char>('0' + millis / 100);
+    std::memcpy(p + 1, kDigitPairs.data() + 2 * (millis % 100), 2);
+    std::memcpy(p + 3, " GMT", 4);
+    return p + 7;
   }
 
   // Tick counts before 1601, written by DateTimeTools whole.
@@ -149,13 +162,14 @@ class TimeTextCache {
     text_[13] = kTimeSeparator;
     AppendTwoDigits(text_ + 14, ofDay / 60 % 60);
     text_[16] = kTimeSeparator;
-    AppendTwoDigits(text_ + 17, ofDay % 60);
+    seconds_ = static_cast<int32_t>(ofDay % 60);
     second_ = second;
   }
 
   int64_t day_ = -1;
   int64_t second_ = -1;  // no text yet
-  char text_[19] = {};
+  int32_t seconds_ = 0;  // the seconds of second_ within its minute
+  char text_[17] = {};   // "mm/dd/yyyy hh:nn:"
   std::string scratch_;
 };
 
@@ -409,16 +423,6 @@ char* WriteCsvText(char* p, std::string_view line) {
   }
   return p;
 }
-
-// "00" to "99", for writing two digits with one move.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
 
 // v (below 10,000) as exactly four digits.
 void WriteFourDigits(char* p, uint32_t v) {
