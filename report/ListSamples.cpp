@@ -206,7 +206,11 @@ class TwoByteTexts {
   // Asks the processor to fetch the entry of a value needed soon: trends that
   // sweep their range touch a new entry almost every sample.
   void Prefetch(int16_t raw) const {
-    if (withCsv_) __builtin_prefetch(&csvEntries_[static_cast<uint16_t>(raw)]);
+    if (withCsv_) {
+      __builtin_prefetch(&csvEntries_[static_cast<uint16_t>(raw)]);
+    } else {
+      __builtin_prefetch(&listEntries_[static_cast<uint16_t>(raw)]);
+    }
   }
 
   Text Get(int16_t raw) {
@@ -639,6 +643,13 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
       value = record.Value;
       ticks = record.Ticks;
     } else if (block12) {
+      if (twoByte && next + kPrefetchAhead <= page.last) {
+        const int32_t ahead = block12->Data()[next + kPrefetchAhead - block12->First()].Value;
+        if (ahead >= std::numeric_limits<int16_t>::min() &&
+            ahead <= std::numeric_limits<int16_t>::max()) {
+          twoByte->Prefetch(static_cast<int16_t>(ahead));
+        }
+      }
       const EventSample12& record = block12->At(n);
       ticks = ((int64_t{record.Seconds} + kSeconds1601To1970) * kMillisPerSecond + record.Millis) *
               kTicksPerMilli;
