@@ -199,9 +199,23 @@ class TwoByteTexts {
       const auto at = (reinterpret_cast<std::uintptr_t>(storage_.get()) + 63) & ~std::uintptr_t{63};
       csvEntries_ = reinterpret_cast<CsvEntry*>(at);
     } else {
-      listEntries_.resize(kEntries);
+      // The store of this thread, unless a list call already running on it
+      // (one entered again from the progress display) holds it.
+      thread_local ListStore shared;
+      store_ = shared.inUse ? &own_ : &shared;
+      store_->inUse = true;
+      if (store_->entries.size() != kEntries || ++store_->generation == 0) {
+        store_->entries.assign(kEntries, ListEntry{});
+        store_->generation = 1;
+      }
+      store_->texts.clear();
     }
   }
+  ~TwoByteTexts() {
+    if (store_) store_->inUse = false;
+  }
+  TwoByteTexts(const TwoByteTexts&) = delete;
+  TwoByteTexts& operator=(const TwoByteTexts&) = delete;
 
   // Asks the processor to fetch the entry of a value needed soon: trends that
   // sweep their range touch a new entry almost every sample.
@@ -209,7 +223,7 @@ class TwoByteTexts {
     if (withCsv_) {
       __builtin_prefetch(&csvEntries_[static_cast<uint16_t>(raw)]);
     } else {
-      __builtin_prefetch(&listEntries_[static_cast<uint16_t>(raw)]);
+      __builtin_prefetch(&store_->entries[static_cast<uint16_t>(raw)]);
     }
   }
 
@@ -220,9 +234,9 @@ class TwoByteTexts {
       if (!e.made) MakeCsv(e, raw);
       return {{}, {e.csvInline ? e.csv : texts_.data() + e.csvAt, e.csvLength}, e.valid};
     }
-    ListEntry& e = listEntries_[index];
-    if (!e.made) MakeList(e, raw);
-    return {{texts_.data() + e.listAt, e.listLength}, {}, e.valid};
+    ListEntry& e = store_->entries[index];
+    if (e.generation != store_->generation) MakeList(e, raw);
+    return {{store_->texts.data() + e.listAt, e.listLength}, {}, e.valid};
   }
 
  private:
@@ -238,7 +252,18 @@ class TwoByteTexts {
   struct ListEntry {
     uint32_t listAt;
     uint16_t listLength;
-    bool made, valid;
+    uint8_t generation;  // made in the call of this generation
+    bool valid;
+  };
+  // The list-mode entries and texts, kept from one call to the next so that a
+  // page neither allocates nor zeroes them anew: an entry counts only when it
+  // was made under the current generation, and all are cleared when the
+  // generation number wraps.
+  struct ListStore {
+    std::vector<ListEntry> entries;
+    std::string texts;  // end to end, the last followed by kTextPad spare bytes
+    uint8_t generation = 0;
+    bool inUse = false;
   };
   struct Free {
     void operator()(void* p) const { std::free(p); }
@@ -250,15 +275,15 @@ class TwoByteTexts {
     AppendSampleValueText(text_, SampleValueT(raw), version_, engZero_, engFull_, units_);
     return IsValidSampleText(text_);
   }
-  // The list texts lie end to end, the last followed by kTextPad spare bytes.
   void MakeList(ListEntry& e, int16_t raw) {
     e.valid = MakeText(raw);
-    if (!texts_.empty()) texts_.resize(texts_.size() - kTextPad);
-    e.listAt = static_cast<uint32_t>(texts_.size());
+    std::string& texts = store_->texts;
+    if (!texts.empty()) texts.resize(texts.size() - kTextPad);
+    e.listAt = static_cast<uint32_t>(texts.size());
     e.listLength = static_cast<uint16_t>(text_.size());
-    texts_.append(text_);
-    texts_.append(kTextPad, '\0');
-    e.made = true;
+    texts.append(text_);
+    texts.append(kTextPad, '\0');
+    e.generation = store_->generation;
   }
   void MakeCsv(CsvEntry& e, int16_t raw) {
     e.valid = MakeText(raw);
@@ -282,8 +307,9 @@ class TwoByteTexts {
   bool withCsv_;
   std::unique_ptr<void, Free> storage_;
   CsvEntry* csvEntries_ = nullptr;
-  std::vector<ListEntry> listEntries_;
-  std::string texts_;
+  ListStore* store_ = nullptr;  // list mode
+  ListStore own_;
+  std::string texts_;  // export mode
   std::string text_, csv_;
 };
 
