@@ -582,9 +582,12 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
 
   // 16-byte event records are read here directly: their value and tick count
   // are the record's own fields.
+  // The blocks are held for the whole call: a list call entered again from the
+  // list or the progress display reads new blocks into the same data file.
+  const std::shared_ptr<const SampleBlock<EventSample16>> held16 = data->Events16();
+  const std::shared_ptr<const SampleBlock<EventSample12>> held12 = data->Events12();
   const SampleBlock<EventSample16>* block16 =
-      (historyType == kEventHistory && (version == 4 || version == 6)) ? data->Events16().get()
-                                                                       : nullptr;
+      (historyType == kEventHistory && (version == 4 || version == 6)) ? held16.get() : nullptr;
   if (historyType == kEventHistory && (version == 4 || version == 6) && page.last >= page.first &&
       !block16) {
     RaiseError(kErrSubscript);
@@ -593,7 +596,7 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   // seconds since 1970 and the milliseconds.
   const bool narrowEvents =
       historyType == kEventHistory && ((version >= 0 && version <= 3) || version == 5);
-  const SampleBlock<EventSample12>* block12 = narrowEvents ? data->Events12().get() : nullptr;
+  const SampleBlock<EventSample12>* block12 = narrowEvents ? held12.get() : nullptr;
   if (narrowEvents && page.last >= page.first && !block12) RaiseError(kErrSubscript);
   // The output file serves export mode only; a list selects list mode.
   TextFile* const csvOut = List ? nullptr : OutFileNo;

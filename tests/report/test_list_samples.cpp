@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BinaryFile.h"
@@ -429,6 +431,71 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
       EXPECT_EQ(csv, ReferenceLines(1, kCount, hide, true));
     }
   }
+}
+
+// The value texts of one list call must not leak into the next: two trends
+// with the same values but other units and scaling, listed in turn more often
+// than the engine's generation count runs before it wraps.
+TEST_F(ListSamplesTest, ValueTextsDoNotCarryOverBetweenCalls) {
+  std::vector<EventSample12> v(40);
+  for (int32_t i = 0; i < 40; ++i) {
+    v[i] = {i * 813 - 16000, static_cast<int32_t>(kSeconds20050102) + i, i * 7};
+  }
+  DataHeaderFields f;
+  f.Version = 5;
+  f.HistoryType = 4;
+  f.EngZero = 0;
+  f.EngFull = 10;
+  f.sEngUnits = "bar";
+  f.StartEvNo = 1;
+  f.EndEvNo = 41;
+  DataHeaderFields g = f;
+  g.EngFull = 20;
+  g.sEngUnits = "psi";
+  for (int call = 0; call < 300; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    Open(call % 2 == 0 ? f : g, trendwriter::Events12Bytes(v));
+    int32_t start = 1;
+    ListPage(start);
+    ASSERT_EQ(list_.lines, ReferenceLines(1, 40, false, false));
+  }
+}
+
+// A list call entered again while one is adding its lines (as the display may
+// do while it runs) leaves both listings whole.
+TEST_F(ListSamplesTest, ListCallEnteredAgainFromTheList) {
+  struct NestingList : RecordingList {
+    std::function<void()> onFirstLine;
+    void AddItem(std::string_view line) override {
+      if (onFirstLine) std::exchange(onFirstLine, nullptr)();
+      RecordingList::AddItem(line);
+    }
+  };
+  std::vector<EventSample12> v(3000);
+  for (int32_t i = 0; i < 3000; ++i) {
+    v[i] = {i % 500 - 250, static_cast<int32_t>(kSeconds20050102) + i * 3, i % 1000};
+  }
+  DataHeaderFields f;
+  f.Version = 5;
+  f.HistoryType = 4;
+  f.StartEvNo = 1;
+  f.EndEvNo = 3001;
+  Open(f, trendwriter::Events12Bytes(v));
+  int32_t start = 1;
+  ListPage(start);
+  const std::vector<std::string> whole = ReferenceLines(1, 3000, false, false);
+  ASSERT_EQ(list_.lines, whole);
+
+  NestingList outer;
+  RecordingList inner;
+  outer.onFirstLine = [&] {
+    int32_t start = 2001;
+    ListSamples(&inner, start, *file_, nullptr, 0, 0, false);
+  };
+  start = 1;
+  ListSamples(&outer, start, *file_, nullptr, 0, 0, false);
+  EXPECT_EQ(outer.lines, whole);
+  EXPECT_EQ(inner.lines, ReferenceLines(2001, 3000, false, false));
 }
 
 TEST_F(ListSamplesTest, PagesAndTheLastPage) {
