@@ -11,20 +11,14 @@
 #include <string>
 
 #include "StringTools.h"
+#include "TestSupport.h"
 #include "TrendError.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-int ErrorNumberOf(auto&& call) {
-  try {
-    call();
-  } catch (const TrendError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testsupport::ErrorNumberOf;
 
 TEST(AppendReportLine, HeadingAtStartAndAfterALine) {
   std::string report;
