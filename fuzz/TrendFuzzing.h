@@ -29,6 +29,7 @@
 #include "FileFaults.h"
 #include "ListSamples.h"
 #include "MessageBoxes.h"
+#include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "SampleList.h"
 #include "TextFile.h"
@@ -41,18 +42,7 @@ namespace trendfuzz {
 // Stand-ins for the window parts the lower layers talk to.
 
 // Records every message and answers OK, as a user clicking through would.
-class RecordingBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(const std::string& text, MsgButtons, MsgIcon) override {
-    texts.push_back(text);
-    return MsgAnswer::Ok;
-  }
-  bool AnyStartsWith(std::string_view prefix) const {
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
-  }
-  std::vector<std::string> texts;
-};
+using RecordingBoxes = testsupport::RecordingBoxes;
 
 // Installs a message box recorder for one scope.
 class ScopedBoxes {
@@ -388,7 +378,7 @@ inline RunResult CheckDataFile(const std::string& path, const std::string& csvPa
     window.Hide();
     guard.Check(result, "after the data file");
   }
-  result.messages = std::move(boxes.texts);
+  result.messages = boxes.Texts();
   return result;
 }
 
@@ -402,7 +392,7 @@ inline RunResult CheckHistoryFile(const std::string& path) {
     ReportStage(result, path);
     guard.Check(result, "after the history file");
   }
-  result.messages = std::move(boxes.texts);
+  result.messages = boxes.Texts();
   return result;
 }
 
@@ -420,7 +410,7 @@ inline RunResult CheckTrendExport(const std::string& hstPath, const std::string&
     ScopedStatusBar bar(&window);
     OpenFilesGuard guard;
     ReportStage(result, hstPath);
-    const std::size_t messagesBefore = boxes.texts.size();
+    const std::size_t messagesBefore = boxes.shown.size();
     FixedExportWindow exportWindow(hstPath, result.report);
     const bool returned = RunStage(
         result, "export", [&] { result.outcome = ExportHistoryCsv(csvPath, exportWindow); });
@@ -428,8 +418,9 @@ inline RunResult CheckTrendExport(const std::string& hstPath, const std::string&
     guard.Check(result, "after the export");
 
     const std::string saved = "Saved data to: " + csvPath;
-    const std::vector<std::string> exportMessages(boxes.texts.begin() + messagesBefore,
-                                                  boxes.texts.end());
+    const std::vector<std::string> shownTexts = boxes.Texts();
+    const std::vector<std::string> exportMessages(shownTexts.begin() + messagesBefore,
+                                                  shownTexts.end());
     const auto savedShown =
         std::count_if(exportMessages.begin(), exportMessages.end(),
                       [](const std::string& t) { return t.rfind("Saved data to: ", 0) == 0; });
@@ -460,7 +451,7 @@ inline RunResult CheckTrendExport(const std::string& hstPath, const std::string&
     if (exportWindow.Busy()) result.Violation("busy pointer left on");
     if (window.Visible()) result.Violation("progress window left visible");
   }
-  result.messages = std::move(boxes.texts);
+  result.messages = boxes.Texts();
   return result;
 }
 
