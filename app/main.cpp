@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvane"));
   QApplication::setOrganizationName(QStringLiteral("Korvane"));
-  QApplication::setDesktopFileName(QStringLiteral("korvane"));
+  QApplication::setDesktopFileName(QStringLiteral("org.korvane.Korvane"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane.png")));
 
   QtMessageBoxes messageBoxes;

@@ -26,5 +26,17 @@ if(KORVANE_BUILD_UI)
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${korvane_deb_depends}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+if(KORVANE_BUILD_UI)
+  # The MIME database, the launcher cache and the icon cache are rebuilt by the
+  # packages that own them, through their file triggers on these folders; the
+  # triggers file below activates them by name as well, without waiting.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+  set(korvane_deb_triggers "${CMAKE_BINARY_DIR}/deb/triggers")
+  file(WRITE "${korvane_deb_triggers}"
+    "activate-noawait /usr/share/mime/packages\n"
+    "activate-noawait /usr/share/applications\n"
+    "activate-noawait /usr/share/icons/hicolor\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${korvane_deb_triggers}")
+endif()
 
 include(CPack)
