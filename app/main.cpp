@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
 
+#include "LayoutUnits.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
 #include "QtMessageBoxes.h"
@@ -26,11 +26,7 @@ int main(int argc, char** argv) {
   {
     frmReader window;
     window.setWindowIcon(QApplication::windowIcon());
-    if (const QScreen* screen = window.screen()) {
-      QRect frame = window.frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      window.move(frame.topLeft());
-    }
+    CentreOnScreen(window);
     window.show();
     exitCode = QApplication::exec();
   }

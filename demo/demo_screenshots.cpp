@@ -8,12 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 
+#include "LayoutUnits.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
 #include "frmReader.h"
@@ -79,11 +79,7 @@ int main(int argc, char** argv) {
   SetStatusBar(&progress);
 
   frmReader window;
-  if (const QScreen* screen = window.screen()) {
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-  }
+  CentreOnScreen(window);
   window.show();
 
   QTimer::singleShot(300, [&] {

@@ -1,8 +1,6 @@
 #include "frmHelp.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <charconv>
 #include <cstdlib>
 
@@ -45,13 +43,13 @@ const char* const kText4 =
     "For more about the layout and handling of trend files, see the trend file articles in "
     "Halvex's knowledge base.";
 
-QLabel* AddLabel(QWidget* parent, const QString& text, double left, double top, double width,
-                 double height) {
+QLabel* AddLabel(QWidget* parent, const QString& text, float left, float top, float width,
+                 float height) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PlaceInLayoutUnits(*label, left, top, width, height);
+  PlaceInLayoutUnits(*label, {left, top, width, height});
   return label;
 }
 
@@ -94,10 +92,5 @@ frmHelp::frmHelp()
   lblVersion_->setText(QString::fromLatin1(VersionLine(
       kVersionDescription, kVersionMajor, kVersionMinor, kVersionRevision, kVersionComment)));
 
-  // Starts centred on the screen.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  CentreOnScreen(*this);
 }

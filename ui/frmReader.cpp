@@ -39,6 +39,18 @@ constexpr const char* kSettingsOrganization = "Korvane";
 constexpr const char* kSettingsApplication = "Korvane";
 constexpr const char* kSettingsGroup = "Settings";
 
+// The viewer's section of the per-user settings store, open for reading and
+// writing; the values reach the store at the latest when it goes.
+class ViewerSettings : public QSettings {
+ public:
+  ViewerSettings()
+      : QSettings(QSettings::IniFormat, QSettings::UserScope,
+                  QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication)) {
+    beginGroup(QString::fromLatin1(kSettingsGroup));
+  }
+};
+
 // Smallest outer size the window keeps, in layout units.
 constexpr float kMinOuterWidth = 6855;
 constexpr float kMinOuterHeight = 3000;
@@ -104,17 +116,51 @@ std::string ErrorMessage(int number, const std::string& description) {
   return "Error #" + IntegerText(number) + " " + description;
 }
 
+// The message for the failure being handled; called only inside a catch block.
+// The program's own errors read "Error #N description"; anything else that
+// should not have come this far is still named rather than let end the program.
+std::string FailureMessage() {
+  try {
+    throw;
+  } catch (const TrendError& e) {
+    return ErrorMessage(e.Number(), e.Description());
+  } catch (const std::bad_alloc&) {
+    return ErrorMessage(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory));
+  } catch (const std::exception& e) {
+    return std::string("Error: ") + e.what();
+  } catch (...) {
+    return "Error: unknown failure";
+  }
+}
+
+// Ends a command that failed: the progress window goes, then the message.
+void ReportFailure() {
+  const std::string message = FailureMessage();
+  StatusBar().Hide();
+  MsgBox(message, MsgButtons::Ok, MsgIcon::None);
+}
+
 // Marks the window busy for the life of a command, so that the commands that
-// arrive while the progress window lets events run are refused.
+// arrive while the progress window lets events run are refused, and gives the
+// normal pointer back on every way out.
 class BusyScope {
  public:
-  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-  ~BusyScope() { busy_ = false; }
+  // busyPointer: show the busy pointer now; the export sets it itself once
+  // its history file has loaded.
+  BusyScope(bool& busy, frmReader& window, bool busyPointer) : busy_(busy), window_(window) {
+    busy_ = true;
+    if (busyPointer) window_.SetBusyPointer(true);
+  }
+  ~BusyScope() {
+    window_.SetBusyPointer(false);
+    busy_ = false;
+  }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   bool& busy_;
+  frmReader& window_;
 };
 
 }  // namespace
@@ -147,69 +193,76 @@ frmReader::frmReader(QWidget* parent) : QWidget(parent) {
 frmReader::~frmReader() = default;
 
 void frmReader::CreateControls() {
+  // The start layout: left, top, width, height.
+  rects_ = {
+      .fraFile = {120, 120, 11295, 1215},
+      .Label1 = {120, 240, 750, 195},
+      .txtfile = {960, 240, 9015, 315},
+      .cmdOpen = {10200, 240, 975, 375},
+      .chkShowData = {960, 720, 1215, 255},
+      .chkHideInvalid = {2280, 720, 2415, 255},
+      .cmdSave = {9120, 720, 975, 375},
+      .cmdHelp = {10200, 720, 975, 375},
+      .rtfDescription = {120, 1440, 7335, 5895},
+      .picSplitter = {7440, 1440, 80, 6255},
+      .lstData = {7560, 1440, 3855, 5910},
+      .fraNavigation = {10440, 7440, 975, 255},
+  };
+
   fraFile = new QFrame(this);
   fraFile->setObjectName(QStringLiteral("fraFile"));
   fraFile->setFrameShape(QFrame::StyledPanel);
-  fileFrame_ = {120, 120, 11295, 1215};
 
   Label1 = new QLabel(QStringLiteral("Trend File:"), fraFile);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Place(Label1, {120, 240, 750, 195});
+  PlaceInLayoutUnits(*Label1, rects_.Label1);
   Label1->adjustSize();  // sized to its text
 
   txtfile = new QLineEdit(fraFile);
   txtfile->setObjectName(QStringLiteral("txtfile"));
-  txtFile_ = {960, 240, 9015, 315};
 
   cmdOpen = new QPushButton(QStringLiteral("&Open..."), fraFile);
   cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
   cmdOpen->setDefault(true);
-  open_ = {10200, 240, 975, 375};
 
   chkShowData = new QCheckBox(QStringLiteral("&Show Data"), fraFile);
   chkShowData->setObjectName(QStringLiteral("chkShowData"));
   chkShowData->setChecked(true);
-  Place(chkShowData, {960, 720, 1215, 255});
+  PlaceInLayoutUnits(*chkShowData, rects_.chkShowData);
   FitCaption(chkShowData);
 
   chkHideInvalid = new QCheckBox(QStringLiteral("Hide &Invalid Samples"), fraFile);
   chkHideInvalid->setObjectName(QStringLiteral("chkHideInvalid"));
   chkHideInvalid->setChecked(true);
-  Place(chkHideInvalid, {2280, 720, 2415, 255});
+  PlaceInLayoutUnits(*chkHideInvalid, rects_.chkHideInvalid);
   FitCaption(chkHideInvalid);
 
   cmdSave = new QPushButton(QStringLiteral("&Save"), fraFile);
   cmdSave->setObjectName(QStringLiteral("cmdSave"));
   cmdSave->hide();
-  save_ = {9120, 720, 975, 375};
 
   cmdHelp = new QPushButton(QStringLiteral("&Help"), fraFile);
   cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-  help_ = {10200, 720, 975, 375};
 
   rtfDescription = new QPlainTextEdit(this);
   rtfDescription->setObjectName(QStringLiteral("rtfDescription"));
   rtfDescription->setFont(ReportFont());
   rtfDescription->setReadOnly(true);
-  report_ = {120, 1440, 7335, 5895};
 
   picSplitter = new QWidget(this);
   picSplitter->setObjectName(QStringLiteral("picSplitter"));
   picSplitter->setCursor(Qt::SplitHCursor);
   picSplitter->installEventFilter(this);
-  splitter_ = {7440, 1440, 80, 6255};
   splitterOutline_ = new QRubberBand(QRubberBand::Line, this);
   splitterOutline_->hide();
 
   lstData = new QListView(this);
   lstData->setObjectName(QStringLiteral("lstData"));
   sampleList_ = std::make_unique<QtSampleList>(lstData);
-  list_ = {7560, 1440, 3855, 5910};
 
   fraNavigation = new QWidget(this);
   fraNavigation->setObjectName(QStringLiteral("fraNavigation"));
   fraNavigation->hide();
-  navigation_ = {10440, 7440, 975, 255};
 
   struct PageControl {
     ClickableLabel** label;
@@ -230,7 +283,7 @@ void frmReader::CreateControls() {
     label->setToolTip(QString::fromLatin1(pc.toolTip));
     label->setFont(PageControlFont());
     label->setCursor(Qt::PointingHandCursor);
-    Place(label, pc.rect);
+    PlaceInLayoutUnits(*label, pc.rect);
     // Sized to its text, as the caption's font asks, never smaller than laid out.
     label->resize(label->size().expandedTo(label->sizeHint()));
     label->hide();
@@ -257,10 +310,7 @@ void frmReader::CreateControls() {
 }
 
 void frmReader::Form_Load() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                     QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-  settings.beginGroup(QString::fromLatin1(kSettingsGroup));
+  ViewerSettings settings;
   txtfile->setText(settings.value(QStringLiteral("LastFile"), QString()).toString());
   chkHideInvalid->setChecked(HideInvalidFromSetting(
       settings.value(QStringLiteral("HideInvalid"), QStringLiteral("0")).toString()));
@@ -270,14 +320,10 @@ void frmReader::Form_Load() {
 }
 
 void frmReader::Form_Unload() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                     QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-  settings.beginGroup(QString::fromLatin1(kSettingsGroup));
+  ViewerSettings settings;
   settings.setValue(QStringLiteral("LastFile"), txtfile->text());
   settings.setValue(QStringLiteral("HideInvalid"),
                     chkHideInvalid->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-  settings.endGroup();
   settings.sync();
 }
 
@@ -318,8 +364,7 @@ void frmReader::cmdOpen_Click() {
 
 void frmReader::OpenFile() {
   if (busy_) return;
-  BusyScope busy(busy_);
-  SetBusyPointer(true);
+  BusyScope busy(busy_, *this, true);
   std::optional<BinaryFile> file;
   try {
     sampleList_->Clear();
@@ -327,7 +372,6 @@ void frmReader::OpenFile() {
     QCoreApplication::processEvents();
     if (!FileExists(path)) {
       MsgBox("File does not exist:" + path, MsgButtons::Ok, MsgIcon::Error);
-      SetBusyPointer(false);
       return;
     }
     file.emplace(path);
@@ -350,23 +394,10 @@ void frmReader::OpenFile() {
     }
     file.reset();
     SetBrowseVisibility(result);
-  } catch (const TrendError& e) {
-    MsgBox(ErrorMessage(e.Number(), e.Description()), MsgButtons::Ok, MsgIcon::None);
+  } catch (...) {
     file.reset();
-    StatusBar().Hide();
-  } catch (const std::bad_alloc&) {
-    MsgBox(ErrorMessage(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)), MsgButtons::Ok,
-           MsgIcon::None);
-    file.reset();
-    StatusBar().Hide();
-  } catch (const std::exception& e) {
-    // Nothing below should throw anything else; if it does, say so rather
-    // than let it end the program.
-    MsgBox(std::string("Error: ") + e.what(), MsgButtons::Ok, MsgIcon::None);
-    file.reset();
-    StatusBar().Hide();
+    ReportFailure();
   }
-  SetBusyPointer(false);
 }
 
 void frmReader::SetBrowseVisibility(int32_t MaxIndex) {
@@ -404,19 +435,14 @@ void frmReader::cmdSave_Click() {
     }
     RemoveFile(csvPath);
   }
-  BusyScope busy(busy_);
+  BusyScope busy(busy_, *this, false);
   try {
     ExportHistoryCsv(csvPath, *this);
-  } catch (const TrendError& e) {
+  } catch (...) {
     // The export reports its own failures; this only keeps one that slipped
     // through from ending the program.
-    StatusBar().Hide();
-    MsgBox(ErrorMessage(e.Number(), e.Description()), MsgButtons::Ok, MsgIcon::None);
-  } catch (const std::exception& e) {
-    StatusBar().Hide();
-    MsgBox(std::string("Error: ") + e.what(), MsgButtons::Ok, MsgIcon::None);
+    ReportFailure();
   }
-  SetBusyPointer(false);
 }
 
 void frmReader::cmdHelp_Click() { frmHelp::Show(); }
@@ -458,18 +484,6 @@ float frmReader::ToUnitsY(int pixels) const {
   return static_cast<float>(PixelsToLayoutY(*this, pixels));
 }
 
-// Converts both edges, so that neighbouring controls meet where their layout
-// units meet, whatever the rounding.
-void frmReader::Place(QWidget* control, const UnitRect& r) const {
-  const double dpiX = logicalDpiX();
-  const double dpiY = logicalDpiY();
-  const int left = LayoutToPixels(r.left, dpiX);
-  const int top = LayoutToPixels(r.top, dpiY);
-  const int right = LayoutToPixels(r.left + std::max(0.0f, r.width), dpiX);
-  const int bottom = LayoutToPixels(r.top + std::max(0.0f, r.height), dpiY);
-  control->setGeometry(left, top, right - left, bottom - top);
-}
-
 void frmReader::Form_Resize() {
   if (SplitRatio == 0) SplitRatio = kDefaultSplitRatio;
   if (isMinimized()) return;
@@ -492,49 +506,54 @@ void frmReader::Form_Resize() {
   if (wanted != size()) resize(wanted);
 
   // The splitter stays where both panes keep a width of 0 or more.
-  splitter_.left =
-      std::clamp(W * SplitRatio, kMargin, std::max(kMargin, W - splitter_.width - kMargin));
+  ControlRects& r = rects_;
+  r.picSplitter.left =
+      std::clamp(W * SplitRatio, kMargin, std::max(kMargin, W - r.picSplitter.width - kMargin));
 
-  fileFrame_.width = W - 2 * kMargin;
-  open_.left = fileFrame_.width - open_.width - kMargin;
-  help_.left = open_.left;
-  save_.left = help_.left - save_.width - kMargin;
-  txtFile_.width = open_.left - txtFile_.left - kMargin;
+  r.fraFile.width = W - 2 * kMargin;
+  r.cmdOpen.left = r.fraFile.width - r.cmdOpen.width - kMargin;
+  r.cmdHelp.left = r.cmdOpen.left;
+  r.cmdSave.left = r.cmdHelp.left - r.cmdSave.width - kMargin;
+  r.txtfile.width = r.cmdOpen.left - r.txtfile.left - kMargin;
 
-  splitter_.top = fileFrame_.top + fileFrame_.height;
-  splitter_.height = H - splitter_.top;
+  r.picSplitter.top = r.fraFile.top + r.fraFile.height;
+  r.picSplitter.height = H - r.picSplitter.top;
 
-  report_.width = splitter_.left - kMargin;
-  report_.height = H - (report_.top + kMargin);
+  r.rtfDescription.width = r.picSplitter.left - kMargin;
+  r.rtfDescription.height = H - (r.rtfDescription.top + kMargin);
 
-  list_.left = splitter_.left + splitter_.width;
-  list_.width = W - (splitter_.left + splitter_.width) - kMargin;
-  navigation_.left = list_.left + list_.width - navigation_.width;
-  list_.height = report_.height - navigation_.height - kMargin;
-  navigation_.top = list_.top + list_.height + kMargin;
+  r.lstData.left = r.picSplitter.left + r.picSplitter.width;
+  r.lstData.width = W - (r.picSplitter.left + r.picSplitter.width) - kMargin;
+  r.fraNavigation.left = r.lstData.left + r.lstData.width - r.fraNavigation.width;
+  r.lstData.height = r.rtfDescription.height - r.fraNavigation.height - kMargin;
+  r.fraNavigation.top = r.lstData.top + r.lstData.height + kMargin;
 
-  Place(fraFile, fileFrame_);
-  Place(txtfile, txtFile_);
-  Place(cmdOpen, open_);
-  Place(cmdHelp, help_);
-  Place(cmdSave, save_);
-  Place(picSplitter, splitter_);
-  Place(rtfDescription, report_);
-  Place(lstData, list_);
-  Place(fraNavigation, navigation_);
+  const std::pair<QWidget*, const UnitRect&> laidOut[] = {{fraFile, r.fraFile},
+                                                          {txtfile, r.txtfile},
+                                                          {cmdOpen, r.cmdOpen},
+                                                          {cmdHelp, r.cmdHelp},
+                                                          {cmdSave, r.cmdSave},
+                                                          {picSplitter, r.picSplitter},
+                                                          {rtfDescription, r.rtfDescription},
+                                                          {lstData, r.lstData},
+                                                          {fraNavigation, r.fraNavigation}};
+  for (const auto& [control, rect] : laidOut) {
+    PlaceInLayoutUnits(*control, rect);
+  }
 }
 
 void frmReader::SplitterDropped(QWidget* target, float x) {
   const float W = ToUnitsX(width());
   if (W <= 0) return;
+  ControlRects& r = rects_;
   if (target == lstData) {
-    if (x < list_.width) splitter_.left = list_.left + x - splitter_.width;
+    if (x < r.lstData.width) r.picSplitter.left = r.lstData.left + x - r.picSplitter.width;
   } else if (target == rtfDescription) {
-    if (x > 0) splitter_.left = report_.left + x;
+    if (x > 0) r.picSplitter.left = r.rtfDescription.left + x;
   } else {
     return;
   }
-  SplitRatio = splitter_.left / W;
+  SplitRatio = r.picSplitter.left / W;
   Form_Resize();
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "CommonDialog.h"
 #include "ExportHistoryCsv.h"
+#include "LayoutUnits.h"
 #include "QtSampleList.h"
 
 class QCheckBox;
@@ -46,11 +48,6 @@ class frmReader : public QWidget, public ExportWindow {
   Q_OBJECT
 
  public:
-  // A rectangle in layout units (1/1440 inch), relative to the parent control.
-  struct UnitRect {
-    float left = 0, top = 0, width = 0, height = 0;
-  };
-
   explicit frmReader(QWidget* parent = nullptr);
   ~frmReader() override;
 
@@ -80,9 +77,9 @@ class frmReader : public QWidget, public ExportWindow {
   void SetOpenDialog(OpenDialogFn dialog) { openDialog_ = std::move(dialog); }
 
   // Geometry as laid out, in layout units.
-  UnitRect SplitterRect() const { return splitter_; }
-  UnitRect ListRect() const { return list_; }
-  UnitRect ReportRect() const { return report_; }
+  UnitRect SplitterRect() const { return rects_.picSplitter; }
+  UnitRect ListRect() const { return rects_.lstData; }
+  UnitRect ReportRect() const { return rects_.rtfDescription; }
   // True while a listing or an export runs (commands are refused meanwhile).
   bool Busy() const { return busy_; }
   QtSampleList& SampleList() { return *sampleList_; }
@@ -96,7 +93,7 @@ class frmReader : public QWidget, public ExportWindow {
   static constexpr const char* kOpenFilter =
       "All Trend Files|*.HST;*.0??;*.1??;*.2??|History Files (*.HST)|*.HST|"
       "Data Files (*.nnn)|*.0??;*.1??;*.2??|All Files|*.*|";
-  static constexpr int32_t kOpenFlags = 6148;  // file and folder must exist, no read-only box
+  static constexpr int32_t kOpenFlags = kOfnFileMustExist | kOfnPathMustExist | kOfnHideReadOnly;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -113,9 +110,7 @@ class frmReader : public QWidget, public ExportWindow {
   void cmdHelp_Click();
   void chkShowData_Click();
   void GoToPage(int32_t pageStart);
-  void ListPage(class BinaryFile& file);
 
-  void Place(QWidget* control, const UnitRect& r) const;
   float ToUnitsX(int pixels) const;
   float ToUnitsY(int pixels) const;
   bool SplitterMouse(QEvent* event);
@@ -145,7 +140,12 @@ class frmReader : public QWidget, public ExportWindow {
   bool dragging_ = false;
   int dragOffset_ = 0;  // where on the splitter the mouse was pressed, in pixels
 
-  // Layout state in layout units.
-  UnitRect fileFrame_, txtFile_, open_, save_, help_;
-  UnitRect splitter_, report_, list_, navigation_;
+  // Where each control is laid, in layout units, named after the control.
+  struct ControlRects {
+    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSave, cmdHelp;
+    UnitRect rtfDescription, picSplitter, lstData, fraNavigation;
+  } rects_;
 };
+
+// The dialog's flags as the Open button has always passed them: 0x1804.
+static_assert(frmReader::kOpenFlags == 6148);

@@ -2,11 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <charconv>
 #include <cmath>
 
@@ -76,16 +74,16 @@ frmStatusBar::frmStatusBar(QWidget* parent)
   setWindowTitle(QStringLiteral("Progress"));
   setFixedSize(LayoutToPixelsX(*this, 4680), LayoutToPixelsY(*this, 1680));
 
-  const int lineTops[3] = {120, 360, 600};
+  const float lineTops[3] = {120, 360, 600};
   for (int i = 0; i < 3; ++i) {
     lblProgress_[i] = new QLabel(this);
     lblProgress_[i]->setTextFormat(Qt::PlainText);
-    PlaceInLayoutUnits(*lblProgress_[i], 120, lineTops[i], 4455, 255);
+    PlaceInLayoutUnits(*lblProgress_[i], {120, lineTops[i], 4455, 255});
     lblProgress_[i]->setText(QString::fromLatin1(ProgressWindowBase::Text(i)));
   }
 
   picStatusBar_ = new StatusBarPicture(this);
-  PlaceInLayoutUnits(*picStatusBar_, 120, 840, 4455, 255);
+  PlaceInLayoutUnits(*picStatusBar_, {120, 840, 4455, 255});
   // One pixel of frame on each side; the bar draws inside it.
   const QSize inner = picStatusBar_->size() - QSize(2, 2);
   bar_ = QImage(inner.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -99,7 +97,7 @@ frmStatusBar::frmStatusBar(QWidget* parent)
 
   cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cmdCancel_->setFocusPolicy(Qt::NoFocus);
-  PlaceInLayoutUnits(*cmdCancel_, 1800, 1200, 1095, 375);
+  PlaceInLayoutUnits(*cmdCancel_, {1800, 1200, 1095, 375});
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { PressCancel(); });
 
   // Load: the caption becomes the application title.
@@ -124,12 +122,7 @@ void frmStatusBar::SetTitle(const std::string& title) {
 
 void frmStatusBar::Show() {
   if (!shownBefore_) {
-    // Starts centred on the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
     shownBefore_ = true;
   }
   show();
