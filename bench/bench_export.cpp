@@ -14,14 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BenchTrends.h"
 #include "BinaryFile.h"
 #include "ExportHistoryCsv.h"
 #include "ListSamples.h"
@@ -33,8 +32,6 @@
 namespace {
 
 constexpr int32_t kSamples = 2'000'000;
-constexpr int64_t kStartSeconds = 1104537600;  // 2005-01-01 00:00:00
-constexpr int64_t kStartTicks = (kStartSeconds + 11644473600LL) * 10'000'000;
 const std::string kFolder = "/tmp/korvane-bench";
 const std::string kCsvOut = "/tmp/korvane-bench-out.csv";
 
@@ -45,93 +42,19 @@ struct Trend {
   int64_t dataBytes = 0;
 };
 
-Trend trends[] = {{"2SCALED", "", "", 0},
-                  {"8PERIODIC", "", "", 0},
-                  {"12EVENT", "", "", 0},
-                  {"16EVENT", "", "", 0}};
-
-std::string WriteTrendData(int which) {
-  std::mt19937_64 rng(42 + which);
-  trendwriter::DataHeaderFields f;
-  f.Title = "Bench trend";
-  f.SamplePeriodRaw = 1000;
-  f.FilePointer = kSamples;
-  switch (which) {
-    case 0: {  // 2-byte, scaled 0..100 %
-      f.Version = 5;
-      f.EngZero = 0;
-      f.EngFull = 100;
-      f.sEngUnits = "%";
-      f.StartTime = kStartSeconds;
-      std::vector<int16_t> v(kSamples);
-      for (int32_t i = 0; i < kSamples; ++i) {
-        v[i] = static_cast<int16_t>(16000 + 15000 * std::sin(i / 5000.0) + (rng() % 200));
-      }
-      return trendwriter::DataHeaderBytes(f) + trendwriter::Samples2Bytes(v);
-    }
-    case 1: {  // 8-byte periodic
-      f.Version = 6;
-      f.StartTime = kStartTicks;
-      std::vector<double> v(kSamples);
-      std::uniform_real_distribution<double> d(0, 1000);
-      for (auto& x : v) x = d(rng);
-      return trendwriter::DataHeaderBytes(f) + trendwriter::Samples8Bytes(v);
-    }
-    case 2: {  // 12-byte event, scaled 0..10 bar
-      f.Version = 5;
-      f.HistoryType = 4;
-      f.EngZero = 0;
-      f.EngFull = 10;
-      f.sEngUnits = "bar";
-      f.StartEvNo = 1;
-      f.EndEvNo = kSamples + 1;
-      std::vector<EventSample12> v(kSamples);
-      int32_t s = static_cast<int32_t>(kStartSeconds);
-      for (auto& e : v) {
-        s += 1 + static_cast<int32_t>(rng() % 3);
-        e = {static_cast<int32_t>(rng() % 32000), s, static_cast<int32_t>(rng() % 1000)};
-      }
-      return trendwriter::DataHeaderBytes(f) + trendwriter::Events12Bytes(v);
-    }
-    default: {  // 16-byte event
-      f.Version = 6;
-      f.HistoryType = 4;
-      f.StartEvNo = 1;
-      f.EndEvNo = kSamples + 1;
-      std::vector<EventSample16> v(kSamples);
-      std::uniform_real_distribution<double> d(-500, 500);
-      int64_t t = kStartTicks;
-      for (auto& e : v) {
-        t += 1 + static_cast<int64_t>(rng() % 30'000'000);
-        e = {d(rng), t};
-      }
-      return trendwriter::DataHeaderBytes(f) + trendwriter::Events16Bytes(v);
-    }
-  }
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  std::fclose(out);
-}
+Trend trends[benchtrends::kKinds];
 
 void PrepareTrends() {
   ::mkdir(kFolder.c_str(), 0777);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < benchtrends::kKinds; ++i) {
     Trend& t = trends[i];
+    t.name = benchtrends::kKindNames[i];
     const std::string base = kFolder + "/TREND" + t.name;
     t.historyPath = base + ".HST";
     t.dataPath = base + ".000";
-    trendwriter::MasterFields m;
-    m.Version = (i == 1 || i == 3) ? 6 : 5;
-    m.nFiles = 1;
-    WriteFile(t.historyPath, trendwriter::HistoryFileBytes(m, {trendwriter::FileHeaderFields{}}));
-    const std::string data = WriteTrendData(i);
-    WriteFile(t.dataPath, data);
+    benchtrends::WriteFile(t.historyPath, benchtrends::HistoryFileBytes(i, 1));
+    const std::string data = benchtrends::DataFileBytes(i, kSamples);
+    benchtrends::WriteFile(t.dataPath, data);
     t.dataBytes = static_cast<int64_t>(data.size());
   }
 }

@@ -1,0 +1,262 @@
+// Whole-trend export time per record kind against copying the same CSV bytes,
+// side by side in one run: `korvane-cli export` with -j 1 and with its default
+// thread count, and `cat` of the finished CSV into a new file.
+//
+//   bench_export_copy [--runs N] [--samples N] [--files N] [--cli PATH]
+//                     [--variants j1,default,copy]
+//
+// One trend per record kind, each of --files data files (4) of --samples
+// samples (2,000,000), is written under /tmp/korvane-bench-copy once and kept
+// for later runs. Every run starts a new process; its output file is removed
+// untimed beforehand, and the variants take turns, so that a burst of load
+// from other programs on a shared machine spreads over all of them. The
+// figures are medians of the runs; CPU is user + system time of the process,
+// peak is its peak resident memory. The first run of each kind also checks
+// that both exports wrote the same bytes.
+//
+// Run it pinned, e.g. `taskset -c 0,1 bench_export_copy` for a 2-core machine:
+// the default thread count follows the cores the process may use.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchTrends.h"
+
+#ifndef KORVANE_CLI_PATH
+#define KORVANE_CLI_PATH "korvane-cli"
+#endif
+
+namespace {
+
+const std::string kFolder = "/tmp/korvane-bench-copy";
+
+struct Options {
+  int runs = 3;
+  int32_t samples = 2'000'000;
+  int files = 4;
+  std::string cli = KORVANE_CLI_PATH;
+  std::vector<std::string> variants = {"j1", "default", "copy"};
+};
+
+struct RunFigures {
+  double seconds = 0, cpuSeconds = 0, peakMiB = 0;
+  bool ok = false;
+};
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    if (comma > at) parts.push_back(text.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return parts;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--runs") {
+      o.runs = std::max(1, std::atoi(value.c_str()));
+    } else if (name == "--samples") {
+      o.samples = std::max(1, std::atoi(value.c_str()));
+    } else if (name == "--files") {
+      o.files = std::clamp(std::atoi(value.c_str()), 1, 999);
+    } else if (name == "--cli") {
+      o.cli = value;
+    } else if (name == "--variants") {
+      o.variants = SplitCommas(value);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", name.c_str());
+      std::exit(2);
+    }
+  }
+  return o;
+}
+
+// The history file of the trend of `kind`, written unless a complete one is
+// already there from an earlier run with the same sizes.
+std::string PrepareTrend(int kind, const Options& o) {
+  const std::string base = kFolder + "/T" + std::to_string(o.files) + "x" +
+                           std::to_string(o.samples) + benchtrends::kKindNames[kind];
+  const std::string history = base + ".HST";
+  const std::string stamp = base + ".complete";
+  struct stat st {};
+  if (::stat(stamp.c_str(), &st) == 0) return history;
+  benchtrends::WriteFile(history,
+                         benchtrends::HistoryFileBytes(kind, static_cast<int16_t>(o.files)));
+  for (int j = 0; j < o.files; ++j) {
+    char extension[16];
+    std::snprintf(extension, sizeof extension, ".%03d", j);
+    benchtrends::WriteFile(base + extension, benchtrends::DataFileBytes(kind, o.samples, j));
+  }
+  benchtrends::WriteFile(stamp, "");
+  return history;
+}
+
+// Runs argv with standard output into `outPath` (or /dev/null) and standard
+// error to /dev/null; times it from the start of the process to its end.
+RunFigures Run(const std::vector<std::string>& args, const std::string& outPath) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = outPath.empty() ? ::open("/dev/null", O_WRONLY)
+                                    : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open("/dev/null", O_WRONLY);
+    if (out < 0 || err < 0) std::_Exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  RunFigures f;
+  f.seconds = std::chrono::duration<double>(end - start).count();
+  f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  f.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return f;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary);
+  std::ifstream fb(b, std::ios::binary);
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (fa && fb) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount() ||
+        std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(fa.gcount())) != 0) {
+      return false;
+    }
+  }
+  return fa.eof() && fb.eof();
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+double LoadAverage() {
+  double load = -1;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+RunFigures Median(std::vector<RunFigures> runs) {
+  if (runs.empty()) return {};
+  auto mid = [&](auto member) {
+    std::vector<double> v;
+    for (const RunFigures& r : runs) v.push_back(r.*member);
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  RunFigures m;
+  m.seconds = mid(&RunFigures::seconds);
+  m.cpuSeconds = mid(&RunFigures::cpuSeconds);
+  m.peakMiB = mid(&RunFigures::peakMiB);
+  m.ok = std::all_of(runs.begin(), runs.end(), [](const RunFigures& r) { return r.ok; });
+  return m;
+}
+
+std::string OutputOf(const std::string& variant) { return kFolder + "/out-" + variant + ".csv"; }
+
+// One timed run of a variant; the export variants write their own CSV, the
+// copy copies the -j 1 CSV (or the default one when -j 1 is not run).
+RunFigures RunVariant(const std::string& variant, const std::string& history, const Options& o) {
+  const std::string out = OutputOf(variant);
+  ::unlink(out.c_str());
+  if (variant == "copy") {
+    const bool haveJ1 = std::find(o.variants.begin(), o.variants.end(), "j1") != o.variants.end();
+    return Run({"cat", OutputOf(haveJ1 ? "j1" : "default")}, out);
+  }
+  std::vector<std::string> args = {o.cli, "export", history, "-o", out};
+  if (variant == "j1") {
+    args.insert(args.end(), {"-j", "1"});
+  } else if (variant != "default") {
+    args.insert(args.end(), {"-j", variant.substr(1)});  // "j4": -j 4
+  }
+  return Run(args, "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = ParseOptions(argc, argv);
+  ::mkdir(kFolder.c_str(), 0777);
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+  std::printf("Export of %d data files x %d samples per record kind, %d runs each (medians).\n",
+              o.files, o.samples, o.runs);
+  std::printf("Cores this process may use: %d; load average at start: %.2f.\n", cores,
+              LoadAverage());
+  std::printf("The machine may be shared with other work: compare the columns of one run.\n\n");
+  std::printf("%-10s %8s", "kind", "CSV MiB");
+  for (const std::string& v : o.variants)
+    std::printf(" %9s %7s %7s", (v + " s").c_str(), "CPU s", "peakMiB");
+  std::printf("  ratios\n");
+
+  for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
+    const std::string history = PrepareTrend(kind, o);
+    std::vector<std::vector<RunFigures>> runs(o.variants.size());
+    bool same = true;
+    for (int r = 0; r < o.runs; ++r) {
+      for (std::size_t v = 0; v < o.variants.size(); ++v) {
+        runs[v].push_back(RunVariant(o.variants[v], history, o));
+      }
+      if (r == 0) {
+        for (std::size_t v = 1; v < o.variants.size(); ++v) {
+          same = same && SameBytes(OutputOf(o.variants[0]), OutputOf(o.variants[v]));
+        }
+      }
+    }
+    std::vector<RunFigures> medians;
+    for (auto& v : runs) medians.push_back(Median(v));
+    std::printf("%-10s %8.1f", benchtrends::kKindNames[kind],
+                static_cast<double>(FileSize(OutputOf(o.variants[0]))) / 1048576.0);
+    for (const RunFigures& m : medians) {
+      std::printf(" %9.3f %7.2f %7.1f%s", m.seconds, m.cpuSeconds, m.peakMiB, m.ok ? "" : "!");
+    }
+    std::printf(" ");
+    for (std::size_t a = 0; a < o.variants.size(); ++a) {
+      for (std::size_t b = a + 1; b < o.variants.size(); ++b) {
+        std::printf(" %s/%s %.2f", o.variants[a].c_str(), o.variants[b].c_str(),
+                    medians[a].seconds / medians[b].seconds);
+      }
+    }
+    std::printf("%s\n", same ? "" : "  OUTPUTS DIFFER");
+    std::fflush(stdout);
+    for (const std::string& v : o.variants) ::unlink(OutputOf(v).c_str());
+  }
+  std::printf("\nLoad average at the end: %.2f. \"!\" marks a variant with a failed run.\n",
+              LoadAverage());
+  return 0;
+}
