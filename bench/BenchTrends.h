@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "DateTimeTools.h"
+#include "RecordKind.h"
 #include "TrendWriter.h"
 
 namespace benchtrends {
@@ -20,7 +22,7 @@ inline constexpr int kKinds = 4;
 // Short names, also the trend names TREND<name>.HST.
 inline constexpr const char* kKindNames[kKinds] = {"2SCALED", "8PERIODIC", "12EVENT", "16EVENT"};
 inline constexpr int64_t kStartSeconds = 1104537600;  // 2005-01-01 00:00:00
-inline constexpr int64_t kStartTicks = (kStartSeconds + 11644473600LL) * 10'000'000;
+inline constexpr int64_t kStartTicks = (kStartSeconds + kSeconds1601To1970) * kTicksPerSecond;
 
 // The layout version of a kind: 5 for the narrow kinds, 6 for the wide ones.
 inline int16_t VersionOf(int kind) { return (kind == 1 || kind == 3) ? 6 : 5; }
@@ -51,7 +53,7 @@ inline std::string DataFileBytes(int kind, int32_t samples, int fileIndex = 0) {
     }
     case 1: {  // 8-byte periodic
       f.Version = 6;
-      f.StartTime = kStartTicks + shiftSeconds * 10'000'000;
+      f.StartTime = kStartTicks + shiftSeconds * kTicksPerSecond;
       std::vector<double> v(samples);
       std::uniform_real_distribution<double> d(0, 1000);
       for (auto& x : v) x = d(rng);
@@ -59,7 +61,7 @@ inline std::string DataFileBytes(int kind, int32_t samples, int fileIndex = 0) {
     }
     case 2: {  // 12-byte event, scaled 0..10 bar
       f.Version = 5;
-      f.HistoryType = 4;
+      f.HistoryType = kEventHistory;
       f.EngZero = 0;
       f.EngFull = 10;
       f.sEngUnits = "bar";
@@ -75,12 +77,12 @@ inline std::string DataFileBytes(int kind, int32_t samples, int fileIndex = 0) {
     }
     default: {  // 16-byte event
       f.Version = 6;
-      f.HistoryType = 4;
+      f.HistoryType = kEventHistory;
       f.StartEvNo = 1;
       f.EndEvNo = samples + 1;
       std::vector<EventSample16> v(samples);
       std::uniform_real_distribution<double> d(-500, 500);
-      int64_t t = kStartTicks + shiftSeconds * 10'000'000;
+      int64_t t = kStartTicks + shiftSeconds * kTicksPerSecond;
       for (auto& e : v) {
         t += 1 + static_cast<int64_t>(rng() % 30'000'000);
         e = {d(rng), t};

@@ -11,12 +11,7 @@
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = kTicksPerMilli * kMillisPerSecond;
 constexpr int64_t kUnitsPerSecond = 10000;  // "four places": units of 0.0001 s
-
-// The calendar range of a day count: 0100-01-01 00:00:00 up to the end of 9999-12-31.
-constexpr double kFirstDate = -657434.0;
-constexpr double kEndDate = 2958466.0;
 
 // Nearest integer to the exact product x * k, halves to even. The product is
 // rounded to double once; only when that rounded product is itself a half does
@@ -189,11 +184,6 @@ int32_t TimeToSeconds(const TimeValue& value) {
       break;
   }
   return 0;
-}
-
-int64_t SecondsToTicks(int32_t seconds, int32_t millis) {
-  // At most about 1.4e17 for any 32-bit pair: always exact in 64 bits.
-  return ((int64_t{seconds} + kSeconds1601To1970) * kMillisPerSecond + millis) * kTicksPerMilli;
 }
 
 double SecondsToDate(double seconds) {

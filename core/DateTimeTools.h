@@ -17,12 +17,29 @@ inline constexpr int64_t kTicks1601To1970 = 116444736000000000LL;
 inline constexpr double kDays1601To1899 = 109205.0;
 inline constexpr double kDays1899To1970 = 25569.0;
 inline constexpr int64_t kSeconds1899To1970 = 2209161600LL;
+inline constexpr int64_t kTicksPerSecond = kTicksPerMilli * kMillisPerSecond;
+inline constexpr int64_t kTicksPerDay = kTicksPerSecond * kSecondsPerDay;
+
+// The calendar the time texts can show, as day counts since 1899-12-30:
+// 0100-01-01 00:00:00 up to the end of 9999-12-31.
+inline constexpr double kFirstDate = -657434.0;
+inline constexpr double kEndDate = 2958466.0;
+// 10000-01-01 00:00:00 in ticks: the first instant the time text cannot show.
+inline constexpr int64_t kTicksCalendarEnd =
+    (static_cast<int64_t>(kEndDate) + static_cast<int64_t>(kDays1601To1899)) * kTicksPerDay;
 
 int64_t TimeToTicks(const TimeValue& value, int32_t millis);
 double TimeToDate(const TimeValue& value);
 int32_t TimeToSeconds(const TimeValue& value);
 
-int64_t SecondsToTicks(int32_t seconds, int32_t millis);
+// Ticks of whole seconds since 1970 plus milliseconds (the time of a 12-byte
+// event record). Done in 64 bits, where no pair of 32-bit inputs can
+// overflow: the static_assert evaluates the extremes at compile time, which
+// would not compile if any step overflowed.
+constexpr int64_t SecondsToTicks(int32_t seconds, int32_t millis) {
+  return ((int64_t{seconds} + kSeconds1601To1970) * kMillisPerSecond + millis) * kTicksPerMilli;
+}
+static_assert(SecondsToTicks(INT32_MIN, INT32_MIN) < SecondsToTicks(INT32_MAX, INT32_MAX));
 double SecondsToDate(double seconds);
 int64_t DateToTicks(double date);
 int32_t DateToSeconds(double date);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "DateTimeTools.h"
+#include "RecordKind.h"
 #include "TrendWriter.h"
 
 namespace {
@@ -18,8 +20,7 @@ namespace {
 using namespace trendwriter;
 
 constexpr int64_t kStartSeconds = 1709251200;  // 2024-03-01 00:00:00 GMT
-constexpr int64_t kSecondsFrom1601 = 11644473600;
-constexpr int64_t kStartTicks = (kStartSeconds + kSecondsFrom1601) * 10'000'000;
+constexpr int64_t kStartTicks = (kStartSeconds + kSeconds1601To1970) * kTicksPerSecond;
 
 constexpr int32_t kLevelSamples = 40000;  // two pages in the viewer
 constexpr int32_t kLevelWritten = 39000;  // the rest is not written yet
@@ -113,7 +114,7 @@ DataHeaderFields EventHeader() {
   h.StartEvNo = 0;
   h.EndEvNo = kEvents;
   h.LogName = "DEMO_PUMP";
-  h.HistoryType = 4;
+  h.HistoryType = kEventHistory;
   h.SamplePeriodRaw = 0;
   h.StartTime = kStartSeconds;
   h.EndTime = kStartSeconds + kEvents * 317;
@@ -149,9 +150,9 @@ FileHeaderFields FileHeaderFor(const DataHeaderFields& d, const std::string& nam
   f.sEngUnits = d.sEngUnits;
   f.Format = d.Format;
   // The history file's narrow layout holds seconds; wide data files hold ticks.
-  const bool ticks = d.Version == 4 || d.Version == 6;
-  f.StartTime = ticks ? d.StartTime / 10'000'000 - kSecondsFrom1601 : d.StartTime;
-  f.EndTime = ticks ? d.EndTime / 10'000'000 - kSecondsFrom1601 : d.EndTime;
+  const bool ticks = IsWideLayout(d.Version);
+  f.StartTime = ticks ? d.StartTime / kTicksPerSecond - kSeconds1601To1970 : d.StartTime;
+  f.EndTime = ticks ? d.EndTime / kTicksPerSecond - kSeconds1601To1970 : d.EndTime;
   f.DataLength = d.DataLength;
   f.FilePointer = d.FilePointer;
   f.EndEvNo = d.EndEvNo;

@@ -9,6 +9,7 @@
 #include "ListSamples.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
+#include "RecordKind.h"
 #include "StringTools.h"
 #include "TextFile.h"
 #include "TrendError.h"
@@ -17,7 +18,7 @@
 namespace {
 
 std::string ColumnLine(int32_t version) {
-  return (version == 4 || version == 6) ? "Time,Scaled Value,Description,State"
+  return IsWideLayout(version) ? "Time,Scaled Value,Description,State"
                                         : "Time,Raw Value,Scaled Value,Description,State";
 }
 

@@ -21,12 +21,6 @@
 namespace {
 
 constexpr int32_t kProgressStep = 1000;
-constexpr int32_t kPeriodicHistory = 0;
-constexpr int32_t kEventHistory = 4;
-constexpr int64_t kTicksPerSecond = 10'000'000;
-constexpr int64_t kTicksPerDay = kTicksPerSecond * 86'400;
-// 10000-01-01 00:00:00 in ticks: the first instant the time text cannot show.
-constexpr int64_t kTicksCalendarEnd = (2'958'466LL + 109'205LL) * kTicksPerDay;
 // Export lines are gathered and handed to the CSV file in pieces of about this
 // size: larger than the file's own buffer, so that they go out without a copy.
 constexpr std::size_t kChunkSize = 1 << 20;
@@ -149,7 +143,7 @@ class TimeTextCache {
 
  private:
   [[gnu::noinline]] void SetSecond(int64_t second) {
-    const int64_t day = second / 86'400;
+    const int64_t day = second / kSecondsPerDay;
     if (day != day_) {
       std::string dayText;
       AppendTicksTimeText(dayText, day * kTicksPerDay);  // raises beyond 9999-12-31
@@ -157,7 +151,7 @@ class TimeTextCache {
       std::memcpy(text_, dayText.data(), 11);  // "mm/dd/yyyy "
       day_ = day;
     }
-    const int64_t ofDay = second % 86'400;
+    const int64_t ofDay = second % kSecondsPerDay;
     AppendTwoDigits(text_ + 11, ofDay / 3600);
     text_[13] = kTimeSeparator;
     AppendTwoDigits(text_ + 14, ofDay / 60 % 60);
@@ -586,16 +580,14 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   // list or the progress display reads new blocks into the same data file.
   const std::shared_ptr<const SampleBlock<EventSample16>> held16 = data->Events16();
   const std::shared_ptr<const SampleBlock<EventSample12>> held12 = data->Events12();
-  const SampleBlock<EventSample16>* block16 =
-      (historyType == kEventHistory && (version == 4 || version == 6)) ? held16.get() : nullptr;
-  if (historyType == kEventHistory && (version == 4 || version == 6) && page.last >= page.first &&
-      !block16) {
+  const RecordKind kind = RecordKindOf(header);
+  const SampleBlock<EventSample16>* block16 = kind == RecordKind::Event16 ? held16.get() : nullptr;
+  if (kind == RecordKind::Event16 && page.last >= page.first && !block16) {
     RaiseError(kErrSubscript);
   }
   // So are 12-byte event records: the value, and the tick count made from the
   // seconds since 1970 and the milliseconds.
-  const bool narrowEvents =
-      historyType == kEventHistory && ((version >= 0 && version <= 3) || version == 5);
+  const bool narrowEvents = kind == RecordKind::Event12;
   const SampleBlock<EventSample12>* block12 = narrowEvents ? held12.get() : nullptr;
   if (narrowEvents && page.last >= page.first && !block12) RaiseError(kErrSubscript);
   // The output file serves export mode only; a list selects list mode.
@@ -606,11 +598,9 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   if (auto* p = std::get_if<std::shared_ptr<const SampleBlock<double>>>(&block)) block8 = p->get();
   // 2-byte values repeat: their texts are made once per value. The 32-bit
   // values of 12-byte events mostly lie in the same range and share the cache.
-  const bool narrowVersion = (version >= 0 && version <= 3) || version == 5;
-  const bool wide = version == 4 || version == 6;
+  const bool wide = IsWideLayout(version);
   std::unique_ptr<TwoByteTexts> twoByte;
-  if ((block2 && historyType == kPeriodicHistory) ||
-      (narrowVersion && historyType == kEventHistory)) {
+  if ((block2 && historyType == kPeriodicHistory) || narrowEvents) {
     twoByte = std::make_unique<TwoByteTexts>(version, engZero, engFull, units, csvOut != nullptr);
   }
 
@@ -680,8 +670,7 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
         }
       }
       const EventSample12& record = block12->At(n);
-      ticks = ((int64_t{record.Seconds} + kSeconds1601To1970) * kMillisPerSecond + record.Millis) *
-              kTicksPerMilli;
+      ticks = EventTicks(record);
       if (twoByte && record.Value >= std::numeric_limits<int16_t>::min() &&
           record.Value <= std::numeric_limits<int16_t>::max()) {
         text = twoByte->Get(static_cast<int16_t>(record.Value));

@@ -1,5 +1,6 @@
 #include "SampleText.h"
 
+#include <bit>
 #include <charconv>
 #include <type_traits>
 
@@ -7,16 +8,11 @@
 
 namespace {
 
-constexpr uint32_t kNaWord = 0xFFFFBBBBu;
-constexpr uint32_t kGatedWord = 0xFFFFAAAAu;
-constexpr int64_t kRawNA = -32001;
-constexpr int64_t kRawGated = -32002;
-
 void AppendEightByteText(std::string& out, double x) {
-  const DoubleWords words = DoubleBits(x);
-  if (words.Low == kNaWord && words.High == kNaWord) {
+  const auto bits = std::bit_cast<uint64_t>(x);
+  if (bits == kNaDoubleBits) {
     out.append(kMarkNA);
-  } else if (words.Low == kGatedWord && words.High == kGatedWord) {
+  } else if (bits == kGatedDoubleBits) {
     out.append(kMarkGated);
   } else {
     AppendDoubleText(out, x);
@@ -27,9 +23,9 @@ void AppendTwoByteText(std::string& out, int64_t raw, double EngZero, double Eng
                        std::string_view units) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, raw).ptr);
-  if (raw == kRawNA) {
+  if (raw == kNaValue) {
     out.append(" [<NA>]");
-  } else if (raw == kRawGated) {
+  } else if (raw == kGatedValue) {
     out.append(" [<GATED>]");
   } else if (EngZero != 0 || EngFull != 32000) {
     out.append(" [");
@@ -78,7 +74,7 @@ void AppendSampleValueText(std::string& out, const SampleValueT& value, int32_t 
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
           // No value was read for this sample: nothing to show.
-        } else if (Version == 4 || Version == 6) {
+        } else if (IsWideLayout(Version)) {
           AppendEightByteText(out, static_cast<double>(v));
         } else if constexpr (std::is_same_v<T, double>) {
           // A float in a 2-byte layout cannot come from the readers; show it

@@ -156,10 +156,12 @@ static_assert(AllTile(kDataLayouts));
 using MH = clsHSTMaster;
 
 constexpr FieldDef<MH> kMaster[] = {
-    {E::Text, 0, 128, &MH::Title},  {E::Text, 128, 8, &MH::ID},    {E::Int, 136, 2, &MH::FileType},
-    {E::Int, 138, 2, &MH::Version}, {E::Skip, 140, 4, {}},         {E::Int, 144, 4, &MH::Mode},
-    {E::Int, 148, 2, &MH::History}, {E::Int, 150, 2, &MH::nFiles}, {E::Int, 152, 2, &MH::NextFile},
-    {E::Int, 154, 2, &MH::AddOn},   {E::Skip, 156, 20, {}},
+    {E::Text, 0, 128, &MH::Title},   {E::Text, 128, 8, &MH::ID},
+    {E::Int, 136, 2, &MH::FileType}, {E::Int, 138, 2, &MH::Version},
+    {E::Skip, 140, 4, {}},           {E::Int, 144, 4, &MH::Mode},
+    {E::Int, 148, 2, &MH::History},  {E::Int, kMasterFilesOffset, 2, &MH::nFiles},
+    {E::Int, 152, 2, &MH::NextFile}, {E::Int, kMasterAddOnOffset, 2, &MH::AddOn},
+    {E::Skip, 156, 20, {}},
 };
 constexpr RecordLayout<MH> kMasterLayout{kMasterHeaderSize, kMaster};
 static_assert(Tiles(kMasterLayout));

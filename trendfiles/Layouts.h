@@ -56,6 +56,9 @@ inline constexpr int kMasterHeaderSize = 176;
 inline constexpr int kMaxDataHeaderSize = 304;
 inline constexpr int kMaxFileHeaderSize = 448;
 inline constexpr int kVersionOffset = 138;  // the version word, in every header
+// The 16-bit counts of a master header: data files, and file headers added.
+inline constexpr int kMasterFilesOffset = 150;
+inline constexpr int kMasterAddOnOffset = 154;
 
 // Fills the table's members of `out` from one record of layout.size bytes.
 template <class T>

@@ -17,21 +17,6 @@ static_assert(sizeof(int16_t) == 2 && sizeof(double) == 8);
 
 namespace {
 
-bool WideVersion(int32_t v) { return v == 4 || v == 6; }
-bool NarrowVersion(int32_t v) { return (v >= 0 && v <= 3) || v == 5; }
-constexpr int32_t kEventHistory = 4;
-constexpr int32_t kPeriodicHistory = 0;
-
-// Ticks of a 12-byte event record. Done in 64 bits, where no pair of 32-bit
-// inputs can overflow: the static_assert evaluates the extremes at compile
-// time, which would not compile if any step overflowed.
-constexpr int64_t EventTicks(int32_t seconds, int32_t millis) {
-  return ((int64_t{seconds} + kSeconds1601To1970) * kMillisPerSecond + millis) * kTicksPerMilli;
-}
-constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
-constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
-static_assert(EventTicks(kMin32, kMin32) < EventTicks(kMax32, kMax32));
-
 template <class T>
 const SampleBlock<T>& Need(const std::shared_ptr<const SampleBlock<T>>& block) {
   if (!block) RaiseError(kErrSubscript);
@@ -65,12 +50,15 @@ void clsDataFile::Load(BinaryFile& FileNo) {
 }
 
 int32_t clsDataFile::SampleSize() const {
-  const int32_t v = header_->Version;
+  // Any history type but events reads periodic records.
   const bool event = header_->HistoryType == kEventHistory;
-  if (WideVersion(v)) return event ? 16 : 8;
-  if (NarrowVersion(v)) return event ? 12 : 2;
-  MsgBox("Unknown trend version (" + IntegerText(v) + ").", MsgButtons::Ok, MsgIcon::None);
-  return 0;
+  const int32_t size =
+      RecordSizeOf(RecordKindOf(header_->Version, event ? kEventHistory : kPeriodicHistory));
+  if (size == 0) {
+    MsgBox("Unknown trend version (" + IntegerText(header_->Version) + ").", MsgButtons::Ok,
+           MsgIcon::None);
+  }
+  return size;
 }
 
 SampleBlockResult clsDataFile::GetSamples(BinaryFile& FileNo, int32_t StartSampleNo,
@@ -108,25 +96,28 @@ SampleBlockResult clsDataFile::GetSamples(BinaryFile& FileNo, int32_t StartSampl
 }
 
 SampleValueT clsDataFile::SampleValue(int32_t SampleNo) const {
-  const int32_t v = header_->Version;
-  const int32_t type = header_->HistoryType;
-  if (type == kPeriodicHistory) {
-    if (WideVersion(v)) return Need(samples8_).At(SampleNo);
-    if (NarrowVersion(v)) return Need(samples2_).At(SampleNo);
-  } else if (type == kEventHistory) {
-    if (WideVersion(v)) return Need(events16_).At(SampleNo).Value;
-    if (NarrowVersion(v)) return Need(events12_).At(SampleNo).Value;
+  switch (RecordKindOf(*header_)) {
+    case RecordKind::Periodic2:
+      return Need(samples2_).At(SampleNo);
+    case RecordKind::Periodic8:
+      return Need(samples8_).At(SampleNo);
+    case RecordKind::Event12:
+      return Need(events12_).At(SampleNo).Value;
+    case RecordKind::Event16:
+      return Need(events16_).At(SampleNo).Value;
+    case RecordKind::None:
+      break;
   }
   return {};
 }
 
 int64_t clsDataFile::SampleTime(int32_t SampleNo) const {
-  if (header_->HistoryType != kEventHistory) return 0;
-  const int32_t v = header_->Version;
-  if (WideVersion(v)) return Need(events16_).At(SampleNo).Ticks;
-  if (NarrowVersion(v)) {
-    const EventSample12& r = Need(events12_).At(SampleNo);
-    return EventTicks(r.Seconds, r.Millis);
+  switch (RecordKindOf(*header_)) {
+    case RecordKind::Event12:
+      return EventTicks(Need(events12_).At(SampleNo));
+    case RecordKind::Event16:
+      return Need(events16_).At(SampleNo).Ticks;
+    default:
+      return 0;
   }
-  return 0;
 }

@@ -9,25 +9,13 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "RecordKind.h"
 #include "TrendError.h"
 #include "clsDataHeader.h"
 
 // One sample's value: empty, a 16-bit integer (2-byte periodic), a 32-bit
 // integer (12-byte event) or a 64-bit float (8-byte periodic, 16-byte event).
 using SampleValueT = std::variant<std::monostate, int16_t, int32_t, double>;
-
-#pragma pack(push, 1)
-struct EventSample12 {
-  int32_t Value;
-  int32_t Seconds;  // whole seconds since 1970-01-01 00:00
-  int32_t Millis;   // milliseconds to add to Seconds
-};
-struct EventSample16 {
-  double Value;
-  int64_t Ticks;  // 100 ns units since 1601-01-01 00:00
-};
-#pragma pack(pop)
-static_assert(sizeof(EventSample12) == 12 && sizeof(EventSample16) == 16);
 
 // A block of sample records indexed by sample number, First() to Last().
 // An index outside it raises error 9. The records start zeroed; their memory

@@ -17,7 +17,6 @@ namespace clitest {
 using testsupport::MessageRecorder;
 using testsupport::RecordingBoxes;
 
-using testsupport::IsWide;
 using testsupport::TankFields;
 using testsupport::TankFileHeader;
 

@@ -30,9 +30,7 @@ using trendwriter::DataHeaderFields;
 using trendwriter::DoubleFromBits;
 
 constexpr int64_t kSeconds20050102 = 1104660000;  // 2005-01-02 10:00:00
-constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kTicks20050102 = (kSeconds20050102 + kSeconds1601To1970) * kTicksPerSecond;
-constexpr int64_t kTicksCalendarEnd = (2'958'466LL + 109'205LL) * 86'400 * kTicksPerSecond;
 
 // ---- A reference listing, built the plain way: each line whole from
 // FormatTimeText and SampleText, the filter on the whole line, and the CSV

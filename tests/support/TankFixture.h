@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "RecordKind.h"
 #include "TrendWriter.h"
 
 namespace testsupport {
-
-// Layouts that hold times as 64-bit ticks instead of 32-bit seconds.
-inline bool IsWide(int version) { return version == 4 || version == 6; }
 
 // The data file header in the given layout version.
 inline trendwriter::DataHeaderFields TankFields(int16_t version) {
@@ -28,8 +26,8 @@ inline trendwriter::DataHeaderFields TankFields(int16_t version) {
   f.sEngUnits = "%";
   f.SamplePeriodRaw = 1000;
   f.Format = 0x40108;
-  f.StartTime = IsWide(version) ? 127490112000000000LL : 1104537600;
-  f.EndTime = IsWide(version) ? 127490148000000000LL : 1104541200;
+  f.StartTime = IsWideLayout(version) ? 127490112000000000LL : 1104537600;
+  f.EndTime = IsWideLayout(version) ? 127490148000000000LL : 1104541200;
   f.DataLength = 3600;
   f.FilePointer = 1800;
   return f;
@@ -44,8 +42,8 @@ inline trendwriter::FileHeaderFields TankFileHeader(int16_t masterVersion, int i
   f.LogName = "TANK1_LEVEL";
   f.sEngUnits = "%";
   f.Format = 0x40108;
-  f.StartTime = IsWide(masterVersion) ? 127490112000000000LL : 1104537600;
-  f.EndTime = IsWide(masterVersion) ? 127490148000000000LL : 1104541200;
+  f.StartTime = IsWideLayout(masterVersion) ? 127490112000000000LL : 1104537600;
+  f.EndTime = IsWideLayout(masterVersion) ? 127490148000000000LL : 1104541200;
   return f;
 }
 
