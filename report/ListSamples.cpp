@@ -13,6 +13,7 @@
 #include "DateTimeTools.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
+#include "SampleDecoder.h"
 #include "SampleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
@@ -37,33 +38,6 @@ constexpr int64_t kPrefetchAhead = 16;
 
 constexpr std::string_view kNoValidSamples = "No valid samples to display";
 constexpr std::string_view kCsvUninitializedSuffix = " ,Uninitialized data";
-
-// Half to even; 6 when the value is not a number or does not fit 32 bits.
-int32_t RoundToInt32(double x) {
-  if (!std::isfinite(x)) RaiseError(kErrOverflow);
-  const double r = std::nearbyint(x);
-  if (r < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
-      r > static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    RaiseError(kErrOverflow);
-  }
-  return static_cast<int32_t>(r);
-}
-
-// An event number text read as a number: 5 when it is not one, 6 when it is
-// beyond the range of a double.
-double EventNumberValue(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) RaiseError(kErrOverflow);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    RaiseError(kErrInvalidCall);
-  }
-  return value;
-}
 
 // "00" to "99", for writing two digits with one move.
 constexpr auto kDigitPairs = [] {
@@ -388,18 +362,6 @@ class ListVisibleAtEnd {
   SampleList* list_;
 };
 
-// start + (n - 1) x millis x 10,000 in 64-bit arithmetic; 6 when it leaves it.
-int64_t PeriodicTicks(int64_t start, int32_t n, int32_t periodMillis) {
-  int64_t offset = 0;
-  if (__builtin_mul_overflow(static_cast<int64_t>(n) - 1, static_cast<int64_t>(periodMillis),
-                             &offset) ||
-      __builtin_mul_overflow(offset, kTicksPerMilli, &offset) ||
-      __builtin_add_overflow(start, offset, &offset)) {
-    RaiseError(kErrOverflow);
-  }
-  return offset;
-}
-
 struct Page {
   int32_t first;
   int32_t last;  // below first: nothing to read
@@ -562,7 +524,7 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
   SampleBlockResult block;
   if (page.last >= page.first) block = data->GetSamples(FileNo, page.first, page.last);
 
-  const int32_t periodMillis = RoundToInt32(header.SamplePeriod * 1000.0);
+  const int32_t periodMillis = PeriodMillisOf(header);
   const int64_t startTicks = header.StartTime.Int64();
   const int32_t filePointer = header.FilePointer;
 
@@ -629,7 +591,7 @@ ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& Fil
         return {0, ListEnding::Stopped};
       }
       if (historyType == kEventHistory) {
-        limit = RoundToInt32(EventNumberValue(header.EndEvNo) - EventNumberValue(header.StartEvNo));
+        limit = SampleLimitOf(header);
       }
     }
 

@@ -95,12 +95,13 @@ std::string SampleText(const SampleValueT& value, int32_t Version, double EngZer
   return text;
 }
 
-bool IsValidSampleText(std::string_view text) {
+std::string_view FirstMark(std::string_view text) {
   for (std::size_t p = text.find('<'); p != std::string_view::npos; p = text.find('<', p + 1)) {
-    if (MatchesMark(text, p, kMarkNA) || MatchesMark(text, p, kMarkGated) ||
-        MatchesMark(text, p, kMarkUninitialized)) {
-      return false;
+    for (std::string_view mark : {kMarkNA, kMarkGated, kMarkUninitialized}) {
+      if (MatchesMark(text, p, mark)) return mark;
     }
   }
-  return true;
+  return {};
 }
+
+bool IsValidSampleText(std::string_view text) { return FirstMark(text).empty(); }

@@ -20,6 +20,9 @@ std::string SampleText(const SampleValueT& value, int32_t Version, double EngZer
 double ScaleRawValue(double raw, double EngZero, double EngFull);
 // False when the line holds any of the three marks, ignoring case.
 bool IsValidSampleText(std::string_view text);
+// The first of the three marks the text holds, ignoring case (kMarkNA,
+// kMarkGated or kMarkUninitialized); empty when it holds none.
+std::string_view FirstMark(std::string_view text);
 
 // The units as a sample line shows them: cut at the first NUL, every character
 // below code 32 replaced by a blank.

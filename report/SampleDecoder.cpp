@@ -1,0 +1,196 @@
+#include "SampleDecoder.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "SampleText.h"
+#include "TrendError.h"
+#include "clsDataHeader.h"
+
+namespace {
+
+// An event number text read as a number: 5 when it is not one, 6 when it is
+// beyond the range of a double.
+double EventNumberValue(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) RaiseError(kErrOverflow);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    RaiseError(kErrInvalidCall);
+  }
+  return value;
+}
+
+SampleStatus StatusOfMark(std::string_view mark) {
+  if (mark == kMarkNA) return SampleStatus::NA;
+  if (mark == kMarkGated) return SampleStatus::Gated;
+  if (mark == kMarkUninitialized) return SampleStatus::Uninitialized;
+  return SampleStatus::Ok;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The stored value of each record kind, and its status before the limit and
+// the units are considered.
+struct Stored {
+  double raw;
+  SampleStatus status;
+};
+Stored StoredOf(int16_t v) {
+  const SampleStatus s = v == kNaValue      ? SampleStatus::NA
+                         : v == kGatedValue ? SampleStatus::Gated
+                                            : SampleStatus::Ok;
+  return {static_cast<double>(v), s};
+}
+Stored StoredOf(int32_t v) {
+  const SampleStatus s = v == kNaValue      ? SampleStatus::NA
+                         : v == kGatedValue ? SampleStatus::Gated
+                                            : SampleStatus::Ok;
+  return {static_cast<double>(v), s};
+}
+Stored StoredOf(double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  const SampleStatus s = bits == kNaDoubleBits      ? SampleStatus::NA
+                         : bits == kGatedDoubleBits ? SampleStatus::Gated
+                                                    : SampleStatus::Ok;
+  return {v, s};
+}
+
+}  // namespace
+
+int32_t RoundToInt32(double x) {
+  if (!std::isfinite(x)) RaiseError(kErrOverflow);
+  const double r = std::nearbyint(x);
+  if (r < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
+      r > static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    RaiseError(kErrOverflow);
+  }
+  return static_cast<int32_t>(r);
+}
+
+int32_t SampleLimitOf(const clsDataHeader& header) {
+  if (header.HistoryType != kEventHistory) return header.FilePointer;
+  return RoundToInt32(EventNumberValue(header.EndEvNo) - EventNumberValue(header.StartEvNo));
+}
+
+int32_t PeriodMillisOf(const clsDataHeader& header) {
+  return RoundToInt32(header.SamplePeriod * 1000.0);
+}
+
+int64_t PeriodicTicks(int64_t start, int64_t n, int32_t periodMillis) {
+  int64_t offset = 0;
+  if (__builtin_mul_overflow(n - 1, static_cast<int64_t>(periodMillis), &offset) ||
+      __builtin_mul_overflow(offset, kTicksPerMilli, &offset) ||
+      __builtin_add_overflow(start, offset, &offset)) {
+    RaiseError(kErrOverflow);
+  }
+  return offset;
+}
+
+SampleDecoder::SampleDecoder(const clsDataHeader& header)
+    : kind_(RecordKindOf(header)),
+      engZero_(header.EngZero),
+      engFull_(header.EngFull),
+      headerSize_(header.HeaderSize) {
+  if (!IsWideLayout(header.Version) && !IsNarrowLayout(header.Version)) RaiseError(kErrOverflow);
+  if (kind_ == RecordKind::None) RaiseError(kErrInvalidCall);
+  periodMillis_ = PeriodMillisOf(header);
+  startTicks_ = header.StartTime.Int64();
+  limit_ = SampleLimitOf(header);
+  // 2-byte and 12-byte values are shown scaled, with the units, unless the
+  // scaling is the identity; the marks the units may hold then stand in
+  // every such sample's text.
+  scaled_ = !IsWideLayout(header.Version) && (engZero_ != 0 || engFull_ != 32000);
+  if (scaled_) unitsStatus_ = StatusOfMark(FirstMark(SampleUnitsText(header.sEngUnits)));
+}
+
+int64_t SampleDecoder::SampleCount(int64_t fileSize) const {
+  const double count = std::nearbyint((static_cast<double>(fileSize) - headerSize_) / RecordSize());
+  return count < 0 ? 0 : static_cast<int64_t>(count);
+}
+
+int64_t SampleDecoder::RecordPosition(int64_t n) const {
+  return int64_t{headerSize_} + (n - 1) * RecordSize();
+}
+
+template <class Record>
+void SampleDecoder::DecodeKind(const std::byte* records, int64_t first, int64_t count,
+                               int64_t* ticks, double* raw, double* value,
+                               SampleStatus* status) const {
+  constexpr bool kEvent =
+      std::is_same_v<Record, EventSample12> || std::is_same_v<Record, EventSample16>;
+  constexpr bool kInteger =
+      std::is_same_v<Record, int16_t> || std::is_same_v<Record, EventSample12>;
+  // A periodic time grows by one period per sample: checking both ends of the
+  // block for overflow covers every sample between them, and the offset of
+  // any sample in the block (first >= 1) is at most that of the last.
+  int64_t firstTicks = 0;
+  const int64_t step = int64_t{periodMillis_} * kTicksPerMilli;
+  if constexpr (!kEvent) {
+    if (ticks && count > 0) {
+      firstTicks = PeriodicTicks(startTicks_, first, periodMillis_);
+      PeriodicTicks(startTicks_, first + count - 1, periodMillis_);
+    }
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    Record record;
+    std::memcpy(&record, records + i * static_cast<int64_t>(sizeof(Record)), sizeof(Record));
+    Stored stored{};
+    if constexpr (kEvent) {
+      stored = StoredOf(record.Value);
+    } else {
+      stored = StoredOf(record);
+    }
+    if (ticks) {
+      if constexpr (std::is_same_v<Record, EventSample12>) {
+        ticks[i] = EventTicks(record);
+      } else if constexpr (std::is_same_v<Record, EventSample16>) {
+        ticks[i] = record.Ticks;
+      } else {
+        ticks[i] = firstTicks + i * step;
+      }
+    }
+    if (raw) raw[i] = stored.raw;
+    if (value) {
+      if (stored.status != SampleStatus::Ok) {
+        value[i] = kNaN;
+      } else if (kInteger && scaled_) {
+        value[i] = ScaleRawValue(stored.raw, engZero_, engFull_);
+      } else {
+        value[i] = stored.raw;
+      }
+    }
+    if (status) {
+      SampleStatus s = stored.status;
+      if (kInteger && s == SampleStatus::Ok) s = unitsStatus_;
+      if (first + i > limit_) s = SampleStatus::Uninitialized;
+      status[i] = s;
+    }
+  }
+}
+
+void SampleDecoder::Decode(const std::byte* records, int64_t first, int64_t count, int64_t* ticks,
+                           double* raw, double* value, SampleStatus* status) const {
+  if (first < 1 || count < 0) RaiseError(kErrSubscript);
+  switch (kind_) {
+    case RecordKind::Periodic2:
+      return DecodeKind<int16_t>(records, first, count, ticks, raw, value, status);
+    case RecordKind::Periodic8:
+      return DecodeKind<double>(records, first, count, ticks, raw, value, status);
+    case RecordKind::Event12:
+      return DecodeKind<EventSample12>(records, first, count, ticks, raw, value, status);
+    case RecordKind::Event16:
+      return DecodeKind<EventSample16>(records, first, count, ticks, raw, value, status);
+    case RecordKind::None:
+      break;
+  }
+}

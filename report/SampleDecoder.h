@@ -1,0 +1,88 @@
+#pragma once
+
+// One sample decoder: what the sample line of sample n says, as numbers. The
+// listing shows these numbers as text; the chart, the per-sample arrays and
+// other exports take them from here. Qt-free, and nothing is allocated per
+// sample: records are decoded a block at a time into arrays.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "RecordKind.h"
+
+class clsDataHeader;
+
+enum class SampleStatus : uint8_t { Ok = 0, NA = 1, Gated = 2, Uninitialized = 3 };
+
+class SampleDecoder {
+ public:
+  // Takes what it needs from a loaded header: the record kind, the scaling,
+  // the limit above which samples are uninitialized (FilePointer, or for
+  // events EndEvNo - StartEvNo), the start time and the period. Raises as the
+  // listing does, without showing a message box: 6 for an unknown version
+  // (the listing finds no record size) or a period out of range, 5 or 6 for
+  // event numbers that are not numbers or out of range; 5 for an unknown
+  // history type (where the listing stops with a message).
+  explicit SampleDecoder(const clsDataHeader& header);
+
+  RecordKind Kind() const { return kind_; }
+  int32_t RecordSize() const { return RecordSizeOf(kind_); }
+  // Samples numbered above this are uninitialized.
+  int64_t Limit() const { return limit_; }
+  // The number of samples in a file of fileSize bytes, as the listing counts
+  // them: (fileSize - HeaderSize) / RecordSize() rounded half to even, so a
+  // part-record of more than half a record counts; 0 below the header.
+  int64_t SampleCount(int64_t fileSize) const;
+  // Where the record of sample n (1-based) starts in the file. A read there
+  // with BinaryFile::ReadAt zero-fills what lies past the file's end, as the
+  // listing reads it.
+  int64_t RecordPosition(int64_t n) const;
+
+  // Decodes `count` consecutive records of sample numbers first (>= 1, else
+  // 9), first + 1, ... from `records` (count * RecordSize() bytes as read from the file) into
+  // the arrays, each with room for count; any may be null when not wanted.
+  //   ticks:  100 ns units since 1601-01-01 UTC, exactly the time the sample
+  //           line shows (raises 6 when a periodic time leaves 64 bits);
+  //   raw:    the stored value (exact: int16, int32 or the stored double);
+  //   value:  the engineering value: 2-byte and 12-byte values scaled as the
+  //           line scales them when EngZero != 0 or EngFull != 32000, raw
+  //           otherwise; 8-byte and 16-byte values as stored; NaN for an NA
+  //           or GATED sample;
+  //   status: Uninitialized for a sample numbered above Limit() (it wins),
+  //           else NA / Gated for the marked stored values, else the mark
+  //           that the units add to a scaled value's text (units holding
+  //           "<NA>" make every scaled sample read as NA, as the line reads),
+  //           else Ok. Ok is exactly a line that the export keeps.
+  void Decode(const std::byte* records, int64_t first, int64_t count, int64_t* ticks, double* raw,
+              double* value, SampleStatus* status) const;
+
+ private:
+  template <class Record>
+  void DecodeKind(const std::byte* records, int64_t first, int64_t count, int64_t* ticks,
+                  double* raw, double* value, SampleStatus* status) const;
+
+  RecordKind kind_ = RecordKind::None;
+  double engZero_ = 0;
+  double engFull_ = 0;
+  bool scaled_ = false;
+  SampleStatus unitsStatus_ = SampleStatus::Ok;  // what the units add to a scaled text
+  int64_t limit_ = 0;
+  int64_t startTicks_ = 0;
+  int32_t periodMillis_ = 0;
+  int32_t headerSize_ = 0;
+};
+
+// Half to even into 32 bits; 6 when the value is not a number or does not fit.
+int32_t RoundToInt32(double x);
+
+// The limit of a loaded header: FilePointer for a periodic trend; for an
+// event trend EndEvNo - StartEvNo (event numbers that are not numbers raise
+// 5, beyond the range of a double or a difference beyond 32 bits 6).
+int32_t SampleLimitOf(const clsDataHeader& header);
+
+// The period of a loaded header in whole milliseconds (6 when out of range).
+int32_t PeriodMillisOf(const clsDataHeader& header);
+
+// start + (n - 1) x periodMillis x 10,000 in 64-bit arithmetic; 6 when it
+// leaves it.
+int64_t PeriodicTicks(int64_t start, int64_t n, int32_t periodMillis);
