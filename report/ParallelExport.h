@@ -1,0 +1,81 @@
+#pragma once
+
+// The CSV lines of one data file, formatted in pieces of consecutive samples
+// by several threads and written in order by the calling thread, so that the
+// file is byte for byte the one a single thread writes.
+//
+// Each piece is read from the data file on its own (a bounded read), so the
+// memory an export takes no longer grows with the data file: it is a fixed
+// number of piece buffers plus each thread's value-text cache. The calling
+// thread is the only one that talks to the progress window and the CSV file;
+// it formats pieces itself whenever the next piece to write is not taken yet,
+// so one thread alone (threads = 1) needs no other thread at all.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BinaryFile.h"
+#include "ListSamples.h"
+#include "ProgressWindow.h"
+#include "TextFile.h"
+
+// Samples per piece: a multiple of the progress step, so the progress points
+// fall the same way in every piece. About 1 MiB of lines for the longest
+// lines, which goes to the file in one write.
+inline constexpr int64_t kPieceSamples = 16'000;
+inline constexpr int64_t kPieceProgressStep = 1'000;
+static_assert(kPieceSamples % kPieceProgressStep == 0);
+
+// At most this many threads format one export: beyond it the writing
+// thread cannot keep up anyway, and each thread holds buffers of its own.
+inline constexpr int32_t kMaxExportThreads = 64;
+// The cores available to the process, at most kMaxExportThreads.
+int32_t AvailableExportThreads();
+
+// Formats the CSV lines of samples; every thread has its own, made when the
+// thread formats its first piece.
+class CsvPieceFormatter {
+ public:
+  virtual ~CsvPieceFormatter() = default;
+  // Appends the CSV lines (each ending in CR LF) of samples first..last to
+  // out; `records` holds their records as read from the file. A failure
+  // raises with out holding the whole lines of the samples before it.
+  virtual void Format(const std::byte* records, int64_t first, int64_t last, std::string& out) = 0;
+};
+
+using CsvPieceFormatterMaker = std::function<std::unique_ptr<CsvPieceFormatter>()>;
+
+// Where the samples of one data file lie: sample n (1..count) is the record
+// at recordsAt + (n - 1) x recordSize; what lies past the end of the file
+// reads as zero.
+struct PieceSource {
+  const BinaryFile* file = nullptr;
+  int64_t recordsAt = 0;
+  int32_t recordSize = 0;
+  int64_t count = 0;
+};
+
+// Writes the CSV lines of samples 1..count of `source` to csv, formatted by up
+// to `threads` threads (the calling one among them). Updates `progress` at
+// every sample number divisible by 1,000 with the percentage of the whole
+// export (ProgressPercent of file fileIndex of fileCount), from this thread
+// and before the lines from that sample on are written; a Cancel there ends
+// the call as Cancelled, with exactly the lines of the samples before it
+// written. A failure while reading or formatting a piece (and any failure to
+// write) raises here once the lines before it are written, as one thread
+// would; the other threads are stopped and joined before the call returns or
+// raises.
+ListEnding WritePieces(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
+                       TextFile& csv, ProgressWindow& progress, int32_t fileCount,
+                       int32_t fileIndex, int32_t threads);
+
+// Test hook in the style of FileFaults: the piece that holds this sample
+// number fails as if its buffers could not be allocated (std::bad_alloc), in
+// whichever thread formats it. Inactive unless a test sets it.
+struct PieceFaults {
+  static inline int64_t failAllocationAtSample = -1;
+  static void Reset() { failAllocationAtSample = -1; }
+};

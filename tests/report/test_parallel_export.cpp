@@ -1,0 +1,220 @@
+// The piece writer on its own, with a simple line formatter: order, progress
+// points, Cancel and failures are the same whatever the number of threads.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "EngineFakes.h"
+#include "FileFaults.h"
+#include "ParallelExport.h"
+#include "TestSupport.h"
+#include "TrendError.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using enginefakes::FakeProgressWindow;
+
+constexpr int64_t kRecordsAt = 10;  // a header of 10 bytes before sample 1
+
+// "n,value" per sample, from 2-byte records; raises 6 at sample failAt.
+class LineFormatter : public CsvPieceFormatter {
+ public:
+  explicit LineFormatter(int64_t failAt) : failAt_(failAt) {}
+  void Format(const std::byte* records, int64_t first, int64_t last, std::string& out) override {
+    for (int64_t n = first; n <= last; ++n) {
+      if (n == failAt_) RaiseError(kErrOverflow);
+      int16_t value = 0;
+      std::memcpy(&value, records + 2 * (n - first), 2);
+      out += std::to_string(n) + "," + std::to_string(value) + "\r\n";
+    }
+  }
+
+ private:
+  int64_t failAt_;
+};
+
+int16_t ValueOf(int64_t n) { return static_cast<int16_t>(n * 7919 % 65536 - 32768); }
+
+std::string Lines(int64_t first, int64_t last) {
+  std::string text;
+  for (int64_t n = first; n <= last; ++n) {
+    text += std::to_string(n) + "," + std::to_string(ValueOf(n)) + "\r\n";
+  }
+  return text;
+}
+
+class PieceWriter : public ::testing::Test {
+ protected:
+  void TearDown() override { Disarm(); }
+  static void Disarm() {
+    FileFaults::Reset();
+    PieceFaults::Reset();
+  }
+
+  // Writes a file of `count` records (the last `missing` of them past its end).
+  void MakeFile(int64_t count, int64_t missing = 0) {
+    count_ = count;
+    std::string bytes(kRecordsAt, 'h');
+    for (int64_t n = 1; n <= count - missing; ++n) {
+      const int16_t v = ValueOf(n);
+      bytes.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    dataPath_ = dir_.Write("data.bin", bytes);
+  }
+
+  struct Outcome {
+    ListEnding ending = ListEnding::Completed;
+    int error = 0;  // the trend error raised, -1 for std::bad_alloc
+    std::string csv;
+    std::vector<int32_t> percents;
+  };
+
+  Outcome Run(int32_t threads, int64_t failAt = -1,
+              const std::function<void(FakeProgressWindow&)>& setUp = {}) {
+    Outcome o;
+    FakeProgressWindow progress;
+    progress.Show();
+    if (setUp) setUp(progress);
+    const std::string csvPath = dir_.PathOf("out.csv");
+    {
+      BinaryFile data(dataPath_);
+      TextFile csv(csvPath);
+      const PieceSource source{&data, kRecordsAt, 2, count_};
+      const CsvPieceFormatterMaker make = [failAt] {
+        return std::make_unique<LineFormatter>(failAt);
+      };
+      try {
+        o.ending = WritePieces(source, make, csv, progress, 4, 2, threads);
+      } catch (const TrendError& e) {
+        o.error = e.Number();
+      } catch (const std::bad_alloc&) {
+        o.error = -1;
+      }
+      if (o.ending == ListEnding::Cancelled) {
+        EXPECT_FALSE(progress.Visible());
+      }
+    }
+    o.csv = trendwriter::ReadFileBytes(csvPath);
+    o.percents = progress.Percents();
+    return o;
+  }
+
+  trendwriter::TempDir dir_;
+  std::string dataPath_;
+  int64_t count_ = 0;
+};
+
+constexpr int32_t kThreadCounts[] = {1, 2, 3, 8};
+
+TEST_F(PieceWriter, SameLinesAndProgressForEveryThreadCount) {
+  // Sample counts around the progress step and the piece size, one that does
+  // not divide evenly, and a file whose last records lie past its end.
+  struct Case {
+    int64_t count, missing;
+  } cases[] = {{0, 0},      {1, 0},      {999, 0},    {1000, 0},
+               {15'999, 0}, {16'000, 0}, {16'001, 0}, {5 * 16'000 + 777, 0},
+               {20'000, 3}};
+  for (const Case& c : cases) {
+    MakeFile(c.count, c.missing);
+    std::string expected = Lines(1, c.count - c.missing);
+    for (int64_t n = c.count - c.missing + 1; n <= c.count; ++n) {
+      expected += std::to_string(n) + ",0\r\n";  // zero records past the end
+    }
+    std::vector<int32_t> percents;
+    for (int64_t n = 1000; n <= c.count; n += 1000) {
+      percents.push_back(
+          ProgressPercent(static_cast<int32_t>(n), 1, static_cast<int32_t>(c.count), 4, 2));
+    }
+    for (int32_t threads : kThreadCounts) {
+      SCOPED_TRACE("count " + std::to_string(c.count) + ", threads " + std::to_string(threads));
+      const Outcome o = Run(threads);
+      EXPECT_EQ(o.ending, ListEnding::Completed);
+      EXPECT_EQ(o.error, 0);
+      EXPECT_EQ(o.csv, expected);
+      EXPECT_EQ(o.percents, percents);
+    }
+  }
+}
+
+TEST_F(PieceWriter, CancelKeepsExactlyTheLinesBeforeIt) {
+  MakeFile(10 * 16'000 + 5);
+  // Cancel at the first update, at one inside a piece, at a piece's last
+  // sample (16,000) and at the first of the next piece's updates (17,000).
+  for (std::size_t update : {0u, 4u, 15u, 16u, 150u}) {
+    for (int32_t threads : kThreadCounts) {
+      SCOPED_TRACE("update " + std::to_string(update) + ", threads " + std::to_string(threads));
+      const Outcome o =
+          Run(threads, -1, [update](FakeProgressWindow& p) { p.CancelAtUpdate(update); });
+      EXPECT_EQ(o.ending, ListEnding::Cancelled);
+      const int64_t cancelledAt = 1000 * static_cast<int64_t>(update + 1);
+      EXPECT_EQ(o.csv, Lines(1, cancelledAt - 1));
+      EXPECT_EQ(o.percents.size(), update + 1);
+    }
+  }
+}
+
+TEST_F(PieceWriter, FailuresEndTheRunAsOneThreadWould) {
+  const int64_t count = 8 * 16'000;
+  MakeFile(count);
+  struct Case {
+    const char* what;
+    int error;
+    int64_t linesBefore;  // the CSV holds the lines of samples 1..linesBefore
+    std::function<void()> arm;
+    int64_t failAt;  // the formatter raises at this sample
+  } cases[] = {
+      {"a read error in the fourth piece", kErrDeviceIO, 3 * 16'000,
+       [] { FileFaults::failReadAtOffset = kRecordsAt + 2 * (3 * 16'000 + 500); }, -1},
+      {"no memory for the sixth piece", -1, 5 * 16'000,
+       [] { PieceFaults::failAllocationAtSample = 5 * 16'000 + 1; }, -1},
+      {"a formatting failure inside a piece", kErrOverflow, 37'499, [] {}, 37'500},
+      {"a formatting failure at a progress point", kErrOverflow, 41'999, [] {}, 42'000},
+      {"a read error in the last piece", kErrDeviceIO, count - 16'000,
+       [] { FileFaults::failReadAtOffset = kRecordsAt + 2 * (count - 1); }, -1},
+  };
+  for (const Case& c : cases) {
+    for (int32_t threads : kThreadCounts) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      c.arm();
+      const Outcome o = Run(threads, c.failAt);
+      Disarm();
+      EXPECT_EQ(o.error, c.error);
+      EXPECT_EQ(o.csv, Lines(1, c.linesBefore));
+      // The progress points reached before the failure, and no further.
+      EXPECT_EQ(static_cast<int64_t>(o.percents.size()),
+                c.linesBefore / 1000 + (c.failAt > 0 && c.failAt % 1000 == 0));
+    }
+  }
+}
+
+TEST_F(PieceWriter, CancelBeforeAFailureWins) {
+  MakeFile(4 * 16'000);
+  for (int32_t threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    // The update at 20,000 cancels; the formatter would fail at 20,000 itself.
+    const Outcome o = Run(threads, 20'000, [](FakeProgressWindow& p) { p.CancelAtUpdate(19); });
+    EXPECT_EQ(o.ending, ListEnding::Cancelled);
+    EXPECT_EQ(o.error, 0);
+    EXPECT_EQ(o.csv, Lines(1, 19'999));
+  }
+}
+
+TEST_F(PieceWriter, AWriteFailureStopsTheOtherThreads) {
+  MakeFile(40 * 16'000);
+  const std::string whole = Lines(1, 40 * 16'000);
+  for (int32_t threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    FileFaults::failWriteAfterBytes = static_cast<int64_t>(whole.size() / 3);
+    FileFaults::writeErrno = 28;
+    const Outcome o = Run(threads);
+    EXPECT_EQ(o.error, kErrDiskFull);
+    EXPECT_EQ(o.csv, whole.substr(0, whole.size() / 3));
+  }
+}
+
+}  // namespace
