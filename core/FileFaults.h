@@ -16,6 +16,9 @@ struct FileFaults {
   // take the file away between an existence test and the open, as another
   // program on a shared folder might.
   static inline void (*beforeOpen)(const std::string& path) = nullptr;
+  // Asked before an output file is created: a nonzero errno refuses the
+  // creation, as a read-only folder or file system would.
+  static inline int (*refuseCreate)(const std::string& path) = nullptr;
 
   static void Reset() {
     failReadAtOffset = -1;
@@ -23,6 +26,7 @@ struct FileFaults {
     failWriteAfterBytes = -1;
     writeErrno = 28;
     beforeOpen = nullptr;
+    refuseCreate = nullptr;
   }
 };
 

@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "FileFaults.h"
+#include "TrendError.h"
+
 namespace {
 
 bool IsRegularFile(const char* path) {
@@ -33,6 +38,17 @@ std::string StripExtension(std::string_view path) {
   return std::string(path);
 }
 
+std::string FileNameOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of(kPathSeparators);
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of(kPathSeparators);
+  if (separator == std::string_view::npos) return ".";
+  return std::string(separator == 0 ? path.substr(0, 1) : path.substr(0, separator));
+}
+
 bool FileExists(const std::string& path) {
   if (!UsablePath(path)) return false;
   // The literal name first: a real file whose name holds "*", "?" or "["
@@ -49,6 +65,19 @@ bool FileExists(const std::string& path) {
   }
   ::globfree(&matches);
   return found;
+}
+
+int NewFileRefusal(const std::string& path) {
+  if (!UsablePath(path)) return kErrBadFileNameOrNumber;
+  if (FileFaults::refuseCreate) {
+    if (const int err = FileFaults::refuseCreate(path)) return ErrorNumberFromErrno(err);
+  }
+  const std::string folder = FolderOf(path);
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) return ErrorNumberFromErrno(errno);
+  if (!S_ISDIR(info.st_mode)) return ErrorNumberFromErrno(ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return ErrorNumberFromErrno(errno);
+  return 0;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -20,6 +20,9 @@ constexpr std::size_t kBufferSize = 1 << 18;
 
 TextFile::TextFile(const std::string& path) : path_(path) {
   if (path.empty()) RaiseError(kErrBadFileNameOrNumber);
+  if (FileFaults::refuseCreate) {
+    if (const int err = FileFaults::refuseCreate(path)) RaiseError(ErrorNumberFromErrno(err));
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) RaiseError(ErrorNumberFromErrno(errno));
   fd_ = fd;

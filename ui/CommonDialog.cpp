@@ -38,6 +38,28 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The dialog starts in the folder of InitialFile with its name filled in, or in
+// InitialFile itself when that is a folder.
+void StartAt(QFileDialog& dialog, const std::string& InitialFile) {
+  if (InitialFile.empty()) return;
+  const QFileInfo info(PathToQt(InitialFile));
+  if (info.isDir()) {
+    dialog.setDirectory(info.absoluteFilePath());
+  } else {
+    if (QFileInfo(info.absolutePath()).isDir()) dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  }
+}
+
+// Runs the dialog: the chosen path without leading or trailing blanks, or empty
+// text when the user cancels.
+std::string Chosen(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return {};
+  return TrimBlanks(PathFromQt(chosen.first()));
+}
+
 // The file-open dialog; with "the folder must exist" it refuses a name typed
 // into a folder that is not there.
 class OpenFileDialog : public QFileDialog {
@@ -114,19 +136,20 @@ std::string ShowOpenDialog(const std::optional<std::string>& DialogTitle,
     dialog.selectNameFilter(filters.first());
   }
 
-  if (!InitialFile.empty()) {
-    const QString initial = PathToQt(InitialFile);
-    const QFileInfo info(initial);
-    if (info.isDir()) {
-      dialog.setDirectory(info.absoluteFilePath());
-    } else {
-      if (QFileInfo(info.absolutePath()).isDir()) dialog.setDirectory(info.absolutePath());
-      dialog.selectFile(info.fileName());
-    }
-  }
+  StartAt(dialog, InitialFile);
+  return Chosen(dialog);
+}
 
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return {};
-  return TrimBlanks(PathFromQt(chosen.first()));
+std::string ShowSaveCsvDialog(const std::string& InitialFile) {
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The window asks before it overwrites, with the same question as Save.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setWindowTitle(QStringLiteral("Save As"));
+  dialog.setNameFilters({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")});
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  StartAt(dialog, InitialFile);
+  return Chosen(dialog);
 }

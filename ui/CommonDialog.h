@@ -30,3 +30,9 @@ QStringList NameFilters(const std::string& Filter);
 std::string ShowOpenDialog(const std::optional<std::string>& DialogTitle,
                            const std::string& InitialFile, const std::string& Filter, int32_t Flags,
                            bool& ReadOnly);
+
+// Shows the dialog that chooses where a CSV export goes, starting at
+// InitialFile; returns the chosen path ("csv" added to a name without an
+// extension), or empty text when the user cancels. It does not ask about an
+// existing file: the caller does.
+std::string ShowSaveCsvDialog(const std::string& InitialFile);

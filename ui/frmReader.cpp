@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSettings>
+#include <QShortcut>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -27,6 +28,7 @@
 #include "ListSamples.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
+#include "ReaderCommands.h"
 #include "StringTools.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
@@ -112,57 +114,6 @@ bool HideInvalidFromSetting(const QString& text) {
   return ok && value == 1;
 }
 
-std::string ErrorMessage(int number, const std::string& description) {
-  return "Error #" + IntegerText(number) + " " + description;
-}
-
-// The message for the failure being handled; called only inside a catch block.
-// The program's own errors read "Error #N description"; anything else that
-// should not have come this far is still named rather than let end the program.
-std::string FailureMessage() {
-  try {
-    throw;
-  } catch (const TrendError& e) {
-    return ErrorMessage(e.Number(), e.Description());
-  } catch (const std::bad_alloc&) {
-    return ErrorMessage(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory));
-  } catch (const std::exception& e) {
-    return std::string("Error: ") + e.what();
-  } catch (...) {
-    return "Error: unknown failure";
-  }
-}
-
-// Ends a command that failed: the progress window goes, then the message.
-void ReportFailure() {
-  const std::string message = FailureMessage();
-  StatusBar().Hide();
-  MsgBox(message, MsgButtons::Ok, MsgIcon::None);
-}
-
-// Marks the window busy for the life of a command, so that the commands that
-// arrive while the progress window lets events run are refused, and gives the
-// normal pointer back on every way out.
-class BusyScope {
- public:
-  // busyPointer: show the busy pointer now; the export sets it itself once
-  // its history file has loaded.
-  BusyScope(bool& busy, frmReader& window, bool busyPointer) : busy_(busy), window_(window) {
-    busy_ = true;
-    if (busyPointer) window_.SetBusyPointer(true);
-  }
-  ~BusyScope() {
-    window_.SetBusyPointer(false);
-    busy_ = false;
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& busy_;
-  frmReader& window_;
-};
-
 }  // namespace
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {
@@ -201,6 +152,7 @@ void frmReader::CreateControls() {
       .cmdOpen = {10200, 240, 975, 375},
       .chkShowData = {960, 720, 1215, 255},
       .chkHideInvalid = {2280, 720, 2415, 255},
+      .cmdSaveAs = {8025, 720, 975, 375},
       .cmdSave = {9120, 720, 975, 375},
       .cmdHelp = {10200, 720, 975, 375},
       .rtfDescription = {120, 1440, 7335, 5895},
@@ -240,6 +192,12 @@ void frmReader::CreateControls() {
   cmdSave = new QPushButton(QStringLiteral("&Save"), fraFile);
   cmdSave->setObjectName(QStringLiteral("cmdSave"));
   cmdSave->hide();
+
+  // Beside Save, shown with it.
+  cmdSaveAs = new QPushButton(QStringLiteral("Save &As..."), fraFile);
+  cmdSaveAs->setObjectName(QStringLiteral("cmdSaveAs"));
+  cmdSaveAs->hide();
+  saveAsKey_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
 
   cmdHelp = new QPushButton(QStringLiteral("&Help"), fraFile);
   cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
@@ -292,6 +250,10 @@ void frmReader::CreateControls() {
 
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
   connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(cmdSaveAs, &QPushButton::clicked, this, [this] { cmdSaveAs_Click(); });
+  connect(saveAsKey_, &QShortcut::activated, this, [this] {
+    if (!cmdSaveAs->isHidden()) cmdSaveAs_Click();
+  });
   connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   connect(chkShowData, &QCheckBox::toggled, this, [this] { chkShowData_Click(); });
   connect(lblFirst, &ClickableLabel::clicked, this, [this] { GoToPage(1); });
@@ -378,10 +340,14 @@ void frmReader::OpenFile() {
     const std::string report = DescribeTrendFile(path, *file);
     rtfDescription->setPlainText(
         QString::fromLatin1(report.data(), static_cast<qsizetype>(report.size())));
+    // Save exports the trend whose report is on screen, whatever the file box
+    // says by then.
+    openedHistory_ = !report.empty() && IsHistoryFile(path) ? path : std::string();
     int32_t result = 0;
     if (!report.empty()) {
       if (!IsHistoryFile(path)) {
         cmdSave->hide();
+        cmdSaveAs->hide();
         if (chkShowData->isChecked()) {
           result = ListSamples(sampleList_.get(), PageStart, *file, nullptr, 0, 0,
                                chkHideInvalid->isChecked())
@@ -390,6 +356,7 @@ void frmReader::OpenFile() {
         }
       } else {
         cmdSave->show();
+        cmdSaveAs->show();
       }
     }
     file.reset();
@@ -426,23 +393,8 @@ void frmReader::GoToPage(int32_t pageStart) {
 void frmReader::chkShowData_Click() { chkHideInvalid->setEnabled(chkShowData->isChecked()); }
 
 void frmReader::cmdSave_Click() {
-  if (busy_ || txtfile->text().isEmpty()) return;
-  const std::string csvPath = StripExtension(FileBoxText()) + ".csv";
-  if (FileExists(csvPath)) {
-    if (MsgBox("File already exists. Do you wish to overwrite it?", MsgButtons::OkCancel,
-               MsgIcon::None) != MsgAnswer::Ok) {
-      return;
-    }
-    RemoveFile(csvPath);
-  }
-  BusyScope busy(busy_, *this, false);
-  try {
-    ExportHistoryCsv(csvPath, *this);
-  } catch (...) {
-    // The export reports its own failures; this only keeps one that slipped
-    // through from ending the program.
-    ReportFailure();
-  }
+  if (busy_ || openedHistory_.empty()) return;
+  SaveTo(DefaultCsvPath());
 }
 
 void frmReader::cmdHelp_Click() { frmHelp::Show(); }
@@ -464,9 +416,7 @@ void frmReader::keyPressEvent(QKeyEvent* event) {
 void frmReader::closeEvent(QCloseEvent* event) {
   Form_Unload();
   // A listing or export still running stops at its next progress update.
-  if (busy_) {
-    if (auto* progress = dynamic_cast<ProgressWindowBase*>(&StatusBar())) progress->PressCancel();
-  }
+  if (busy_) CancelRunningCommand();
   event->accept();
   QCoreApplication::quit();
 }
@@ -514,6 +464,7 @@ void frmReader::Form_Resize() {
   r.cmdOpen.left = r.fraFile.width - r.cmdOpen.width - kMargin;
   r.cmdHelp.left = r.cmdOpen.left;
   r.cmdSave.left = r.cmdHelp.left - r.cmdSave.width - kMargin;
+  r.cmdSaveAs.left = r.cmdSave.left - r.cmdSaveAs.width - kMargin;
   r.txtfile.width = r.cmdOpen.left - r.txtfile.left - kMargin;
 
   r.picSplitter.top = r.fraFile.top + r.fraFile.height;
@@ -528,15 +479,12 @@ void frmReader::Form_Resize() {
   r.lstData.height = r.rtfDescription.height - r.fraNavigation.height - kMargin;
   r.fraNavigation.top = r.lstData.top + r.lstData.height + kMargin;
 
-  const std::pair<QWidget*, const UnitRect&> laidOut[] = {{fraFile, r.fraFile},
-                                                          {txtfile, r.txtfile},
-                                                          {cmdOpen, r.cmdOpen},
-                                                          {cmdHelp, r.cmdHelp},
-                                                          {cmdSave, r.cmdSave},
-                                                          {picSplitter, r.picSplitter},
-                                                          {rtfDescription, r.rtfDescription},
-                                                          {lstData, r.lstData},
-                                                          {fraNavigation, r.fraNavigation}};
+  const std::pair<QWidget*, const UnitRect&> laidOut[] = {
+      {fraFile, r.fraFile},         {txtfile, r.txtfile},
+      {cmdOpen, r.cmdOpen},         {cmdHelp, r.cmdHelp},
+      {cmdSave, r.cmdSave},         {cmdSaveAs, r.cmdSaveAs},
+      {picSplitter, r.picSplitter}, {rtfDescription, r.rtfDescription},
+      {lstData, r.lstData},         {fraNavigation, r.fraNavigation}};
   for (const auto& [control, rect] : laidOut) {
     PlaceInLayoutUnits(*control, rect);
   }

@@ -20,6 +20,7 @@ class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QRubberBand;
+class QShortcut;
 
 // A label that acts on a mouse click, like the page controls of the viewer.
 class ClickableLabel : public QLabel {
@@ -44,17 +45,20 @@ void SetRichTextWrap(QPlainTextEdit* Control, bool WordWrap);
 
 // The viewer's main window: the file box and its commands above, the header
 // report on the left, one page of samples on the right, a splitter between.
-class frmReader : public QWidget, public ExportWindow {
+class frmReader : public QWidget {
   Q_OBJECT
 
  public:
   explicit frmReader(QWidget* parent = nullptr);
   ~frmReader() override;
 
-  // What the history export reads of and does to this window.
-  std::string FileBoxText() const override;
-  std::string ReportText() const override;
-  void SetBusyPointer(bool busy) override;
+  std::string FileBoxText() const;
+  // The report pane's text with CR LF line ends, as the export writes it.
+  std::string ReportText() const;
+  void SetBusyPointer(bool busy);
+  // The history file whose report the pane shows, which Save exports; empty
+  // when the last file opened was no history file.
+  const std::string& OpenedHistory() const { return openedHistory_; }
 
   // Loads the file named in the file box, shows its report and, for a data
   // file with Show Data checked, the page at PageStart.
@@ -75,6 +79,10 @@ class frmReader : public QWidget, public ExportWindow {
   using OpenDialogFn = std::function<std::string(const std::string& initialFile,
                                                  const std::string& filter, int32_t flags)>;
   void SetOpenDialog(OpenDialogFn dialog) { openDialog_ = std::move(dialog); }
+  // The Save As dialog (initial path) -> chosen CSV path or empty; tests put a
+  // script in place of the system's dialog.
+  using SaveDialogFn = std::function<std::string(const std::string& initialPath)>;
+  void SetSaveDialog(SaveDialogFn dialog) { saveDialog_ = std::move(dialog); }
 
   // Geometry as laid out, in layout units.
   UnitRect SplitterRect() const { return rects_.picSplitter; }
@@ -107,6 +115,9 @@ class frmReader : public QWidget, public ExportWindow {
   void Form_Unload();
   void cmdOpen_Click();
   void cmdSave_Click();
+  void cmdSaveAs_Click();
+  void SaveTo(const std::string& csvPath);
+  std::string DefaultCsvPath() const;
   void cmdHelp_Click();
   void chkShowData_Click();
   void GoToPage(int32_t pageStart);
@@ -122,6 +133,7 @@ class frmReader : public QWidget, public ExportWindow {
   QCheckBox* chkShowData = nullptr;
   QCheckBox* chkHideInvalid = nullptr;
   QPushButton* cmdSave = nullptr;
+  QPushButton* cmdSaveAs = nullptr;
   QPushButton* cmdHelp = nullptr;
   QPlainTextEdit* rtfDescription = nullptr;
   QWidget* picSplitter = nullptr;
@@ -134,7 +146,10 @@ class frmReader : public QWidget, public ExportWindow {
   QRubberBand* splitterOutline_ = nullptr;
 
   std::unique_ptr<QtSampleList> sampleList_;
+  QShortcut* saveAsKey_ = nullptr;
   OpenDialogFn openDialog_;
+  SaveDialogFn saveDialog_;
+  std::string openedHistory_;
   bool busy_ = false;
   bool busyPointer_ = false;
   bool dragging_ = false;
@@ -142,7 +157,8 @@ class frmReader : public QWidget, public ExportWindow {
 
   // Where each control is laid, in layout units, named after the control.
   struct ControlRects {
-    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSave, cmdHelp;
+    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSaveAs, cmdSave,
+        cmdHelp;
     UnitRect rtfDescription, picSplitter, lstData, fraNavigation;
   } rects_;
 };

@@ -1,18 +1,39 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "FileFaults.h"
 #include "FileTools.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
+
+TEST(PathParts, FileNameAndFolder) {
+  const struct {
+    const char* path;
+    const char* name;
+    const char* folder;
+  } cases[] = {
+      {"/data/PLANT.csv", "PLANT.csv", "/data"},
+      {"PLANT.csv", "PLANT.csv", "."},
+      {"/PLANT.csv", "PLANT.csv", "/"},
+      {"/a.b/c/", "", "/a.b/c"},
+      {"", "", "."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+  }
+}
 
 TEST(FileExtension, TextAfterLastDotOfWholePath) {
   const std::pair<std::string, std::string> cases[] = {
@@ -111,6 +132,40 @@ TEST_F(FileToolsOnDisk, RemoveFileReportsWhetherItDeleted) {
   EXPECT_FALSE(RemoveFile(Path("*.csv")));
   EXPECT_TRUE(fs::exists(keep));
   EXPECT_FALSE(RemoveFile(""));
+}
+
+// Whether a file can be created there, found by creating one.
+bool CanCreate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(path.c_str());
+  return true;
+}
+
+TEST_F(FileToolsOnDisk, NewFileRefusalNamesWhatCreatingWouldMeet) {
+  EXPECT_EQ(NewFileRefusal(Path("PLANT.csv")), 0);
+  EXPECT_FALSE(fs::exists(Path("PLANT.csv"))) << "nothing is created";
+  EXPECT_EQ(NewFileRefusal(Path("missing/PLANT.csv")), 53);
+  Make("plain");
+  EXPECT_EQ(NewFileRefusal(Path("plain/PLANT.csv")), 75);
+  EXPECT_EQ(NewFileRefusal(""), 52);
+
+  // A folder without write permission: refused exactly when creating fails
+  // (a privileged user may still create files there).
+  fs::create_directory(Path("archive"));
+  fs::permissions(Path("archive"), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string inArchive = Path("archive/PLANT.csv");
+  EXPECT_EQ(NewFileRefusal(inArchive) == 0, CanCreate(inArchive));
+  if (::geteuid() != 0) {
+    EXPECT_EQ(NewFileRefusal(inArchive), 70);
+  }
+  fs::permissions(Path("archive"), fs::perms::owner_all);
+
+  // The test hook stands for a folder that refuses everyone.
+  FileFaults::refuseCreate = [](const std::string&) { return EROFS; };
+  EXPECT_EQ(NewFileRefusal(Path("PLANT.csv")), 70);
+  FileFaults::Reset();
 }
 
 }  // namespace

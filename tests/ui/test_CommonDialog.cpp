@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -54,10 +55,10 @@ TEST(NameFilters, KeepDescriptionsAndGiveThePatternsInParentheses) {
   for (const Case& c : cases) EXPECT_EQ(NameFilters(c.filter), c.expected) << c.filter;
 }
 
-// Runs ShowOpenDialog and lets `act` work the dialog once it is open.
-std::string RunDialog(const std::optional<std::string>& title, const std::string& initial,
-                      int32_t flags, bool& readOnly, std::function<void(QFileDialog&)> act,
-                      const std::string& filter = kViewerFilter) {
+// Runs `show` (a function that shows a file dialog and waits for it) and lets
+// `act` work the dialog once it is open.
+std::string WorkDialog(const std::function<std::string()>& show,
+                       std::function<void(QFileDialog&)> act) {
   EnsureQtApp();
   bool acted = false;
   auto poll = std::make_shared<std::function<void()>>();
@@ -72,9 +73,17 @@ std::string RunDialog(const std::optional<std::string>& title, const std::string
     *poll = nullptr;
   };
   QTimer::singleShot(0, *poll);
-  std::string result = ShowOpenDialog(title, initial, filter, flags, readOnly);
+  std::string result = show();
   EXPECT_TRUE(acted) << "the dialog never opened";
   return result;
+}
+
+// Runs ShowOpenDialog and lets `act` work the dialog once it is open.
+std::string RunDialog(const std::optional<std::string>& title, const std::string& initial,
+                      int32_t flags, bool& readOnly, std::function<void(QFileDialog&)> act,
+                      const std::string& filter = kViewerFilter) {
+  return WorkDialog([&] { return ShowOpenDialog(title, initial, filter, flags, readOnly); },
+                    std::move(act));
 }
 
 // Presses Open: QFileDialog hides its accept(), QDialog's is the same slot.
@@ -212,6 +221,39 @@ TEST_F(OpenDialogTest, MissingFileOrFolderIsRefusedWhenItMustExist) {
     EXPECT_EQ(accepted, c.accepted);
     EXPECT_EQ(path, c.accepted ? Local(chosen) : "");
   }
+}
+
+TEST_F(OpenDialogTest, SaveCsvDialogStartsAtTheDefaultCsvAndAddsTheExtension) {
+  QFile existing(folder.filePath("PLANT.csv"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  const std::string initial = Local(folder.filePath("PLANT.csv"));
+  const struct {
+    const char* typed;  // nullptr: accept the name the dialog starts with
+    const char* chosen;
+  } cases[] = {{nullptr, "PLANT.csv"}, {"March", "March.csv"}, {"March.txt", "March.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    QString startFolder, startName;
+    QFileDialog::AcceptMode mode{};
+    const std::string path = WorkDialog([&] { return ShowSaveCsvDialog(initial); },
+                                        [&](QFileDialog& d) {
+                                          mode = d.acceptMode();
+                                          startFolder = d.directory().absolutePath();
+                                          if (auto* edit = d.findChild<QLineEdit*>("fileNameEdit"))
+                                            startName = edit->text();
+                                          if (c.typed) d.selectFile(folder.filePath(c.typed));
+                                          Accept(d);
+                                        });
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(startFolder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(startName, QStringLiteral("PLANT.csv"));
+    // An existing file is returned without a question: the window asks.
+    EXPECT_EQ(path, Local(folder.filePath(QString::fromLatin1(c.chosen))));
+  }
+  EXPECT_EQ(
+      WorkDialog([&] { return ShowSaveCsvDialog(initial); }, [](QFileDialog& d) { d.reject(); }),
+      "");
 }
 
 }  // namespace

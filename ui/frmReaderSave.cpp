@@ -1,0 +1,77 @@
+// The viewer's Save and Save As: the export of the history file whose report
+// is on screen to a CSV file, with the questions and messages around it.
+
+#include "CommonDialog.h"
+#include "ExportHistoryCsv.h"
+#include "FileTools.h"
+#include "MessageBoxes.h"
+#include "ReaderCommands.h"
+#include "frmReader.h"
+
+namespace {
+
+// What the export sees of the window: the history file opened last, not the
+// file box as edited since, so that the CSV's header block and its samples
+// come from the same trend.
+class OpenedTrend : public ExportWindow {
+ public:
+  OpenedTrend(frmReader& window, std::string historyPath)
+      : window_(window), historyPath_(std::move(historyPath)) {}
+  std::string FileBoxText() const override { return historyPath_; }
+  std::string ReportText() const override { return window_.ReportText(); }
+  void SetBusyPointer(bool busy) override { window_.SetBusyPointer(busy); }
+
+ private:
+  frmReader& window_;
+  std::string historyPath_;
+};
+
+}  // namespace
+
+std::string frmReader::DefaultCsvPath() const { return StripExtension(openedHistory_) + ".csv"; }
+
+void frmReader::cmdSaveAs_Click() {
+  if (busy_ || openedHistory_.empty()) return;
+  const std::string chosen =
+      saveDialog_ ? saveDialog_(DefaultCsvPath()) : ShowSaveCsvDialog(DefaultCsvPath());
+  if (!chosen.empty()) SaveTo(chosen);
+}
+
+void frmReader::SaveTo(const std::string& csvPath) {
+  // A folder that refuses the file (a read-only share, no permission) is told
+  // before anything is touched, with the path, and Save As is offered.
+  if (const int refusal = NewFileRefusal(csvPath)) {
+    if (MsgBox(ErrorMessage(refusal) + ": " + csvPath +
+                   "\n\nChoose another folder or name with Save As?",
+               MsgButtons::OkCancel, MsgIcon::None) == MsgAnswer::Ok) {
+      cmdSaveAs_Click();
+    }
+    return;
+  }
+  if (FileExists(csvPath)) {
+    if (MsgBox("File already exists. Do you wish to overwrite it?", MsgButtons::OkCancel,
+               MsgIcon::None) != MsgAnswer::Ok) {
+      return;
+    }
+    RemoveFile(csvPath);
+  }
+
+  ExportOutcome outcome = ExportOutcome::Failed;
+  {
+    BusyScope busy(busy_, *this, false);
+    OpenedTrend trend(*this, openedHistory_);
+    try {
+      outcome = ExportHistoryCsv(csvPath, trend);
+    } catch (...) {
+      // The export reports its own failures; this only keeps one that slipped
+      // through from ending the program.
+      ReportFailure();
+    }
+  }
+  // A cut-off CSV named like a finished export must not pass for one.
+  if (outcome == ExportOutcome::Cancelled && FileExists(csvPath)) {
+    MsgBox("Export cancelled: " + FileNameOf(csvPath) +
+               " holds only the lines written before the cancel.",
+           MsgButtons::Ok, MsgIcon::None);
+  }
+}
