@@ -46,13 +46,12 @@ void CancelRunningCommand() {
   if (auto* progress = dynamic_cast<ProgressWindowBase*>(&StatusBar())) progress->PressCancel();
 }
 
-BusyScope::BusyScope(bool& busy, frmReader& window, bool busyPointer)
-    : busy_(busy), window_(window) {
-  busy_ = true;
+BusyScope::BusyScope(frmReader& window, bool busyPointer) : window_(window) {
+  window_.SetRunning(true);
   if (busyPointer) window_.SetBusyPointer(true);
 }
 
 BusyScope::~BusyScope() {
   window_.SetBusyPointer(false);
-  busy_ = false;
+  window_.SetRunning(false);
 }

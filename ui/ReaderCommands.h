@@ -20,18 +20,17 @@ void ReportFailure();
 void CancelRunningCommand();
 
 // Marks the window busy for the life of a command, so that the commands that
-// arrive while the progress window lets events run are refused, and gives the
-// normal pointer back on every way out.
+// arrive while the progress window lets events run are refused and Esc
+// cancels, and gives the normal pointer back on every way out.
 class BusyScope {
  public:
   // busyPointer: show the busy pointer now; the export sets it itself once
   // its history file has loaded.
-  BusyScope(bool& busy, frmReader& window, bool busyPointer);
+  BusyScope(frmReader& window, bool busyPointer);
   ~BusyScope();
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
-  bool& busy_;
   frmReader& window_;
 };

@@ -198,6 +198,10 @@ void frmReader::CreateControls() {
   cmdSaveAs->setObjectName(QStringLiteral("cmdSaveAs"));
   cmdSaveAs->hide();
   saveAsKey_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+  // Esc while a listing or an export runs is the progress window's Cancel:
+  // that window never takes the focus, so its button cannot have the key.
+  cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelKey_->setEnabled(false);
 
   cmdHelp = new QPushButton(QStringLiteral("&Help"), fraFile);
   cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
@@ -251,6 +255,7 @@ void frmReader::CreateControls() {
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
   connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
   connect(cmdSaveAs, &QPushButton::clicked, this, [this] { cmdSaveAs_Click(); });
+  connect(cancelKey_, &QShortcut::activated, this, [] { CancelRunningCommand(); });
   connect(saveAsKey_, &QShortcut::activated, this, [this] {
     if (!cmdSaveAs->isHidden()) cmdSaveAs_Click();
   });
@@ -299,6 +304,11 @@ std::string frmReader::ReportText() const {
   return text.toLatin1().toStdString();
 }
 
+void frmReader::SetRunning(bool running) {
+  busy_ = running;
+  cancelKey_->setEnabled(running);
+}
+
 void frmReader::SetBusyPointer(bool busy) {
   if (busy == busyPointer_) return;
   busyPointer_ = busy;
@@ -326,7 +336,7 @@ void frmReader::cmdOpen_Click() {
 
 void frmReader::OpenFile() {
   if (busy_) return;
-  BusyScope busy(busy_, *this, true);
+  BusyScope busy(*this, true);
   std::optional<BinaryFile> file;
   try {
     sampleList_->Clear();

@@ -110,6 +110,10 @@ class frmReader : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class BusyScope;
+  // A command starts (true) or ends: other commands are refused meanwhile,
+  // and Esc cancels it.
+  void SetRunning(bool running);
   void CreateControls();
   void Form_Load();
   void Form_Unload();
@@ -147,6 +151,7 @@ class frmReader : public QWidget {
 
   std::unique_ptr<QtSampleList> sampleList_;
   QShortcut* saveAsKey_ = nullptr;
+  QShortcut* cancelKey_ = nullptr;
   OpenDialogFn openDialog_;
   SaveDialogFn saveDialog_;
   std::string openedHistory_;

@@ -58,7 +58,7 @@ void frmReader::SaveTo(const std::string& csvPath) {
 
   ExportOutcome outcome = ExportOutcome::Failed;
   {
-    BusyScope busy(busy_, *this, false);
+    BusyScope busy(*this, false);
     OpenedTrend trend(*this, openedHistory_);
     try {
       outcome = ExportHistoryCsv(csvPath, trend);
