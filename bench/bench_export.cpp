@@ -70,7 +70,7 @@ int64_t ExportDataFile(const Trend& t) {
   LoadTrendFile(t.dataPath, data);
   TextFile csv(kCsvOut);
   int32_t start = 1;
-  const ListResult r = ListSamples(nullptr, start, data, &csv, 1, 1, true);
+  const ListResult r = ListSamples(CurrentDataFile, nullptr, start, data, &csv, 1, 1, true);
   if (r.Ending != ListEnding::Completed || r.Value != kSamples) std::abort();
   csv.Close();
   return csv.BytesWritten();
@@ -176,7 +176,7 @@ void BM_ListPage(benchmark::State& state) {
   List list;
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
-    ListSamples(&list, start, data, nullptr, 0, 0, false);
+    ListSamples(CurrentDataFile, &list, start, data, nullptr, 0, 0, false);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);

@@ -73,7 +73,7 @@ int RunSamples(const ParsedArgs& args) {
   // The header is loaded without its report: a field that the report cannot
   // show does not keep the samples from being listed.
   LoadTrendFile(path, file);
-  ListResult result = ListSamples(&list, start, file, nullptr, 0, 0, hideInvalid);
+  ListResult result = ListSamples(CurrentDataFile, &list, start, file, nullptr, 0, 0, hideInvalid);
   progress.Hide();
   switch (result.Ending) {
     case ListEnding::Completed:

@@ -319,7 +319,7 @@ inline void ListPage(RunResult& result, const std::string& path, int32_t request
   page.returned = RunStage(result, "list", [&] {
     BinaryFile file(path);
     LoadTrendFile(path, file);
-    page.listed = ListSamples(&list, page.start, file, nullptr, 0, 0, hideInvalid);
+    page.listed = ListSamples(CurrentDataFile, &list, page.start, file, nullptr, 0, 0, hideInvalid);
   });
   page.lines = list.lines;
   page.lastLine = list.last;
@@ -369,7 +369,7 @@ inline RunResult CheckDataFile(const std::string& path, const std::string& csvPa
       LoadTrendFile(path, file);
       TextFile out(csvPath);
       int32_t start = 1;
-      const ListResult listed = ListSamples(nullptr, start, file, &out, 1, 1, true);
+      const ListResult listed = ListSamples(CurrentDataFile, nullptr, start, file, &out, 1, 1, true);
       out.Close();
       if (listed.Ending == ListEnding::Cancelled && !progress) {
         result.Violation("cancelled without a cancel");

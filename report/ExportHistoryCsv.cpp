@@ -19,7 +19,7 @@ namespace {
 
 std::string ColumnLine(int32_t version) {
   return IsWideLayout(version) ? "Time,Scaled Value,Description,State"
-                                        : "Time,Raw Value,Scaled Value,Description,State";
+                               : "Time,Raw Value,Scaled Value,Description,State";
 }
 
 // Data file j of the history file: its path without the extension, ".", and j
@@ -58,7 +58,8 @@ bool WriteExport(const std::string& path, ExportWindow& window) {
     BinaryFile data(name);
     LoadTrendFile(name, data);
     int32_t start = 1;
-    const ListResult result = ListSamples(nullptr, start, data, &csv, nFiles, j + 1, true);
+    const ListResult result =
+        ListSamples(CurrentDataFile, nullptr, start, data, &csv, nFiles, j + 1, true);
     data.Close();
     cancelled = result.Ending == ListEnding::Cancelled;
   }

@@ -17,7 +17,6 @@
 #include "SampleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
-#include "TrendFileOpening.h"
 
 namespace {
 
@@ -483,12 +482,12 @@ int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCoun
   return RoundToInt32(p);
 }
 
-ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& FileNo,
-                       TextFile* OutFileNo, int32_t FileCount, int32_t FileIndex,
-                       bool HideInvalid) {
+ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
+                       int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
+                       int32_t FileCount, int32_t FileIndex, bool HideInvalid) {
   ListVisibleAtEnd listGuard(List);
-  const std::shared_ptr<clsDataFile> data = CurrentDataFile;
-  if (!data || !data->header()) RaiseError(kErrInvalidCall);
+  const std::shared_ptr<clsDataFile> data = Data;
+  if (!data) RaiseError(kErrInvalidCall);
   const clsDataHeader& header = *data->header();
   if (!List && !OutFileNo) RaiseError(kErrBadFileNameOrNumber);
 

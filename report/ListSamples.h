@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "BinaryFile.h"
 #include "SampleList.h"
 #include "TextFile.h"
+#include "clsDataFile.h"
 
 inline constexpr int32_t kPageSize = 32768;
 
@@ -17,7 +19,9 @@ struct ListResult {
   ListEnding Ending;
 };
 
-// Lists the samples of CurrentDataFile, read through FileNo. With a List: one
+// Lists the samples of the loaded data file Data, read through FileNo (the
+// viewer and the export pass CurrentDataFile; the call holds Data, so a call
+// entered again that loads another file cannot free it). With a List: one
 // page (list mode; StartSampleNo is the requested page start, -1 for the last
 // page, and receives the start used). Without: every sample as CSV lines into
 // OutFileNo (export mode). Closes neither file.
@@ -29,8 +33,9 @@ struct ListResult {
 // event-number difference out of range: 6; event numbers that are not numbers:
 // 5), of the time texts and of the files raise to the caller; lines output
 // before a failure or a cancel stay output.
-ListResult ListSamples(SampleList* List, int32_t& StartSampleNo, BinaryFile& FileNo,
-                       TextFile* OutFileNo, int32_t FileCount, int32_t FileIndex, bool HideInvalid);
+ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
+                       int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
+                       int32_t FileCount, int32_t FileIndex, bool HideInvalid);
 
 // The CSV form of a sample line: tab by ",", " [" by ",", "]" removed, "<" by
 // ",", ">" removed, each over the whole line in that order.

@@ -49,11 +49,13 @@ void clsDataFile::Load(BinaryFile& FileNo) {
   header_->Load(FileNo);
 }
 
-int32_t clsDataFile::SampleSize() const {
-  // Any history type but events reads periodic records.
+int32_t clsDataFile::RecordSize() const {
   const bool event = header_->HistoryType == kEventHistory;
-  const int32_t size =
-      RecordSizeOf(RecordKindOf(header_->Version, event ? kEventHistory : kPeriodicHistory));
+  return RecordSizeOf(RecordKindOf(header_->Version, event ? kEventHistory : kPeriodicHistory));
+}
+
+int32_t clsDataFile::SampleSize() const {
+  const int32_t size = RecordSize();
   if (size == 0) {
     MsgBox("Unknown trend version (" + IntegerText(header_->Version) + ").", MsgButtons::Ok,
            MsgIcon::None);

@@ -71,10 +71,14 @@ class clsDataFile {
 
   // Makes a new header and loads it from the open file.
   void Load(BinaryFile& FileNo);
-  const std::shared_ptr<clsDataHeader>& header() const { return header_; }
+  // The header: read-only through a const data file.
+  std::shared_ptr<const clsDataHeader> header() const { return header_; }
+  const std::shared_ptr<clsDataHeader>& header() { return header_; }
 
-  // Bytes per sample record: 2, 8, 12 or 16; 0 (after a message) for an
-  // unknown version.
+  // Bytes per sample record: 2, 8, 12 or 16 (any history type but events
+  // reads periodic records); 0 for an unknown version.
+  int32_t RecordSize() const;
+  // RecordSize, after showing a message for an unknown version.
   int32_t SampleSize() const;
 
   // Reads samples StartSampleNo..EndSampleNo (1 <= Start <= End) with one read

@@ -27,7 +27,15 @@ void clsHST::Load(BinaryFile& FileNo) {
   for (const auto& header : headers_) header->Load(FileNo, *master_);
 }
 
-const std::shared_ptr<clsHSTHeader>& clsHST::HstHeader(int32_t Index) const {
+std::size_t clsHST::CheckedIndex(int32_t Index) const {
   if (Index < 0 || Index >= HstHeaderCount()) RaiseError(kErrSubscript);
-  return headers_[static_cast<std::size_t>(Index)];
+  return static_cast<std::size_t>(Index);
+}
+
+const std::shared_ptr<clsHSTHeader>& clsHST::HstHeader(int32_t Index) {
+  return headers_[CheckedIndex(Index)];
+}
+
+std::shared_ptr<const clsHSTHeader> clsHST::HstHeader(int32_t Index) const {
+  return headers_[CheckedIndex(Index)];
 }

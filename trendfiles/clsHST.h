@@ -15,12 +15,17 @@ class clsHST {
   // sum is below 1; the master header stays readable either way.
   void Load(BinaryFile& FileNo);
 
-  const std::shared_ptr<clsHSTMaster>& MasterHeader() const { return master_; }
+  // The headers: read-only through a const history file.
+  std::shared_ptr<const clsHSTMaster> MasterHeader() const { return master_; }
+  const std::shared_ptr<clsHSTMaster>& MasterHeader() { return master_; }
   // Raises 9 for an Index outside 0 .. HstHeaderCount() - 1.
-  const std::shared_ptr<clsHSTHeader>& HstHeader(int32_t Index) const;
+  std::shared_ptr<const clsHSTHeader> HstHeader(int32_t Index) const;
+  const std::shared_ptr<clsHSTHeader>& HstHeader(int32_t Index);
   int32_t HstHeaderCount() const { return static_cast<int32_t>(headers_.size()); }
 
  private:
+  std::size_t CheckedIndex(int32_t Index) const;
+
   std::shared_ptr<clsHSTMaster> master_;
   std::vector<std::shared_ptr<clsHSTHeader>> headers_;
 };

@@ -359,7 +359,7 @@ void frmReader::OpenFile() {
         cmdSave->hide();
         cmdSaveAs->hide();
         if (chkShowData->isChecked()) {
-          result = ListSamples(sampleList_.get(), PageStart, *file, nullptr, 0, 0,
+          result = ListSamples(CurrentDataFile, sampleList_.get(), PageStart, *file, nullptr, 0, 0,
                                chkHideInvalid->isChecked())
                        .Value;
           StatusBar().Hide();

@@ -36,7 +36,7 @@ std::string ListedInProcess(const std::string& path, int32_t start, bool hideInv
   BinaryFile file(path);
   LoadTrendFile(path, file);
   RecordingList list;
-  ListSamples(&list, start, file, nullptr, 0, 0, hideInvalid);
+  ListSamples(CurrentDataFile, &list, start, file, nullptr, 0, 0, hideInvalid);
   return list.text;
 }
 

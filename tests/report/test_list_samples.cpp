@@ -126,7 +126,7 @@ class ListSamplesTest : public ::testing::Test {
   }
 
   ListResult ListPage(int32_t& start, bool hide = false) {
-    return ListSamples(&list_, start, *file_, nullptr, 0, 0, hide);
+    return ListSamples(CurrentDataFile, &list_, start, *file_, nullptr, 0, 0, hide);
   }
   ListResult Export(std::vector<std::string>& lines, bool hide = true, int32_t fileCount = 1,
                     int32_t fileIndex = 1) {
@@ -135,7 +135,7 @@ class ListSamplesTest : public ::testing::Test {
     {
       TextFile csv(csvPath);
       int32_t start = 77;
-      r = ListSamples(nullptr, start, *file_, &csv, fileCount, fileIndex, hide);
+      r = ListSamples(CurrentDataFile, nullptr, start, *file_, &csv, fileCount, fileIndex, hide);
       EXPECT_EQ(start, 1);
       csv.Close();
     }
@@ -420,7 +420,7 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
     Open(trends[i].first, trends[i].second);
     for (bool hide : {false, true}) {
       int32_t start = 1;
-      ListSamples(&list_, start, *file_, nullptr, 0, 0, hide);
+      ListSamples(CurrentDataFile, &list_, start, *file_, nullptr, 0, 0, hide);
       EXPECT_EQ(list_.lines, ReferenceLines(1, kCount, hide, false));
     }
     for (bool hide : {false, true}) {
@@ -488,10 +488,10 @@ TEST_F(ListSamplesTest, ListCallEnteredAgainFromTheList) {
   RecordingList inner;
   outer.onFirstLine = [&] {
     int32_t start = 2001;
-    ListSamples(&inner, start, *file_, nullptr, 0, 0, false);
+    ListSamples(CurrentDataFile, &inner, start, *file_, nullptr, 0, 0, false);
   };
   start = 1;
-  ListSamples(&outer, start, *file_, nullptr, 0, 0, false);
+  ListSamples(CurrentDataFile, &outer, start, *file_, nullptr, 0, 0, false);
   EXPECT_EQ(outer.lines, whole);
   EXPECT_EQ(inner.lines, ReferenceLines(2001, 3000, false, false));
 }
@@ -575,7 +575,7 @@ TEST_F(ListSamplesTest, ListIsFilledWhileHiddenAndShownAfter) {
   {
     TextFile unused(dir_.PathOf("unused.csv"));
     start = 1;
-    ListSamples(&list_, start, *file_, &unused, 0, 0, false);
+    ListSamples(CurrentDataFile, &list_, start, *file_, &unused, 0, 0, false);
     unused.Close();
   }
   EXPECT_EQ(list_.lines.size(), 3u);
@@ -768,7 +768,8 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   {
     TextFile csv(dir_.PathOf("fail.csv"));
     start = 1;
-    EXPECT_THROW(ListSamples(nullptr, start, *file_, &csv, 1, 1, true), TrendError);
+    EXPECT_THROW(ListSamples(CurrentDataFile, nullptr, start, *file_, &csv, 1, 1, true),
+                 TrendError);
     csv.Close();
   }
   EXPECT_EQ(SplitCrLf(trendwriter::ReadFileBytes(dir_.PathOf("fail.csv"))).size(), 2u);

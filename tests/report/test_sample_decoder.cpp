@@ -126,9 +126,9 @@ TEST_F(SampleDecoderTest, AgreesWithTheSampleLines) {
     const clsDataHeader& header = *CurrentDataFile->header();
 
     int32_t start = 1;
-    ListSamples(&list_, start, file, nullptr, 0, 0, false);
+    ListSamples(CurrentDataFile, &list_, start, file, nullptr, 0, 0, false);
     const std::vector<std::string> lines = list_.lines;
-    ListSamples(&list_, start, file, nullptr, 0, 0, true);
+    ListSamples(CurrentDataFile, &list_, start, file, nullptr, 0, 0, true);
     const std::vector<std::string> kept = list_.lines;
 
     const SampleDecoder decoder(header);

@@ -59,6 +59,7 @@ TEST(DataFile, SampleSizeByVersionAndHistoryType) {
   for (const Case& c : cases) {
     Opened o(Header(c.version, c.historyType));
     EXPECT_EQ(o.data.SampleSize(), c.size) << c.version << "/" << c.historyType;
+    EXPECT_EQ(o.data.RecordSize(), c.size) << c.version << "/" << c.historyType;
   }
 }
 
@@ -283,6 +284,8 @@ TEST(DataFile, UnknownVersionInTheHeaderShowsMessagesAndReadsNothing) {
   o.data.header()->Version = 9;
 
   MessageRecorder messages;
+  EXPECT_EQ(o.data.RecordSize(), 0);
+  EXPECT_TRUE(messages.shown.empty()) << "the record size alone shows nothing";
   EXPECT_EQ(o.data.SampleSize(), 0);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Unknown trend version (9).");
