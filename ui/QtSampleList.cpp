@@ -4,7 +4,7 @@
 #include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
-#include <QTextOption>
+#include <cmath>
 #include <utility>
 
 int SampleListModel::rowCount(const QModelIndex& parent) const {
@@ -74,16 +74,38 @@ QString SampleListModel::Line(int row) const {
   return r < lines_.size() ? lines_[r] : pending_[r - lines_.size()];
 }
 
-namespace {
-
-QTextOption LineOption(const std::vector<qreal>& tabStops) {
-  QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTabArray(QList<qreal>(tabStops.begin(), tabStops.end()));
-  return option;
+qreal DialogUnitPixels(const QFontMetricsF& metrics) {
+  static const QString letters =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return metrics.horizontalAdvance(letters) / letters.size() / 4.0;
 }
 
-}  // namespace
+qreal NextTabStop(const std::vector<qreal>& stops, qreal x, qreal blank) {
+  const qreal wanted = x + blank;
+  for (qreal stop : stops) {
+    if (stop >= wanted) return stop;
+  }
+  const qreal last = stops.empty() ? 0 : stops.back();
+  qreal interval = stops.size() >= 2 ? last - stops[stops.size() - 2] : last;
+  if (interval <= 0) interval = 8 * blank;
+  if (interval <= 0) return wanted;
+  return last + std::ceil((wanted - last) / interval) * interval;
+}
+
+TabbedLine LayOutTabs(const QString& line, const QFontMetricsF& metrics,
+                      const std::vector<qreal>& stops) {
+  const qreal blank = metrics.horizontalAdvance(QLatin1Char(' '));
+  TabbedLine laid;
+  qreal x = 0;
+  const QStringList parts = line.split(QLatin1Char('\t'));
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) x = NextTabStop(stops, x, blank);
+    laid.starts.push_back(x);
+    x += metrics.horizontalAdvance(parts[i]);
+  }
+  laid.width = x;
+  return laid;
+}
 
 void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
@@ -105,7 +127,14 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->save();
   painter->setFont(opt.font);
   painter->setPen(opt.palette.color(group, role));
-  painter->drawText(QRectF(textRect), text, LineOption(tabStops_));
+  painter->setClipRect(textRect);
+  const TabbedLine laid = LayOutTabs(text, QFontMetricsF(opt.font), tabStops_);
+  const QStringList parts = text.split(QLatin1Char('\t'));
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const qreal left = textRect.left() + laid.starts[static_cast<std::size_t>(i)];
+    painter->drawText(QRectF(left, textRect.top(), textRect.right() + 1 - left, textRect.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
+  }
   painter->restore();
 }
 
@@ -118,23 +147,7 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
     opt.text = model->WidestLine();
   }
   const QFontMetricsF metrics(opt.font);
-  // Width of the line as painted: each tab moves to the next stop beyond the
-  // text so far, past the last stop by the font's default tab distance.
-  const qreal defaultTab = 8 * metrics.horizontalAdvance(QLatin1Char(' '));
-  qreal x = 0;
-  const QStringList parts = opt.text.split(QLatin1Char('\t'));
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    x += metrics.horizontalAdvance(parts[i]);
-    if (i + 1 == parts.size()) break;
-    qreal next = -1;
-    for (qreal stop : tabStops_) {
-      if (stop > x) {
-        next = stop;
-        break;
-      }
-    }
-    x = next >= 0 ? next : (static_cast<int>(x / defaultTab) + 1) * defaultTab;
-  }
+  const qreal x = LayOutTabs(opt.text, metrics, tabStops_).width;
   const int margin = 2 * (opt.widget ? opt.widget->style() : QApplication::style())
                              ->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, opt.widget) +
                      2;
@@ -167,7 +180,7 @@ void QtSampleList::AddItem(std::string_view line) {
 
 void QtSampleList::SetListTabStops(const std::vector<int>& dialogUnits) {
   delegate_->SetTabStops({});
-  const qreal unit = QFontMetricsF(view_->font()).averageCharWidth() / 4.0;
+  const qreal unit = DialogUnitPixels(QFontMetricsF(view_->font()));
   std::vector<qreal> pixels;
   pixels.reserve(dialogUnits.size());
   for (int du : dialogUnits) pixels.push_back(du * unit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <string_view>
@@ -39,6 +40,25 @@ class SampleListModel : public QAbstractListModel {
   std::size_t widest_ = 0;
 };
 
+// A horizontal dialog unit of the font in pixels: a quarter of its average
+// character width, measured as dialog units are defined, over the 26 capital
+// and 26 small letters.
+qreal DialogUnitPixels(const QFontMetricsF& metrics);
+
+// Where a tab moves a line's text on from x: the first stop at least one
+// blank's width beyond x, so that a column never touches the text before it;
+// past the last stop, further stops follow at the last interval (at 8 blanks
+// when there are no stops).
+qreal NextTabStop(const std::vector<qreal>& stops, qreal x, qreal blank);
+
+// The left edge of each tab-separated part of a line, and the line's width.
+struct TabbedLine {
+  std::vector<qreal> starts;
+  qreal width = 0;
+};
+TabbedLine LayOutTabs(const QString& line, const QFontMetricsF& metrics,
+                      const std::vector<qreal>& stops);
+
 // Paints a list line with tab stops at fixed pixel positions from the text's
 // left edge.
 class TabStopDelegate : public QStyledItemDelegate {
@@ -73,7 +93,7 @@ class QtSampleList : public SampleList {
   QString Item(int row) const { return model_->Line(row); }
 
   // Clears the tab stops, then sets exactly the given ones, in dialog units
-  // (a quarter of the average character width of the list's font).
+  // of the list's font (DialogUnitPixels).
   void SetListTabStops(const std::vector<int>& dialogUnits);
   const std::vector<qreal>& TabStopPixels() const { return delegate_->TabStops(); }
 

@@ -580,9 +580,12 @@ TEST_F(FrmReaderTest, ListLinesAlignTheirValuesAtTheTabStop) {
   const int first = inkFrom(0);
   EXPECT_GT(first, 0);
   EXPECT_EQ(first, inkFrom(1));
+  // A dialog unit is a quarter of the average width of the 52 letters.
   const QFontMetricsF metrics(list->font());
-  EXPECT_NEAR(stop, 130 * metrics.averageCharWidth() / 4, 0.01);
-  EXPECT_NEAR(List().TabStopPixels().at(1), 150 * metrics.averageCharWidth() / 4, 0.01);
+  const qreal unit =
+      metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52 / 4;
+  EXPECT_NEAR(stop, 130 * unit, 0.01);
+  EXPECT_NEAR(List().TabStopPixels().at(1), 150 * unit, 0.01);
 }
 
 TEST_F(FrmReaderTest, ListScrollsToItsWidestLine) {
