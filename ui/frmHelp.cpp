@@ -1,6 +1,8 @@
 #include "frmHelp.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -43,13 +45,18 @@ const char* const kText4 =
     "For more about the layout and handling of trend files, see the trend file articles in "
     "Halvex's knowledge base.";
 
-QLabel* AddLabel(QWidget* parent, const QString& text, float left, float top, float width,
-                 float height) {
+// The window's margins and the space between two texts, in layout units; its
+// start width and the least width it can be made.
+constexpr float kMargin = 120;
+constexpr float kTextGap = 105;
+constexpr float kStartWidth = 7305;
+constexpr float kLeastWidth = 4320;
+
+QLabel* AddLabel(QWidget* parent, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PlaceInLayoutUnits(*label, {left, top, width, height});
   return label;
 }
 
@@ -76,21 +83,63 @@ void frmHelp::Show() {
 
 frmHelp::frmHelp()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                           Qt::WindowCloseButtonHint) {
   setWindowTitle(QStringLiteral("Help"));
   // Never keeps the program running once the viewer window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
-  setFixedSize(LayoutToPixelsX(*this, 7305), LayoutToPixelsY(*this, 4620));
 
-  lblVersion_ = AddLabel(this, QStringLiteral("<Version>"), 120, 120, 5895, 255);
-  AddLabel(this, QString::fromLatin1(kText1), 120, 480, 7125, 675);
-  AddLabel(this, QString::fromLatin1(kText2), 120, 1200, 7095, 1575);
-  AddLabel(this, QString::fromLatin1(kText3), 120, 2880, 7095, 495);
-  AddLabel(this, QString::fromLatin1(kText5), 120, 3360, 7095, 615);
-  AddLabel(this, QString::fromLatin1(kText4), 120, 4080, 7095, 495);
-
+  lblVersion_ = AddLabel(this, QStringLiteral("<Version>"));
+  texts_ = {lblVersion_,
+            AddLabel(this, QString::fromLatin1(kText1)),
+            AddLabel(this, QString::fromLatin1(kText2)),
+            AddLabel(this, QString::fromLatin1(kText3)),
+            AddLabel(this, QString::fromLatin1(kText5)),
+            AddLabel(this, QString::fromLatin1(kText4))};
   lblVersion_->setText(QString::fromLatin1(VersionLine(
       kVersionDescription, kVersionMajor, kVersionMinor, kVersionRevision, kVersionComment)));
 
+  setMinimumWidth(LayoutToPixelsX(*this, kLeastWidth));
+  resize(LayoutToPixelsX(*this, kStartWidth), 1);
+  LayOutTexts();
   CentreOnScreen(*this);
+}
+
+int frmHelp::LayOutTexts() {
+  const int left = LayoutToPixelsX(*this, kMargin);
+  const int textWidth = std::max(1, width() - 2 * left);
+  const int gap = LayoutToPixelsY(*this, kTextGap);
+  int top = LayoutToPixelsY(*this, kMargin);
+  for (QLabel* label : texts_) {
+    // Each text as tall as it wraps at the window's width, in the platform's font.
+    label->setGeometry(left, top, textWidth, label->heightForWidth(textWidth));
+    top = label->geometry().bottom() + 1 + gap;
+  }
+  const int needed = top - gap + LayoutToPixelsY(*this, kMargin);
+  // Never shorter than its texts; a taller window keeps them at the top.
+  setMinimumHeight(needed);
+  if (height() < needed) resize(width(), needed);
+  return needed;
+}
+
+void frmHelp::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutTexts();
+}
+
+void frmHelp::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) LayOutTexts();
+}
+
+void frmHelp::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      close();
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTest>
+#include <string>
 
+#include "LayoutUnits.h"
 #include "QtTestApp.h"
 #include "Version.h"
 #include "frmHelp.h"
@@ -68,8 +72,58 @@ TEST(frmHelp, ShowsTheProgramsVersionAndTexts) {
     }
   }
   EXPECT_TRUE(sawUsage);
-  // A fixed-size window.
-  EXPECT_EQ(help.minimumSize(), help.maximumSize());
+  EXPECT_EQ(help.Texts().size(), 6u);
+  EXPECT_EQ(help.Texts().front(), &help.VersionLabel());
+}
+
+// The height a text needs when wrapped at its label's width, measured apart
+// from the label.
+int WrappedHeight(const QLabel& label) {
+  const QRect room(0, 0, label.contentsRect().width(), 1 << 20);
+  return QFontMetrics(label.font())
+      .boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label.text())
+      .height();
+}
+
+TEST(frmHelp, EveryTextIsShownWholeAtSmallAndLargeFontsAndWidths) {
+  EnsureQtApp();
+  frmHelp& help = frmHelp::Instance();
+  const QFont original = help.font();
+  help.show();
+  for (const qreal points : {8.25, 16.0}) {
+    QFont font = original;
+    font.setPointSizeF(points);
+    help.setFont(font);
+    for (const int width : {help.minimumWidth(), LayoutToPixelsX(help, 7305)}) {
+      SCOPED_TRACE(std::to_string(points) + " pt, " + std::to_string(width) + " px");
+      help.resize(width, 10);  // as short as it will go
+      QCoreApplication::processEvents();
+      int previousBottom = -1;
+      for (const QLabel* label : help.Texts()) {
+        SCOPED_TRACE(label->text().left(30).toStdString());
+        EXPECT_GE(label->height(), WrappedHeight(*label));
+        EXPECT_GT(label->y(), previousBottom) << "texts never overlap";
+        EXPECT_TRUE(help.rect().contains(label->geometry())) << "inside the window";
+        previousBottom = label->geometry().bottom();
+      }
+      EXPECT_LT(help.Texts().back()->geometry().bottom(), help.height());
+    }
+  }
+  help.setFont(original);
+  help.close();
+}
+
+TEST(frmHelp, IsResizableAndEscOrEnterClosesIt) {
+  EnsureQtApp();
+  frmHelp& help = frmHelp::Instance();
+  EXPECT_LT(help.minimumWidth(), help.maximumWidth());
+  EXPECT_LT(help.minimumHeight(), help.maximumHeight());
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    frmHelp::Show();
+    ASSERT_TRUE(help.isVisible());
+    QTest::keyClick(&help, key);
+    EXPECT_FALSE(help.isVisible()) << key;
+  }
 }
 
 }  // namespace
