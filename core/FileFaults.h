@@ -19,6 +19,12 @@ struct FileFaults {
   // Asked before an output file is created: a nonzero errno refuses the
   // creation, as a read-only folder or file system would.
   static inline int (*refuseCreate)(const std::string& path) = nullptr;
+  // Called with the target just before a finished output is put in place, so
+  // that a test can let another writer get there first.
+  static inline void (*beforePlace)(const std::string& target) = nullptr;
+  // Writes outputs under a named temporary file, as on a file system that
+  // has no unnamed ones.
+  static inline bool namedTemporary = false;
 
   static void Reset() {
     failReadAtOffset = -1;
@@ -27,6 +33,8 @@ struct FileFaults {
     writeErrno = 28;
     beforeOpen = nullptr;
     refuseCreate = nullptr;
+    beforePlace = nullptr;
+    namedTemporary = false;
   }
 };
 

@@ -1,10 +1,14 @@
 #include "FileTools.h"
 
+#include <fcntl.h>
 #include <glob.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "FileFaults.h"
 #include "TrendError.h"
@@ -80,7 +84,97 @@ int NewFileRefusal(const std::string& path) {
   return 0;
 }
 
+bool RegularFileExists(const std::string& path) {
+  return UsablePath(path) && IsRegularFile(path.c_str());
+}
+
 bool RemoveFile(const std::string& path) {
   if (!UsablePath(path)) return false;
   return ::unlink(path.c_str()) == 0;
+}
+
+std::string MissingFileMessage(const std::string& path) {
+  struct stat info;
+  if (UsablePath(path) && ::stat(path.c_str(), &info) != 0 && errno == ENAMETOOLONG) {
+    return "File name too long: " + path;
+  }
+  return "File does not exist:" + path;
+}
+
+namespace {
+
+PathState::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return PathState::Kind::RegularFile;
+  if (S_ISDIR(mode)) return PathState::Kind::Folder;
+  if (S_ISFIFO(mode)) return PathState::Kind::Pipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return PathState::Kind::Device;
+  if (S_ISSOCK(mode)) return PathState::Kind::Socket;
+  return PathState::Kind::Other;
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+PathState InspectPath(const std::string& path) {
+  PathState state;
+  if (!UsablePath(path)) {
+    state.error = ENOENT;
+    return state;
+  }
+  struct stat name;
+  if (::lstat(path.c_str(), &name) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) state.error = errno;
+    return state;
+  }
+  state.exists = true;
+  state.isLink = S_ISLNK(name.st_mode);
+  state.nameDevice = name.st_dev;
+  state.nameInode = name.st_ino;
+  struct stat target;
+  if (!state.isLink) {
+    target = name;
+  } else if (::stat(path.c_str(), &target) != 0) {
+    return state;  // a dangling link, or links in a loop
+  }
+  state.kind = KindOf(target.st_mode);
+  state.device = target.st_dev;
+  state.inode = target.st_ino;
+  return state;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  if (!UsablePath(path)) return {};
+  std::string current = path;
+  // As many links as the system itself follows before it gives up with ELOOP.
+  constexpr int kMaxLinks = 40;
+  for (int hop = 0;; ++hop) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (hop == kMaxLinks) return {};
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return {};
+    std::string next(target, static_cast<std::size_t>(length));
+    current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  const std::string name = FileNameOf(current);
+  if (name.empty() || name == "." || name == "..") return CanonicalFolder(current);
+  const std::string folder = CanonicalFolder(FolderOf(current));
+  if (folder.empty()) return {};
+  return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+void EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,40 @@ bool FileExists(const std::string& path);
 // otherwise the error number that creating it would fail with: 70 for a folder
 // that refuses writing, 53 for a missing folder. Creates nothing.
 int NewFileRefusal(const std::string& path);
+// True when the name, taken as it stands (never as a pattern), is a regular
+// file or a link to one. The names the program derives itself are tested so.
+bool RegularFileExists(const std::string& path);
 
 // Deletes the file; true when it was deleted. Shows nothing.
 bool RemoveFile(const std::string& path);
+
+// The message for a file the user named that is not there: "File does not
+// exist:" and the path, or "File name too long: " when no file could have it.
+std::string MissingFileMessage(const std::string& path);
+
+// What stands at a path now, looked at without opening anything. The name
+// itself decides whether it exists (a dangling link exists); kind, device and
+// inode describe what the name leads to.
+struct PathState {
+  enum class Kind { Missing, RegularFile, Folder, Pipe, Device, Socket, Other };
+  bool exists = false;  // the name is taken, perhaps by a dangling link
+  bool isLink = false;
+  Kind kind = Kind::Missing;               // of what the name leads to
+  uint64_t nameDevice = 0, nameInode = 0;  // of the name itself (a link is not followed)
+  uint64_t device = 0, inode = 0;          // of what it leads to; 0 when Missing
+  int error = 0;  // errno when the name could not be looked at at all (ENAMETOOLONG, ...)
+};
+PathState InspectPath(const std::string& path);
+
+// Where a file written under `path` would land if the name were opened: links
+// at the path followed, a dangling one included, and the folder made
+// canonical. Empty when that cannot be worked out (a folder on the way is
+// missing, links in a loop).
+std::string ResolvedPath(const std::string& path);
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, so that no file the program opens later can take its number (and
+// get the messages meant for standard error). Standard input is opened for
+// writing only and the other two for reading only, so that using one still
+// fails as using a closed descriptor does.
+void EnsureStandardDescriptors();

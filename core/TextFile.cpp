@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "FileFaults.h"
 #include "TrendError.h"
@@ -26,6 +27,12 @@ TextFile::TextFile(const std::string& path) : path_(path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) RaiseError(ErrorNumberFromErrno(errno));
   fd_ = fd;
+  file_detail::CountOpen(1);
+  buffer_.reserve(kBufferSize);
+}
+
+TextFile::TextFile(int fd, std::string path) : path_(std::move(path)), fd_(fd) {
+  if (fd_ < 0) RaiseError(kErrBadFileNameOrNumber);
   file_detail::CountOpen(1);
   buffer_.reserve(kBufferSize);
 }

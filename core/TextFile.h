@@ -12,6 +12,9 @@ class TextFile {
  public:
   // Creates (or truncates) the file; fails with 70, 75 or 53 as the cause says.
   explicit TextFile(const std::string& path);
+  // Takes over a descriptor opened for writing (an output that another object
+  // names); `path` is the name it is known by.
+  TextFile(int fd, std::string path);
   // Closes without raising; call Close() to learn whether the last bytes landed.
   ~TextFile();
   TextFile(const TextFile&) = delete;
@@ -19,6 +22,7 @@ class TextFile {
 
   const std::string& Path() const { return path_; }
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
 
   void Write(std::string_view text);
   void Flush();

@@ -19,6 +19,8 @@ std::string ErrorDescription(int number) {
       return "File not found";
     case kErrDeviceIO:
       return "Device I/O error";
+    case kErrFileAlreadyExists:
+      return "File already exists";
     case kErrDiskFull:
       return "Disk full";
     case kErrPermissionDenied:
@@ -57,6 +59,8 @@ int ErrorNumberFromErrno(int err) {
       return kErrPathFileAccess;
     case EBADF:
       return kErrBadFileNameOrNumber;
+    case EEXIST:
+      return kErrFileAlreadyExists;
     default:
       return kErrDeviceIO;
   }

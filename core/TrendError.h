@@ -14,6 +14,7 @@ enum ErrorNumber : int {
   kErrBadFileNameOrNumber = 52,  // Bad file name or number
   kErrFileNotFound = 53,         // File not found
   kErrDeviceIO = 57,             // Device I/O error
+  kErrFileAlreadyExists = 58,    // File already exists
   kErrDiskFull = 61,             // Disk full
   kErrPermissionDenied = 70,     // Permission denied
   kErrPathFileAccess = 75,       // Path/File access error

@@ -168,4 +168,77 @@ TEST_F(FileToolsOnDisk, NewFileRefusalNamesWhatCreatingWouldMeet) {
   FileFaults::Reset();
 }
 
+// The pattern test is for names the user typed; RegularFileExists takes a
+// name as it stands.
+TEST_F(FileToolsOnDisk, RegularFileExistsNeverTakesTheNameAsAPattern) {
+  Make("b1.HST");
+  fs::create_directory(Path("folder"));
+  fs::create_symlink(Path("b1.HST"), Path("link"));
+  const std::pair<std::string, bool> cases[] = {
+      {Path("b1.HST"), true},
+      {Path("b[1].HST"), false},
+      {Path("b?.HST"), false},
+      {Path("*"), false},
+      {Path("folder"), false},
+      {Path("link"), true},
+      {"", false},
+  };
+  for (const auto& [path, exists] : cases) EXPECT_EQ(RegularFileExists(path), exists) << path;
+}
+
+TEST_F(FileToolsOnDisk, ResolvedPathFollowsLinksEvenDanglingOnes) {
+  const std::string real = fs::canonical(dir_).string();
+  fs::create_directory(Path("sub"));
+  Make("there");
+  fs::create_symlink("there", Path("toThere"));
+  fs::create_symlink("../missing", Path("sub/up"));
+  fs::create_symlink("sub/up", Path("viaSub"));
+  fs::create_symlink("loopB", Path("loopA"));
+  fs::create_symlink("loopA", Path("loopB"));
+  fs::create_symlink(real + "/sub", Path("subLink"));
+  const std::pair<std::string, std::string> cases[] = {
+      {Path("new.csv"), real + "/new.csv"},
+      {Path("toThere"), real + "/there"},
+      {Path("viaSub"), real + "/missing"},
+      {Path("subLink/../sub/x"), real + "/sub/x"},
+      {Path("loopA"), ""},
+      {Path("no/such/x"), ""},
+  };
+  for (const auto& [path, resolved] : cases) EXPECT_EQ(ResolvedPath(path), resolved) << path;
+}
+
+TEST_F(FileToolsOnDisk, InspectPathTellsTheNameFromWhatItLeadsTo) {
+  Make("file");
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", Path("toPipe"));
+  fs::create_symlink("missing", Path("dangling"));
+  using Kind = PathState::Kind;
+  struct Case {
+    std::string path;
+    bool exists, isLink;
+    Kind kind;
+    int error;
+  };
+  const Case cases[] = {
+      {Path("file"), true, false, Kind::RegularFile, 0},
+      {Path("toPipe"), true, true, Kind::Pipe, 0},
+      {Path("dangling"), true, true, Kind::Missing, 0},
+      {Path("missing"), false, false, Kind::Missing, 0},
+      {dir_.string(), true, false, Kind::Folder, 0},
+      {"/dev/null", true, false, Kind::Device, 0},
+      {Path(std::string(300, 'n')), false, false, Kind::Missing, ENAMETOOLONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const PathState state = InspectPath(c.path);
+    EXPECT_EQ(state.exists, c.exists);
+    EXPECT_EQ(state.isLink, c.isLink);
+    EXPECT_EQ(state.kind, c.kind);
+    EXPECT_EQ(state.error, c.error);
+  }
+  EXPECT_EQ(MissingFileMessage(Path(std::string(300, 'n'))),
+            "File name too long: " + Path(std::string(300, 'n')));
+  EXPECT_EQ(MissingFileMessage(Path("missing")), "File does not exist:" + Path("missing"));
+}
+
 }  // namespace
