@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "FileTools.h"
 #include "LayoutUnits.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
@@ -12,6 +13,9 @@
 #include "frmStatusBar.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor would otherwise be
+  // taken by a file the viewer opens, the CSV of a Save among them.
+  EnsureStandardDescriptors();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvane"));
   QApplication::setOrganizationName(QStringLiteral("Korvane"));

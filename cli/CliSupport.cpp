@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "FileTools.h"
+#include "TerminalProgress.h"
 
 std::optional<std::string> ParsedArgs::Value(std::string_view option) const {
   auto it = options.find(option);
@@ -40,14 +41,16 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
 }
 
 bool CheckFileExists(const std::string& path) {
-  if (FileExists(path)) return true;
-  WriteStderrLine("File does not exist:" + path);
+  // The shell has expanded any pattern already: the name is taken as it is.
+  if (RegularFileExists(path)) return true;
+  WriteStderrLine(MissingFileMessage(path));
   return false;
 }
 
 void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void WriteStderrLine(std::string_view text) {
+  ClearProgressLine();
   std::string line(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -38,11 +38,12 @@ struct ParsedArgs {
 // or repeated options and a missing option value raise UsageError.
 ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionDef>& defs);
 
-// Writes "File does not exist:" and the path to standard error and returns
-// false when FileExists says no.
+// Writes "File does not exist:" and the path (or that the name is too long)
+// to standard error and returns false when no regular file has the name.
 bool CheckFileExists(const std::string& path);
 
 // Writes bytes to standard output as they are (no line-end translation).
 void WriteStdout(std::string_view text);
-// Writes one line (text and LF) to standard error.
+// Writes one line (text and LF) to standard error, on a line of its own when
+// a progress line is showing.
 void WriteStderrLine(std::string_view text);

@@ -1,11 +1,9 @@
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "BinaryFile.h"
 #include "Commands.h"
 #include "ExportHistoryCsv.h"
+#include "ExportTarget.h"
 #include "FileTools.h"
 #include "TerminalProgress.h"
 #include "TrendFileOpening.h"
@@ -24,37 +22,6 @@ class CliExportWindow : public ExportWindow {
   std::string historyPath_;
   std::string report_;
 };
-
-bool AllDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// The same file when both exist; a name that does not exist yet is the same
-// when both names lead to one place.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  std::error_code ecA;
-  std::error_code ecB;
-  const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, ecA);
-  const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, ecB);
-  return !ecA && !ecB && placeA == placeB;
-}
-
-// True when the output is the history file itself or one of its numbered data
-// files, present or missing: --force never replaces a trend file, and a CSV
-// written under a missing data file's name would be read back as that data
-// file during the export.
-bool IsTrendFileOf(const std::string& output, const std::string& historyPath) {
-  if (SameFile(output, historyPath)) return true;
-  std::string extension = FileExtension(output);
-  if (!AllDigits(extension)) return false;
-  return SameFile(output, StripExtension(historyPath) + "." + extension);
-}
 
 std::string HistoryReport(const std::string& path) {
   BinaryFile file(path);
@@ -75,25 +42,27 @@ int RunExport(const ParsedArgs& args) {
   if (output.empty()) throw UsageError("option -o needs a file name");
   if (!CheckFileExists(path)) return kExitFailure;
 
-  std::error_code ec;
-  bool outputExists = std::filesystem::exists(output, ec);
-  if (IsTrendFileOf(output, path)) {
-    WriteStderrLine((outputExists ? "Will not write over a trend file: "
-                                  : "Will not write to the name of a trend file: ") +
-                    output);
+  // Nothing is read before the output place is known to be fit: a trend file,
+  // a folder or a pipe is refused even with --force.
+  const ExportTarget target = CheckExportTarget(output, path);
+  if (!target.refusal.empty()) {
+    WriteStderrLine(target.refusal);
     return kExitFailure;
   }
-  if (outputExists && !args.Has("--force")) {
+  const bool force = args.Has("--force");
+  if (target.exists && !force) {
     WriteStderrLine("Output file already exists: " + output + " (--force replaces it)");
     return kExitFailure;
   }
 
   InstallInterruptHandler();
+  RemoveOutputOnFatalSignals();
   // The CSV file begins with the report the viewer would show for the file.
   CliExportWindow window(path, HistoryReport(path));
   TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
   ScopedStatusBar statusBar(progress);
-  ExportOutcome outcome = ExportHistoryCsv(output, window);
+  ExportOutcome outcome = ExportHistoryCsv(
+      output, window, force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);
   progress.Hide();
   switch (outcome) {
     case ExportOutcome::Saved:

@@ -6,13 +6,44 @@
 #include <cstdio>
 #include <string>
 
+#include "OutputFile.h"
 #include "StringTools.h"
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+// The window whose line is on the terminal now, if any.
+TerminalProgressWindow* drawing = nullptr;
+
+// Ends the program by the signal's own default action, without the temporary
+// file of an export still being written.
+void EndBySignal(int signal) {
+  RemovePendingOutput();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);  // delivered when the handler returns
+}
+
+// The first Ctrl-C asks to cancel; a second one ends the program at once.
+extern "C" void OnInterrupt(int signal) {
+  if (interrupted) {
+    EndBySignal(signal);
+    return;
+  }
+  interrupted = 1;
+}
+
+extern "C" void OnFatalSignal(int signal) { EndBySignal(signal); }
+
+// Installs the handler unless the caller set the signal to be ignored.
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction previous {};
+  if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
 
 void WriteStderr(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -24,11 +55,7 @@ void WriteStderr(const std::string& text) {
 void InstallInterruptHandler() {
   struct sigaction previous {};
   if (sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  Handle(SIGINT, OnInterrupt);
   // A SIGINT blocked by whoever started us would never reach the handler.
   sigset_t set;
   sigemptyset(&set);
@@ -38,7 +65,22 @@ void InstallInterruptHandler() {
 
 bool InterruptRequested() { return interrupted != 0; }
 
-TerminalProgressWindow::~TerminalProgressWindow() { ClearLine(); }
+void RemoveOutputOnFatalSignals() {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) Handle(signal, OnFatalSignal);
+}
+
+void ClearProgressLine() {
+  if (drawing) drawing->ClearLine();
+}
+
+TerminalProgressWindow::TerminalProgressWindow(bool draw) : draw_(draw) {
+  if (draw_) drawing = this;
+}
+
+TerminalProgressWindow::~TerminalProgressWindow() {
+  ClearLine();
+  if (drawing == this) drawing = nullptr;
+}
 
 void TerminalProgressWindow::Hide() {
   ClearLine();

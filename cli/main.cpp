@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "Commands.h"
+#include "FileTools.h"
 #include "MessageBoxes.h"
 #include "StringTools.h"
+#include "TerminalProgress.h"
 #include "TrendError.h"
 #include "Version.h"
 
@@ -37,6 +39,16 @@ const std::vector<Command>& Commands() {
 }
 
 namespace {
+
+// Messages of the readers and the export, each on a line of its own even while
+// a progress line is showing.
+class CliMessageBoxes : public StderrMessageBoxes {
+ public:
+  MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
+    ClearProgressLine();
+    return StderrMessageBoxes::Show(text, buttons, icon);
+  }
+};
 
 std::string UsageText() {
   std::string text = "Usage: korvane-cli COMMAND ...\n       korvane-cli --help | --version\n\n";
@@ -97,34 +109,39 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
   return kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (words.empty()) return UsageFailure("no command given");
-  if (words[0] == "--help" || words[0] == "-h") {
-    std::fputs(UsageText().c_str(), stdout);
-    return kExitOk;
-  }
-  if (words[0] == "--version") {
-    std::fputs(VersionText().c_str(), stdout);
-    return kExitOk;
-  }
-  const Command* command = FindCommand(words[0]);
-  if (command == nullptr) return UsageFailure("unknown command: " + words[0]);
-  words.erase(words.begin());
-  if (AsksForHelp(words)) {
-    std::fputs(UsageText().c_str(), stdout);
-    return kExitOk;
-  }
-
-  StderrMessageBoxes messageBoxes;
-  SetMessageBoxes(&messageBoxes);
-  int status = RunCommand(*command, words);
-  SetMessageBoxes(nullptr);
+// The status once standard output has been written out: a failed write turns
+// success into failure, with a message.
+int FlushStdout(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     WriteStderrLine("korvane-cli: could not write standard output");
     if (status == kExitOk) status = kExitFailure;
   }
   return status;
+}
+
+int PrintText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return FlushStdout(kExitOk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor would otherwise be
+  // taken by the CSV file, and messages would land inside it.
+  EnsureStandardDescriptors();
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (words.empty()) return UsageFailure("no command given");
+  if (words[0] == "--help" || words[0] == "-h") return PrintText(UsageText());
+  if (words[0] == "--version") return PrintText(VersionText());
+  const Command* command = FindCommand(words[0]);
+  if (command == nullptr) return UsageFailure("unknown command: " + words[0]);
+  words.erase(words.begin());
+  if (AsksForHelp(words)) return PrintText(UsageText());
+
+  CliMessageBoxes messageBoxes;
+  SetMessageBoxes(&messageBoxes);
+  int status = RunCommand(*command, words);
+  SetMessageBoxes(nullptr);
+  return FlushStdout(status);
 }

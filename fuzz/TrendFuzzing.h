@@ -26,6 +26,7 @@
 
 #include "BinaryFile.h"
 #include "ExportHistoryCsv.h"
+#include "ExportTarget.h"
 #include "FileFaults.h"
 #include "ListSamples.h"
 #include "MessageBoxes.h"
@@ -256,6 +257,7 @@ inline bool IsKnownErrorNumber(int number) {
     case kErrBadFileNameOrNumber:
     case kErrFileNotFound:
     case kErrDeviceIO:
+    case kErrFileAlreadyExists:
     case kErrDiskFull:
     case kErrPermissionDenied:
     case kErrPathFileAccess:
@@ -412,6 +414,8 @@ inline RunResult CheckTrendExport(const std::string& hstPath, const std::string&
     ReportStage(result, hstPath);
     const std::size_t messagesBefore = boxes.shown.size();
     FixedExportWindow exportWindow(hstPath, result.report);
+    // A place the export refuses is reported by its refusal, not by a number.
+    const std::string refusal = CheckExportTarget(csvPath, hstPath).refusal;
     const bool returned = RunStage(
         result, "export", [&] { result.outcome = ExportHistoryCsv(csvPath, exportWindow); });
     if (!returned) result.Violation("the export let an error through instead of reporting it");
@@ -425,8 +429,9 @@ inline RunResult CheckTrendExport(const std::string& hstPath, const std::string&
         std::count_if(exportMessages.begin(), exportMessages.end(),
                       [](const std::string& t) { return t.rfind("Saved data to: ", 0) == 0; });
     const bool errorShown =
-        std::any_of(exportMessages.begin(), exportMessages.end(),
-                    [](const std::string& t) { return t.rfind("Error #", 0) == 0; });
+        std::any_of(exportMessages.begin(), exportMessages.end(), [&](const std::string& t) {
+          return t.rfind("Error #", 0) == 0 || (!refusal.empty() && t == refusal);
+        });
     switch (result.outcome) {
       case ExportOutcome::Saved: {
         if (savedShown != 1 || exportMessages.back() != saved) {

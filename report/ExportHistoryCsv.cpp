@@ -5,13 +5,14 @@
 #include <optional>
 
 #include "BinaryFile.h"
+#include "ExportTarget.h"
 #include "FileTools.h"
 #include "ListSamples.h"
 #include "MessageBoxes.h"
+#include "OutputFile.h"
 #include "ProgressWindow.h"
 #include "RecordKind.h"
 #include "StringTools.h"
-#include "TextFile.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
 
@@ -31,8 +32,8 @@ std::string DataFileName(const std::string& base, int32_t j) {
 }
 
 // Runs the export; failures raise. The CSV file is closed here on every way
-// out (by its destructor when a failure unwinds).
-bool WriteExport(const std::string& path, ExportWindow& window) {
+// out, and given up when a failure unwinds.
+bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule) {
   const std::string historyPath = window.FileBoxText();
   CurrentHst = std::make_shared<clsHST>();
   {
@@ -44,7 +45,8 @@ bool WriteExport(const std::string& path, ExportWindow& window) {
   const int32_t version = CurrentHst->MasterHeader()->Version;
 
   window.SetBusyPointer(true);
-  TextFile csv(path);
+  OutputFile output(path, rule);
+  TextFile& csv = output.Text();
   csv.Write(window.ReportText());
   csv.Write("\r\n");
   csv.Write(ColumnLine(version));
@@ -54,7 +56,8 @@ bool WriteExport(const std::string& path, ExportWindow& window) {
   bool cancelled = false;
   for (int32_t j = 0; j < nFiles && !cancelled; ++j) {
     const std::string name = DataFileName(base, j);
-    if (!FileExists(name)) continue;
+    // The derived name is a name, not a pattern: "Tank[1].001" is never Tank1.001.
+    if (!RegularFileExists(name)) continue;
     BinaryFile data(name);
     LoadTrendFile(name, data);
     int32_t start = 1;
@@ -64,17 +67,23 @@ bool WriteExport(const std::string& path, ExportWindow& window) {
     cancelled = result.Ending == ListEnding::Cancelled;
   }
   StatusBar().Hide();
-  csv.Close();
+  // A cancelled export keeps what it wrote under the name as well.
+  output.Commit();
   return cancelled;
 }
 
 }  // namespace
 
-ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window) {
+ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule) {
+  const ExportTarget target = CheckExportTarget(path, window.FileBoxText());
+  if (!target.refusal.empty()) {
+    MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
+    return ExportOutcome::Failed;
+  }
   std::optional<TrendError> failure;
   bool cancelled = false;
   try {
-    cancelled = WriteExport(path, window);
+    cancelled = WriteExport(path, window, rule);
   } catch (const TrendError& e) {
     failure = e;
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "OutputFile.h"
+
 // What the export needs of the window that starts it.
 class ExportWindow {
  public:
@@ -15,6 +17,10 @@ enum class ExportOutcome { Saved, Cancelled, Failed };
 
 // Writes the report, the column line and the samples of every existing data
 // file of the history file named in the window's file box to the CSV at path.
-// Failures are shown as "Error #" messages; the outcome tells the caller how it
-// ended.
-ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window);
+// The CSV takes its name only when the export ends (saved or cancelled), by
+// the rule: by default it replaces the file that stood at path when the
+// export began. A place that CheckExportTarget refuses is refused with its
+// message. Failures are shown as "Error #" messages; the outcome tells the
+// caller how it ended.
+ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,
+                               ReplaceRule rule = ReplaceRule::ReplaceAgreed);

@@ -22,7 +22,9 @@ void ReportUnknownVersion(int probe) {
 void clsDataHeader::Load(BinaryFile& FileNo) {
   const int64_t length = FileNo.Length();
   // FileSize is 32 bits; a longer file would give a wrong sample count.
-  if (length > std::numeric_limits<int32_t>::max()) RaiseError(kErrOverflow);
+  if (length > std::numeric_limits<int32_t>::max()) {
+    throw TrendError(kErrOverflow, ErrorDescription(kErrOverflow) + ": data file of 2 GiB or more");
+  }
   const auto fileSize = static_cast<int32_t>(length);
   FileSize = fileSize;
 

@@ -343,7 +343,7 @@ void frmReader::OpenFile() {
     const std::string path = FileBoxText();
     QCoreApplication::processEvents();
     if (!FileExists(path)) {
-      MsgBox("File does not exist:" + path, MsgButtons::Ok, MsgIcon::Error);
+      MsgBox(MissingFileMessage(path), MsgButtons::Ok, MsgIcon::Error);
       return;
     }
     file.emplace(path);

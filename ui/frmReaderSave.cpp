@@ -3,6 +3,7 @@
 
 #include "CommonDialog.h"
 #include "ExportHistoryCsv.h"
+#include "ExportTarget.h"
 #include "FileTools.h"
 #include "MessageBoxes.h"
 #include "ReaderCommands.h"
@@ -38,6 +39,13 @@ void frmReader::cmdSaveAs_Click() {
 }
 
 void frmReader::SaveTo(const std::string& csvPath) {
+  // A trend file, a folder or a pipe under the CSV's name is refused before
+  // anything opens it.
+  const ExportTarget target = CheckExportTarget(csvPath, openedHistory_);
+  if (!target.refusal.empty()) {
+    MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
+    return;
+  }
   // A folder that refuses the file (a read-only share, no permission) is told
   // before anything is touched, with the path, and Save As is offered.
   if (const int refusal = NewFileRefusal(csvPath)) {
@@ -48,12 +56,10 @@ void frmReader::SaveTo(const std::string& csvPath) {
     }
     return;
   }
-  if (FileExists(csvPath)) {
-    if (MsgBox("File already exists. Do you wish to overwrite it?", MsgButtons::OkCancel,
-               MsgIcon::None) != MsgAnswer::Ok) {
-      return;
-    }
-    RemoveFile(csvPath);
+  // A file the user agrees to replace stays until the new one takes its place.
+  if (target.exists && MsgBox("File already exists. Do you wish to overwrite it?",
+                              MsgButtons::OkCancel, MsgIcon::None) != MsgAnswer::Ok) {
+    return;
   }
 
   ExportOutcome outcome = ExportOutcome::Failed;
@@ -61,7 +67,8 @@ void frmReader::SaveTo(const std::string& csvPath) {
     BusyScope busy(*this, false);
     OpenedTrend trend(*this, openedHistory_);
     try {
-      outcome = ExportHistoryCsv(csvPath, trend);
+      outcome = ExportHistoryCsv(
+          csvPath, trend, target.exists ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);
     } catch (...) {
       // The export reports its own failures; this only keeps one that slipped
       // through from ending the program.

@@ -3,10 +3,13 @@
 // Trend fixtures and in-process counterparts of the commands, so that what the
 // program prints can be held against what the library gives for the same file.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "BinaryFile.h"
+#include "ExportHistoryCsv.h"
 #include "MessageRecorder.h"
 #include "TankFixture.h"
 #include "TrendFileOpening.h"
@@ -57,6 +60,29 @@ inline std::string DescribeInProcess(const std::string& path, RecordingBoxes* bo
   }
   if (boxes) boxes->shown = recorder.shown;
   return report;
+}
+
+// The window of an in-process export: the history file and its report.
+class InProcessWindow : public ExportWindow {
+ public:
+  explicit InProcessWindow(std::string path)
+      : path_(std::move(path)), report_(DescribeInProcess(path_)) {}
+  std::string FileBoxText() const override { return path_; }
+  std::string ReportText() const override { return report_; }
+  void SetBusyPointer(bool) override {}
+
+ private:
+  std::string path_;
+  std::string report_;
+};
+
+// The CSV that the export writes for the history file when the viewer's pane
+// holds its report.
+inline std::string ExportedInProcess(const std::string& historyPath, const std::string& csvPath) {
+  InProcessWindow window(historyPath);
+  MessageRecorder quiet;
+  EXPECT_EQ(ExportHistoryCsv(csvPath, window), ExportOutcome::Saved);
+  return trendwriter::ReadFileBytes(csvPath);
 }
 
 inline int Lines(const std::string& text, const std::string& end = "\n") {

@@ -17,6 +17,39 @@ struct CliRunOptions {
   bool sigintPending = false;
   // Folder the program starts in; empty: the test's own.
   std::string workDir;
+  // Standard descriptors (1, 2) the program starts with closed, as under
+  // `>&-` and `2>&-`.
+  std::vector<int> closed;
+  // Where standard output goes instead of a file the runner reads back
+  // ("/dev/full" for a full disk).
+  std::string stdoutPath;
+  // Standard error is a terminal (a pseudo-terminal the runner reads).
+  bool stderrTerminal = false;
 };
 
 CliResult RunCli(const std::vector<std::string>& args, CliRunOptions options = {});
+
+// A run started and not yet waited for, whose standard error is a pipe the
+// runner fills before the start so that only `room` bytes fit: the program
+// writes messages until the next one no longer fits, and waits there until
+// ReleaseAndWait reads the pipe.
+class CliProcess {
+ public:
+  CliProcess(const std::vector<std::string>& args, std::size_t room);
+  ~CliProcess();
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  // Waits until the pipe is full: the program has written messages that fill
+  // the room and now waits at the next one. False when it ended instead.
+  bool WaitUntilHeld();
+  // Reads the pipe to its end, waits for the program and returns what it
+  // wrote to standard error (without the filler).
+  CliResult ReleaseAndWait();
+
+ private:
+  int pid_ = -1;
+  int err_ = -1;
+  int capacity_ = 0;
+  std::size_t filler_ = 0;
+};

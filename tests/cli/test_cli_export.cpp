@@ -11,30 +11,11 @@
 
 namespace {
 
+using clitest::ExportedInProcess;
 using clitest::HistoryBytes;
 using clitest::Ramp;
 using clitest::TankDataBytes;
 using trendwriter::ReadFileBytes;
-
-class InProcessWindow : public ExportWindow {
- public:
-  explicit InProcessWindow(std::string path) : path_(std::move(path)) {}
-  std::string FileBoxText() const override { return path_; }
-  std::string ReportText() const override { return clitest::DescribeInProcess(path_); }
-  void SetBusyPointer(bool) override {}
-
- private:
-  std::string path_;
-};
-
-// The CSV that the export writes for the history file when the viewer's pane
-// holds its report.
-std::string ExportedInProcess(const std::string& historyPath, const std::string& csvPath) {
-  clitest::MessageRecorder quiet;
-  InProcessWindow window(historyPath);
-  EXPECT_EQ(ExportHistoryCsv(csvPath, window), ExportOutcome::Saved);
-  return ReadFileBytes(csvPath);
-}
 
 // FLOW.HST with three data files, of which 001 is missing.
 class CliExport : public ::testing::Test {

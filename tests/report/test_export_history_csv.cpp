@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,14 @@ class ExportTest : public ::testing::Test {
   }
   std::string CsvPath() const { return dir_.PathOf("TREND.csv"); }
   std::string Csv() const { return trendwriter::ReadFileBytes(CsvPath()); }
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   ExportOutcome Run() {
     const ExportOutcome outcome = ExportHistoryCsv(CsvPath(), window_);
@@ -234,9 +244,10 @@ TEST_F(ExportTest, DataFileThatCannotBeOpened) {
     if (path.ends_with(".001")) std::remove(path.c_str());
   };
   ExpectFailure(Run(), "Error #53 " + ErrorDescription(53));
-  // What was written before stays.
-  EXPECT_EQ(Csv(),
-            "REPORT\r\nlast line\r\n" + kColumns5 + "01/02/2005 10:00:00.000 GMT,1,0.003125 %\r\n");
+  // A failed export is given up whole: no CSV with part of the trend, and no
+  // temporary file beside it.
+  EXPECT_FALSE(RegularFileExists(CsvPath()));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TREND.000", "TREND.HST"}));
   EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
 }
 
@@ -256,7 +267,9 @@ TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
   dir_.Write("TREND.000", DataFile(Periodic(), std::vector<int16_t>(30000, 1)));
   dir_.Write("TREND.001", DataFile(Periodic(), {2}));
   // Fails in the middle of the first data file's lines, and, with a small
-  // trend, only when the CSV file is closed.
+  // trend, only when the CSV file is written out at the end. The CSV that
+  // stood there before is kept as it was.
+  dir_.Write("TREND.csv", "the last export");
   for (int64_t after : {int64_t{500'000}, int64_t{60}}) {
     SCOPED_TRACE(after);
     messages_.shown.clear();
@@ -264,7 +277,9 @@ TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
     FileFaults::failWriteAfterBytes = after;
     if (after == 60) WriteHistory(0, 1);
     ExpectFailure(Run(), "Error #61 " + ErrorDescription(61));
-    EXPECT_EQ(static_cast<int64_t>(Csv().size()), after);  // the partial file stays
+    EXPECT_EQ(Csv(), "the last export");
+    EXPECT_EQ(FolderNames(),
+              (std::vector<std::string>{"TREND.000", "TREND.001", "TREND.HST", "TREND.csv"}));
     EXPECT_EQ(window_.pointerChanges.back(), false);
   }
 }

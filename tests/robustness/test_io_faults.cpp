@@ -122,7 +122,43 @@ TEST_F(IoFaults, AWriteThatFailsAtAChosenByteIsNeverTakenForASave) {
   EXPECT_EQ(static_cast<int64_t>(trendwriter::ReadFileBytes(CsvPath()).size()), total);
 }
 
-TEST_F(IoFaults, ARealFullDiskIsReported) { ExpectFailedWith(Export("/dev/full"), kErrDiskFull); }
+// /dev/full itself is refused as an export's target (it is a device), so the
+// CSV lines of a data file are written straight to it.
+// However an export ends, no temporary file is left beside its CSV (the check
+// runs leave only TREND.csv), with an unnamed file and with a hidden temporary
+// name alike; a failed export leaves no CSV, and a cancelled one keeps its
+// lines under the CSV's name.
+TEST_F(IoFaults, NoEndingOfAnExportLeavesATemporaryFile) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "hidden temporary name" : "unnamed file");
+    FileFaults::namedTemporary = named;
+    FileFaults::failReadAtOffset = 1500;
+    ExpectFailedWith(Export(), kErrDeviceIO);
+    EXPECT_FALSE(std::filesystem::exists(CsvPath()));
+    FileFaults::failReadAtOffset = -1;
+
+    FileFaults::failWriteAfterBytes = 5000;
+    ExpectFailedWith(Export(), kErrDiskFull);
+    EXPECT_FALSE(std::filesystem::exists(CsvPath()));
+    FileFaults::failWriteAfterBytes = -1;
+
+    trendfuzz::WatchingProgress cancelling;
+    cancelling.onUpdate = [&cancelling] { cancelling.PressCancel(); };
+    const RunResult cancelled = trendfuzz::CheckTrendInput(dir_, input_, &cancelling);
+    EXPECT_TRUE(cancelled.Clean()) << cancelled.Describe();
+    EXPECT_EQ(cancelled.outcome, ExportOutcome::Cancelled);
+    const std::string kept = trendwriter::ReadFileBytes(CsvPath());
+    EXPECT_NE(kept.find("Time,Raw Value,Scaled Value,Description,State\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(IoFaults, ARealFullDiskIsReported) {
+  const std::string path = dir_.PathOf("TREND.000");
+  trendfuzz::WriteWholeFile(path, trendseeds::DataFileBytes(5, false, 1000));
+  const RunResult r = trendfuzz::CheckDataFile(path, "/dev/full");
+  EXPECT_TRUE(r.Clean()) << r.Describe();
+  EXPECT_EQ(r.errors, (std::vector<int>{kErrDiskFull}));
+}
 
 // What another program may do to a trend file between the export's existence
 // test and its open.
@@ -182,7 +218,9 @@ TEST_F(IoFaults, AHistoryFileThatCannotBeOpenedIsReported) {
   }
 }
 
-// Places where even root cannot create the CSV file.
+// Places where even root cannot create the CSV file. (A folder, a pipe or a
+// device at the path is refused before anything is opened: see the output
+// targets of the command-line tests.)
 TEST_F(IoFaults, AnOutputPlaceThatCannotBeWrittenIsReported) {
   trendfuzz::ScratchDir out;
   trendfuzz::WriteWholeFile(out.PathOf("plain"), "a regular file");
@@ -193,7 +231,6 @@ TEST_F(IoFaults, AnOutputPlaceThatCannotBeWrittenIsReported) {
   };
   const Case cases[] = {
       {out.PathOf("plain/TREND.csv"), kErrPathFileAccess, "the folder is a regular file"},
-      {out.Path(), kErrPathFileAccess, "the path is a folder"},
       {out.PathOf("missing/TREND.csv"), kErrFileNotFound, "the folder does not exist"},
       {"/proc/korvane-robustness.csv", kErrFileNotFound, "proc takes no new files"},
       {"/sys/korvane-robustness.csv", kErrPermissionDenied, "sysfs refuses even root"},

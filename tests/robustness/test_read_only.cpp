@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,13 @@ void ExpectUnchanged(const std::string& path, const FileState& before) {
 }
 
 // At every progress update the engine still holds the trend file it reads:
-// look at the access mode of every descriptor into the folder but the CSV.
+// look at the access mode of every descriptor into the folder that leads to
+// one of the trend files (the export's own output is not one).
 class AccessModeWatcher : public trendfuzz::WatchingProgress {
  public:
-  AccessModeWatcher(std::string folder, std::string csvPath)
-      : folder_(std::move(folder)), csvPath_(std::move(csvPath)) {
+  AccessModeWatcher(std::string folder, const std::vector<trendfuzz::TrendFile>& files)
+      : folder_(std::move(folder)) {
+    for (const trendfuzz::TrendFile& file : files) trendPaths_.push_back(file.path);
     onUpdate = [this] { Look(); };
   }
   int trendDescriptorsSeen = 0;
@@ -52,13 +55,15 @@ class AccessModeWatcher : public trendfuzz::WatchingProgress {
  private:
   void Look() {
     for (const trendfuzz::OpenDescriptor& d : trendfuzz::DescriptorsInto(folder_)) {
-      if (d.target == csvPath_ || d.target.ends_with(".csv")) continue;
+      if (std::find(trendPaths_.begin(), trendPaths_.end(), d.target) == trendPaths_.end()) {
+        continue;
+      }
       ++trendDescriptorsSeen;
       if (d.accessMode != O_RDONLY) writable.push_back(d.target);
     }
   }
   std::string folder_;
-  std::string csvPath_;
+  std::vector<std::string> trendPaths_;
 };
 
 TEST(ReadOnly, ABinaryFileHoldsItsTrendFileForReadingOnly) {
@@ -85,7 +90,7 @@ TEST(ReadOnly, OpeningListingAndExportingEveryLayoutChangesNoTrendFile) {
     const std::vector<std::string> names = trendfuzz::FolderNames(dir.Path());
     const std::string csvPath = dir.PathOf("TREND.csv");
 
-    AccessModeWatcher watcher(dir.Path(), csvPath);
+    AccessModeWatcher watcher(dir.Path(), files);
     for (std::size_t i = 1; i < files.size(); ++i) {
       const RunResult listed =
           trendfuzz::CheckDataFile(files[i].path, dir.PathOf("lines.csv"), &watcher);
