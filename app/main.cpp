@@ -1,22 +1,44 @@
-// The viewer: shows the main window centred on the screen; closing it ends the
-// program.
+// The viewer: `korvane [FILE]` shows the main window (where it was left, else
+// centred on the screen) and opens FILE in it as the Open dialog would;
+// `--help` and `--version` print and exit. Closing the window ends the program.
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
+#include <string>
+#include <vector>
 
 #include "FileTools.h"
 #include "LayoutUnits.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
 #include "QtMessageBoxes.h"
+#include "ViewerArguments.h"
 #include "frmReader.h"
 #include "frmStatusBar.h"
+
+namespace {
+
+std::vector<std::string> Words(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed standard descriptor would otherwise be
   // taken by a file the viewer opens, the CSV of a Save among them.
   EnsureStandardDescriptors();
-  QApplication app(argc, argv);
+  // --help and --version answer before the window system is reached, so they
+  // work without a display.
+  const ViewerArguments early = ParseViewerArguments(Words(argc, argv));
+  if (early.action == ViewerArguments::Action::Help ||
+      early.action == ViewerArguments::Action::Version) {
+    return ReportViewerArguments(early);
+  }
+  QApplication app(argc, argv);  // takes its own options (-platform, -style, ...) out of argv
+  const ViewerArguments arguments = ParseViewerArguments(Words(argc, argv));
+  if (arguments.action != ViewerArguments::Action::Run) return ReportViewerArguments(arguments);
   QApplication::setApplicationName(QStringLiteral("Korvane"));
   QApplication::setOrganizationName(QStringLiteral("Korvane"));
   QApplication::setDesktopFileName(QStringLiteral("org.korvane.Korvane"));
@@ -30,8 +52,12 @@ int main(int argc, char** argv) {
   {
     frmReader window;
     window.setWindowIcon(QApplication::windowIcon());
-    CentreOnScreen(window);
+    if (!window.PlacementRestored()) CentreOnScreen(window);
     window.show();
+    // The file opens once the window is up, as if chosen in the Open dialog.
+    if (!arguments.file.empty()) {
+      QTimer::singleShot(0, &window, [&window, &arguments] { window.OpenPath(arguments.file); });
+    }
     exitCode = QApplication::exec();
   }
 

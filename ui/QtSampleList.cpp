@@ -1,9 +1,12 @@
 #include "QtSampleList.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -154,15 +157,69 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
   return {static_cast<int>(x + 0.999) + margin + 2, static_cast<int>(metrics.height() + 0.999) + 2};
 }
 
+int64_t SampleNumberOfListLine(const QString& line) {
+  const qsizetype point = line.indexOf(QStringLiteral(". "));
+  if (point <= 0) return 0;
+  bool ok = false;
+  const qlonglong number = line.left(point).toLongLong(&ok);
+  return ok ? number : 0;
+}
+
 QtSampleList::QtSampleList(QListView* view)
     : view_(view), model_(new SampleListModel(view)), delegate_(new TabStopDelegate(view)) {
   view_->setModel(model_);
   view_->setItemDelegate(delegate_);
   view_->setUniformItemSizes(true);
   view_->setLayoutMode(QListView::SinglePass);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Lines are selected as in any list (Shift/Ctrl-click, Ctrl+A) and copied
+  // as text with Ctrl+C or from the list's context menu.
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setWordWrap(false);
+  auto* copy = new QAction(QStringLiteral("&Copy"), view_);
+  copy->setObjectName(QStringLiteral("actCopyLines"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  QObject::connect(copy, &QAction::triggered, view_, [this] { CopySelection(); });
+  auto* selectAll = new QAction(QStringLiteral("Select &All"), view_);
+  selectAll->setObjectName(QStringLiteral("actSelectAllLines"));
+  selectAll->setShortcut(QKeySequence::SelectAll);
+  selectAll->setShortcutContext(Qt::WidgetShortcut);
+  QObject::connect(selectAll, &QAction::triggered, view_, [this] { view_->selectAll(); });
+  view_->addActions({copy, selectAll});
+  view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QString QtSampleList::SelectedText() const {
+  QList<int> rows;
+  for (const QModelIndex& index : view_->selectionModel()->selectedIndexes()) {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  QString text;
+  for (int row : rows) {
+    text += model_->Line(row);
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+void QtSampleList::CopySelection() const {
+  const QString text = SelectedText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+bool QtSampleList::SelectSample(int64_t sampleNo) {
+  model_->Flush();
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (SampleNumberOfListLine(model_->Line(row)) >= sampleNo) {
+      const QModelIndex index = model_->index(row);
+      view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+      return true;
+    }
+  }
+  return false;
 }
 
 void QtSampleList::SetVisible(bool visible) {

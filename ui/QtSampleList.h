@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,9 @@ class TabStopDelegate : public QStyledItemDelegate {
   std::vector<qreal> tabStops_;
 };
 
+// The sample number a list line starts with ("123. ..."), 0 when none.
+int64_t SampleNumberOfListLine(const QString& line);
+
 // The viewer's sample list (lstData) as the listing engine sees it.
 class QtSampleList : public SampleList {
  public:
@@ -91,6 +95,14 @@ class QtSampleList : public SampleList {
 
   int Count() const { return model_->Count(); }
   QString Item(int row) const { return model_->Line(row); }
+
+  // The selected lines in list order, each ended by a line feed: what Copy
+  // (Ctrl+C or the list's context menu) puts on the clipboard.
+  QString SelectedText() const;
+  void CopySelection() const;
+  // Selects the first line whose sample number is `sampleNo` or more, makes it
+  // current and scrolls it into the middle; false when no line qualifies.
+  bool SelectSample(int64_t sampleNo);
 
   // Clears the tab stops, then sets exactly the given ones, in dialog units
   // of the list's font (DialogUnitPixels).

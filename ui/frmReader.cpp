@@ -10,12 +10,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -137,7 +139,9 @@ frmReader::frmReader(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmReader"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
   setFont(WindowFont());
+  setAcceptDrops(true);  // a file dropped on the window opens
   CreateControls();
+  InstallKeys();
   Form_Load();
 }
 
@@ -159,6 +163,7 @@ void frmReader::CreateControls() {
       .picSplitter = {7440, 1440, 80, 6255},
       .lstData = {7560, 1440, 3855, 5910},
       .fraNavigation = {10440, 7440, 975, 255},
+      .lblPage = {7560, 7440, 2760, 255},
   };
 
   fraFile = new QFrame(this);
@@ -172,6 +177,14 @@ void frmReader::CreateControls() {
 
   txtfile = new QLineEdit(fraFile);
   txtfile->setObjectName(QStringLiteral("txtfile"));
+  // The recent files drop down from the file box's own arrow (or Alt+Down).
+  recentMenu_ = new QMenu(this);
+  recentMenu_->setObjectName(QStringLiteral("mnuRecent"));
+  QAction* recent = txtfile->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
+                                       QLineEdit::TrailingPosition);
+  recent->setObjectName(QStringLiteral("actRecent"));
+  recent->setToolTip(QStringLiteral("Recent files (Alt+Down)"));
+  connect(recent, &QAction::triggered, this, [this] { ShowRecentMenu(); });
 
   cmdOpen = new QPushButton(QStringLiteral("&Open..."), fraFile);
   cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
@@ -226,6 +239,12 @@ void frmReader::CreateControls() {
   fraNavigation->setObjectName(QStringLiteral("fraNavigation"));
   fraNavigation->hide();
 
+  // Where the listed page lies in the file, beside the page controls.
+  lblPage = new QLabel(this);
+  lblPage->setObjectName(QStringLiteral("lblPage"));
+  lblPage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblPage->hide();
+
   struct PageControl {
     ClickableLabel** label;
     const char* name;
@@ -260,7 +279,11 @@ void frmReader::CreateControls() {
     if (!cmdSaveAs->isHidden()) cmdSaveAs_Click();
   });
   connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  connect(chkShowData, &QCheckBox::toggled, this, [this] { chkShowData_Click(); });
+  connect(chkShowData, &QCheckBox::toggled, this, [this] {
+    chkShowData_Click();
+    ListAgain();
+  });
+  connect(chkHideInvalid, &QCheckBox::toggled, this, [this] { ListAgain(); });
   connect(lblFirst, &ClickableLabel::clicked, this, [this] { GoToPage(1); });
   connect(lblPrev, &ClickableLabel::clicked, this, [this] {
     GoToPage(static_cast<int32_t>(std::max<int64_t>(int64_t{PageStart} - kPageSize, 1)));
@@ -282,6 +305,7 @@ void frmReader::Form_Load() {
   chkHideInvalid->setChecked(HideInvalidFromSetting(
       settings.value(QStringLiteral("HideInvalid"), QStringLiteral("0")).toString()));
   PageStart = 1;
+  LoadDesktopSettings(settings);
   sampleList_->SetListTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
   SetRichTextWrap(rtfDescription, false);
 }
@@ -291,12 +315,11 @@ void frmReader::Form_Unload() {
   settings.setValue(QStringLiteral("LastFile"), txtfile->text());
   settings.setValue(QStringLiteral("HideInvalid"),
                     chkHideInvalid->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  SaveDesktopSettings(settings);
   settings.sync();
 }
 
-std::string frmReader::FileBoxText() const {
-  return QFile::encodeName(txtfile->text()).toStdString();
-}
+std::string frmReader::FileBoxText() const { return fileBoxPath_.Get(*txtfile); }
 
 std::string frmReader::ReportText() const {
   QString text = rtfDescription->toPlainText();
@@ -329,18 +352,18 @@ void frmReader::cmdOpen_Click() {
     chosen = ShowOpenDialog(std::nullopt, FileBoxText(), kOpenFilter, kOpenFlags, readOnly);
   }
   if (chosen.empty()) return;
-  txtfile->setText(QFile::decodeName(QByteArray::fromStdString(chosen)));
-  PageStart = 1;
-  OpenFile();
+  OpenPath(chosen);
 }
 
-void frmReader::OpenFile() {
+void frmReader::OpenFile() { OpenFileAt(FileBoxText()); }
+
+void frmReader::OpenFileAt(const std::string& path) {
   if (busy_) return;
   BusyScope busy(*this, true);
   std::optional<BinaryFile> file;
+  std::optional<ListResult> listing;
   try {
     sampleList_->Clear();
-    const std::string path = FileBoxText();
     QCoreApplication::processEvents();
     if (!FileExists(path)) {
       MsgBox(MissingFileMessage(path), MsgButtons::Ok, MsgIcon::Error);
@@ -353,15 +376,16 @@ void frmReader::OpenFile() {
     // Save exports the trend whose report is on screen, whatever the file box
     // says by then.
     openedHistory_ = !report.empty() && IsHistoryFile(path) ? path : std::string();
+    ShownFile(path, !report.empty(), !IsHistoryFile(path));
     int32_t result = 0;
     if (!report.empty()) {
       if (!IsHistoryFile(path)) {
         cmdSave->hide();
         cmdSaveAs->hide();
         if (chkShowData->isChecked()) {
-          result = ListSamples(CurrentDataFile, sampleList_.get(), PageStart, *file, nullptr, 0, 0,
-                               chkHideInvalid->isChecked())
-                       .Value;
+          listing = ListSamples(CurrentDataFile, sampleList_.get(), PageStart, *file, nullptr, 0,
+                                0, chkHideInvalid->isChecked());
+          result = listing->Value;
           StatusBar().Hide();
         }
       } else {
@@ -371,6 +395,7 @@ void frmReader::OpenFile() {
     }
     file.reset();
     SetBrowseVisibility(result);
+    ShowListing(listing);
   } catch (...) {
     file.reset();
     ReportFailure();
@@ -380,6 +405,7 @@ void frmReader::OpenFile() {
 void frmReader::SetBrowseVisibility(int32_t MaxIndex) {
   if (MaxIndex == 0) {
     fraNavigation->hide();
+    lblPage->hide();
     return;
   }
   fraNavigation->show();
@@ -488,13 +514,17 @@ void frmReader::Form_Resize() {
   r.fraNavigation.left = r.lstData.left + r.lstData.width - r.fraNavigation.width;
   r.lstData.height = r.rtfDescription.height - r.fraNavigation.height - kMargin;
   r.fraNavigation.top = r.lstData.top + r.lstData.height + kMargin;
+  r.lblPage.left = r.lstData.left;
+  r.lblPage.top = r.fraNavigation.top;
+  r.lblPage.width = r.fraNavigation.left - r.lstData.left - kMargin;
 
   const std::pair<QWidget*, const UnitRect&> laidOut[] = {
       {fraFile, r.fraFile},         {txtfile, r.txtfile},
       {cmdOpen, r.cmdOpen},         {cmdHelp, r.cmdHelp},
       {cmdSave, r.cmdSave},         {cmdSaveAs, r.cmdSaveAs},
       {picSplitter, r.picSplitter}, {rtfDescription, r.rtfDescription},
-      {lstData, r.lstData},         {fraNavigation, r.fraNavigation}};
+      {lstData, r.lstData},         {fraNavigation, r.fraNavigation},
+      {lblPage, r.lblPage}};
   for (const auto& [control, rect] : laidOut) {
     PlaceInLayoutUnits(*control, rect);
   }

@@ -5,18 +5,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CommonDialog.h"
 #include "ExportHistoryCsv.h"
+#include "FileNames.h"
+#include "ListSamples.h"
 #include "LayoutUnits.h"
 #include "QtSampleList.h"
+#include "RecentFiles.h"
 
 class QCheckBox;
 class QFrame;
 class QLineEdit;
 class QListView;
+class QMenu;
+class QSettings;
 class QPlainTextEdit;
 class QPushButton;
 class QRubberBand;
@@ -67,6 +73,26 @@ class frmReader : public QWidget {
   // (0: no listing was made).
   void SetBrowseVisibility(int32_t MaxIndex);
 
+  // Opens `path` (bytes, as the file system names it) as if it had been chosen
+  // in the Open dialog: the file argument, a dropped file, a recent file.
+  void OpenPath(const std::string& path);
+  // Go to time (Ctrl+G): asks for a time and shows the page of the open data
+  // file that holds the first sample at or after it, with that line selected.
+  void GoToTime();
+  // The Go to time dialog (initial text) -> the text typed, nothing when
+  // cancelled. Tests put a script in its place.
+  using TimePromptFn = std::function<std::optional<QString>(const QString& initial)>;
+  void SetTimePrompt(TimePromptFn prompt) { timePrompt_ = std::move(prompt); }
+
+  const RecentFiles& Recent() const { return recent_; }
+  // The recent files' menu, filled when it opens (from the file box's button).
+  QMenu* RecentMenu() const { return recentMenu_; }
+  void ShowRecentMenu();
+  // True when the window's place came from the settings, so it is not centred.
+  bool PlacementRestored() const { return placementRestored_; }
+  // The data file whose report is shown; empty when none is.
+  const std::string& OpenDataFile() const { return openDataFile_; }
+
   // The splitter dropped on `target` (the report pane or the list) at x layout
   // units from the target's left edge; drops elsewhere do nothing.
   void SplitterDropped(QWidget* target, float x);
@@ -107,6 +133,8 @@ class frmReader : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -125,6 +153,20 @@ class frmReader : public QWidget {
   void cmdHelp_Click();
   void chkShowData_Click();
   void GoToPage(int32_t pageStart);
+  void OpenFileAt(const std::string& path);
+  // What the last open showed: the title, the recent list and the open data
+  // file follow the report pane.
+  void ShownFile(const std::string& path, bool reportShown, bool dataFile);
+  void ShowListing(const std::optional<ListResult>& listing);
+  // The check boxes: the open data file's current page listed again, or the
+  // list emptied when Show Data is unchecked.
+  void ListAgain();
+  // Keys of the window (frmReaderKeys.cpp).
+  void InstallKeys();
+  void PageKey(ClickableLabel* control);
+  // The settings beside "LastFile": recent files, window place, Show Data.
+  void LoadDesktopSettings(QSettings& settings);
+  void SaveDesktopSettings(QSettings& settings) const;
 
   float ToUnitsX(int pixels) const;
   float ToUnitsY(int pixels) const;
@@ -148,6 +190,8 @@ class frmReader : public QWidget {
   ClickableLabel* lblNext = nullptr;
   ClickableLabel* lblLast = nullptr;
   QRubberBand* splitterOutline_ = nullptr;
+  QLabel* lblPage = nullptr;
+  QMenu* recentMenu_ = nullptr;
 
   std::unique_ptr<QtSampleList> sampleList_;
   QShortcut* saveAsKey_ = nullptr;
@@ -155,6 +199,11 @@ class frmReader : public QWidget {
   OpenDialogFn openDialog_;
   SaveDialogFn saveDialog_;
   std::string openedHistory_;
+  TimePromptFn timePrompt_;
+  FileBoxPath fileBoxPath_;
+  RecentFiles recent_;
+  std::string openDataFile_;
+  bool placementRestored_ = false;
   bool busy_ = false;
   bool busyPointer_ = false;
   bool dragging_ = false;
@@ -164,7 +213,7 @@ class frmReader : public QWidget {
   struct ControlRects {
     UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSaveAs, cmdSave,
         cmdHelp;
-    UnitRect rtfDescription, picSplitter, lstData, fraNavigation;
+    UnitRect rtfDescription, picSplitter, lstData, fraNavigation, lblPage;
   } rects_;
 };
 

@@ -110,7 +110,7 @@ TEST_F(FrmReaderTest, SettingsSurviveACloseAndANewStart) {
   Start();
   EXPECT_EQ(Control<QLineEdit>("txtfile")->text(), "/plant/trends/FLOW.HST");
   EXPECT_TRUE(Control<QCheckBox>("chkHideInvalid")->isChecked());
-  EXPECT_TRUE(Control<QCheckBox>("chkShowData")->isChecked()) << "Show Data is not remembered";
+  EXPECT_FALSE(Control<QCheckBox>("chkShowData")->isChecked()) << "Show Data is remembered";
 
   Control<QCheckBox>("chkHideInvalid")->setChecked(false);
   Control<QLineEdit>("txtfile")->clear();

@@ -1,0 +1,111 @@
+#include "ViewerArguments.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "StringTools.h"
+#include "Version.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+}  // namespace
+
+ViewerArguments ParseViewerArguments(const std::vector<std::string>& words) {
+  ViewerArguments result;
+  std::vector<std::string> files;
+  std::string unknownOption;
+  bool optionsEnded = false;
+  // --help and --version win over anything else on the line, wherever they
+  // stand before "--", so that they answer even beside a mistyped option.
+  for (const std::string& word : words) {
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (word == "--help" || word == "-h")) {
+      result.action = ViewerArguments::Action::Help;
+      return result;
+    } else if (!optionsEnded && word == "--version") {
+      result.action = ViewerArguments::Action::Version;
+      return result;
+    } else if (!optionsEnded && IsOption(word)) {
+      if (unknownOption.empty()) unknownOption = word;
+    } else {
+      files.push_back(word);
+    }
+  }
+  if (!unknownOption.empty()) {
+    result.action = ViewerArguments::Action::Usage;
+    result.problem = "unknown option: " + unknownOption;
+  } else if (files.size() > 1) {
+    result.action = ViewerArguments::Action::Usage;
+    result.problem = "one file at a time (" + IntegerText(static_cast<int32_t>(files.size())) +
+                     " were given)";
+  } else if (files.size() == 1 && files[0].empty()) {
+    result.action = ViewerArguments::Action::Usage;
+    result.problem = "the file name is empty";
+  } else if (files.size() == 1) {
+    result.file = AbsolutePathBytes(files[0]);
+  }
+  return result;
+}
+
+std::string AbsolutePathBytes(const std::string& path) {
+  std::filesystem::path full(path);
+  if (full.is_relative()) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    // Without a current folder the name stays as given; opening it then says
+    // what the system says about it.
+    if (error) return path;
+    full = folder / full;
+  }
+  std::filesystem::path cleaned;
+  for (const std::filesystem::path& part : full) {
+    if (part != ".") cleaned /= part;
+  }
+  std::string text = cleaned.string();
+  // A trailing "/." leaves an empty last part; the folder name itself is meant.
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string ViewerUsageText() {
+  return "Usage: korvane [FILE]\n"
+         "       korvane --help | --version\n"
+         "\n"
+         "Shows the header report of a trend history file (NAME.HST) or data file\n"
+         "(NAME.000, NAME.001, ...) and lists the samples of a data file. With FILE,\n"
+         "the viewer opens it at start, as if it had been chosen with Open; a relative\n"
+         "FILE is taken from the current folder.\n"
+         "\n"
+         "The same reading and the CSV export without a window: korvane-cli --help.\n";
+}
+
+std::string ViewerVersionText() {
+  return "korvane " + IntegerText(kVersionMajor) + "." + IntegerText(kVersionMinor) + "." +
+         IntegerText(kVersionRevision) + "\n";
+}
+
+int ReportViewerArguments(const ViewerArguments& arguments) {
+  using Action = ViewerArguments::Action;
+  if (arguments.action == Action::Usage) {
+    const std::string text = "korvane: " + arguments.problem + "\n\n" + ViewerUsageText();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return kExitUsage;
+  }
+  const std::string text =
+      arguments.action == Action::Version ? ViewerVersionText() : ViewerUsageText();
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const char message[] = "korvane: could not write standard output\n";
+    std::fwrite(message, 1, sizeof message - 1, stderr);
+    return kExitFailure;
+  }
+  return kExitOk;
+}
