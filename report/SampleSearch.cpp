@@ -1,41 +1,27 @@
 #include "SampleSearch.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "DateTimeTools.h"
-#include "ListSamples.h"
-#include "TrendError.h"
+#include "RecordKind.h"
+#include "SampleDecoder.h"
 
 namespace {
 
-// The history types the listing knows (periodic, event).
-constexpr int32_t kPeriodicHistory = 0;
-constexpr int32_t kEventHistory = 4;
-
 // Samples read at a time in an event search: 64 Ki records, at most 1 MiB.
-constexpr int32_t kSearchChunk = 65536;
+constexpr int64_t kSearchChunk = 65536;
 
-// The listing's sample period: whole milliseconds, rounded half to even.
-int64_t PeriodTicks(const clsDataHeader& header) {
-  const double millis = std::nearbyint(header.SamplePeriod * 1000.0);
-  if (!std::isfinite(millis) || millis < std::numeric_limits<int32_t>::min() ||
-      millis > std::numeric_limits<int32_t>::max()) {
-    RaiseError(kErrOverflow);
-  }
-  return static_cast<int64_t>(millis) * kTicksPerMilli;
-}
-
-TimeSearchResult SearchPeriodic(const clsDataHeader& header, int32_t count, int64_t ticks) {
+TimeSearchResult SearchPeriodic(const clsDataHeader& header, int64_t count, int64_t ticks) {
   TimeSearchResult result;
-  const int64_t period = PeriodTicks(header);
+  const int64_t period = int64_t{PeriodMillisOf(header)} * kTicksPerMilli;
   const int64_t start = header.StartTime.Int64();
   // The last sample's time; past the 64-bit range it counts as the range's end
   // (the listing cannot show such samples, but their times still order).
   int64_t span = 0;
   int64_t last = 0;
-  if (__builtin_mul_overflow(int64_t{count} - 1, period, &span) ||
+  if (__builtin_mul_overflow(count - 1, period, &span) ||
       __builtin_add_overflow(start, span, &last)) {
     last = period > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   }
@@ -62,25 +48,30 @@ TimeSearchResult SearchPeriodic(const clsDataHeader& header, int32_t count, int6
   return result;
 }
 
-TimeSearchResult SearchEvents(clsDataFile& data, BinaryFile& file, int32_t count, int64_t ticks) {
+TimeSearchResult SearchEvents(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
+                              int64_t ticks) {
   TimeSearchResult result;
   result.lastTicks = std::numeric_limits<int64_t>::min();
-  for (int32_t first = 1; first <= count;) {
-    const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + kSearchChunk - 1));
-    data.GetSamples(file, first, last);
-    for (int32_t n = first; n <= last; ++n) {
-      const int64_t time = data.SampleTime(n);
-      if (n == 1) result.firstTicks = time;
-      if (time >= ticks) {
-        result.where = n == 1 && time > ticks ? TimeSearchResult::Where::Before
-                                               : TimeSearchResult::Where::Found;
-        result.sampleNo = result.where == TimeSearchResult::Where::Found ? n : 0;
-        return result;
+  const auto recordSize = static_cast<std::size_t>(decoder.RecordSize());
+  std::vector<std::byte> records(static_cast<std::size_t>(std::min(count, kSearchChunk)) *
+                                 recordSize);
+  std::vector<int64_t> times(static_cast<std::size_t>(std::min(count, kSearchChunk)));
+  for (int64_t first = 1; first <= count; first += kSearchChunk) {
+    const int64_t n = std::min(kSearchChunk, count - first + 1);
+    file.ReadAt(decoder.RecordPosition(first), records.data(), static_cast<std::size_t>(n) * recordSize);
+    decoder.Decode(records.data(), first, n, times.data(), nullptr, nullptr, nullptr);
+    if (first == 1) result.firstTicks = times[0];
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t time = times[static_cast<std::size_t>(i)];
+      if (time < ticks) {
+        result.lastTicks = std::max(result.lastTicks, time);
+        continue;
       }
-      result.lastTicks = std::max(result.lastTicks, time);
+      const bool beforeFirst = first + i == 1 && time > ticks;
+      result.where = beforeFirst ? TimeSearchResult::Where::Before : TimeSearchResult::Where::Found;
+      result.sampleNo = beforeFirst ? 0 : static_cast<int32_t>(first + i);
+      return result;
     }
-    if (last == count) break;
-    first = last + 1;
   }
   result.where = TimeSearchResult::Where::After;
   return result;
@@ -88,12 +79,13 @@ TimeSearchResult SearchEvents(clsDataFile& data, BinaryFile& file, int32_t count
 
 }  // namespace
 
-TimeSearchResult FindSampleAtOrAfter(clsDataFile& data, BinaryFile& file, int64_t ticks) {
-  const clsDataHeader& header = *data.header();
-  const int32_t size = data.SampleSize();
-  const int32_t count = size > 0 ? SampleCountOf(header.FileSize, header.HeaderSize, size) : 0;
+TimeSearchResult FindSampleAtOrAfter(const clsDataHeader& header, BinaryFile& file,
+                                     int64_t ticks) {
+  if (RecordKindOf(header) == RecordKind::None) return {};
+  const SampleDecoder decoder(header);
+  // Counted as the listing counts them, from the header's file size.
+  const int64_t count = decoder.SampleCount(header.FileSize);
   if (count <= 0) return {};
-  if (header.HistoryType == kPeriodicHistory) return SearchPeriodic(header, count, ticks);
-  if (header.HistoryType == kEventHistory) return SearchEvents(data, file, count, ticks);
-  return {};
+  if (IsEventKind(decoder.Kind())) return SearchEvents(decoder, file, count, ticks);
+  return SearchPeriodic(header, count, ticks);
 }

@@ -8,13 +8,6 @@
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = kTicksPerMilli * kMillisPerSecond;
-// The first tick the time text cannot show: 10000-01-01 00:00.
-constexpr int64_t kTicksCalendarEnd =
-    kTicks1601To1970 +
-    std::chrono::sys_days(std::chrono::year(10000) / 1 / 1).time_since_epoch().count() *
-        kSecondsPerDay * kTicksPerSecond;
-
 // A small reader over the typed text.
 class Cursor {
  public:

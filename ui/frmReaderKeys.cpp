@@ -16,7 +16,8 @@
 #include "MessageBoxes.h"
 #include "ReaderCommands.h"
 #include "SampleSearch.h"
-#include "clsDataFile.h"
+#include "TrendError.h"
+#include "clsDataHeader.h"
 #include "frmReader.h"
 
 namespace {
@@ -128,9 +129,9 @@ void frmReader::GoToTime() {
   try {
     SetBusyPointer(true);
     BinaryFile file(openDataFile_);
-    clsDataFile data;
-    data.Load(file);
-    found = FindSampleAtOrAfter(data, file, *ticks);
+    clsDataHeader header;
+    header.Load(file);
+    found = FindSampleAtOrAfter(header, file, *ticks);
     SetBusyPointer(false);
   } catch (...) {
     SetBusyPointer(false);

@@ -17,7 +17,6 @@ using trendwriter::DataHeaderFields;
 using Where = TimeSearchResult::Where;
 
 constexpr int64_t kSeconds2005 = 1104537600;  // 2005-01-01 00:00:00 GMT
-constexpr int64_t kTicksPerSecond = kTicksPerMilli * kMillisPerSecond;
 constexpr int64_t kTicks2005 = kTicks1601To1970 + kSeconds2005 * kTicksPerSecond;
 
 class SampleSearch : public ::testing::Test {
@@ -34,10 +33,10 @@ class SampleSearch : public ::testing::Test {
                                        const std::vector<int64_t>& times) {
     const std::string path = dir.Write("T.000", trendwriter::DataHeaderBytes(header) + samples);
     BinaryFile file(path);
-    clsDataFile data;
-    data.Load(file);
+    clsDataHeader loaded;
+    loaded.Load(file);
     std::vector<TimeSearchResult> results;
-    for (int64_t t : times) results.push_back(FindSampleAtOrAfter(data, file, t));
+    for (int64_t t : times) results.push_back(FindSampleAtOrAfter(loaded, file, t));
     return results;
   }
 

@@ -293,7 +293,7 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
     typed = QString::fromLatin1(c.time);
     window->GoToTime();
     if (c.selected == 0) {
-      if (c.message[0] != 0) EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+      EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
       EXPECT_EQ(window->PageStart, 1);
       continue;
     }
