@@ -127,14 +127,12 @@ void frmReader::GoToTime() {
 
   TimeSearchResult found;
   try {
-    SetBusyPointer(true);
+    BusyScope busy(*this, true);
     BinaryFile file(openDataFile_);
     clsDataHeader header;
     header.Load(file);
     found = FindSampleAtOrAfter(header, file, *ticks);
-    SetBusyPointer(false);
   } catch (...) {
-    SetBusyPointer(false);
     ReportFailure();
     return;
   }
