@@ -397,3 +397,9 @@ void AppendDoubleText(std::string& out, double x) {
   char buf[32];
   out.append(buf, WriteDoubleText(buf, x));
 }
+
+void AppendShortestDoubleText(std::string& out, double x) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}

@@ -61,3 +61,7 @@ DecimalDigits FifteenDigits(double x);
 inline constexpr char kDecimalSeparator = '.';
 inline constexpr char kDateSeparator = '/';
 inline constexpr char kTimeSeparator = ':';
+
+// The shortest decimal text that reads back to exactly x ("0.1", "1e+300",
+// "-0", "nan", "inf"), for machine-read output; not the regional standard text.
+void AppendShortestDoubleText(std::string& out, double x);

@@ -23,14 +23,6 @@ std::string ColumnLine(int32_t version) {
                                : "Time,Raw Value,Scaled Value,Description,State";
 }
 
-// Data file j of the history file: its path without the extension, ".", and j
-// with at least three digits.
-std::string DataFileName(const std::string& base, int32_t j) {
-  std::string digits = IntegerText(j);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return base + "." + digits;
-}
-
 // Runs the export; failures raise. The CSV file is closed here on every way
 // out, and given up when a failure unwinds.
 bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule) {
@@ -73,6 +65,12 @@ bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule
 }
 
 }  // namespace
+
+std::string DataFileName(const std::string& base, int32_t j) {
+  std::string digits = IntegerText(j);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return base + "." + digits;
+}
 
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule) {
   const ExportTarget target = CheckExportTarget(path, window.FileBoxText());

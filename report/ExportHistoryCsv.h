@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "OutputFile.h"
@@ -24,3 +25,7 @@ enum class ExportOutcome { Saved, Cancelled, Failed };
 // caller how it ended.
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,
                                ReplaceRule rule = ReplaceRule::ReplaceAgreed);
+
+// Data file j of a history file: the history file's path without its
+// extension (base), ".", and j with at least three digits ("TANK1.007").
+std::string DataFileName(const std::string& base, int32_t j);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+__extension__ using BucketInt128 = __int128;
+
+// Splits the closed tick range [t0, t1] into n buckets in exact integer
+// arithmetic: tick t falls into bucket (t - t0) * n div (t1 - t0 + 1), and
+// bucket i starts at t0 + i * (t1 - t0 + 1) div n. Every 64-bit range works;
+// the products are taken in 128 bits. The statistics and the chart's pixel
+// columns share it, so a chart column holds exactly the samples of its bucket.
+class BucketIndex {
+ public:
+  // n >= 1 and t0 <= t1.
+  BucketIndex(int64_t t0, int64_t t1, int64_t n) : t0_(t0), span_(Wide(t1) - t0 + 1), n_(n) {}
+
+  int64_t Count() const { return n_; }
+  int64_t First() const { return t0_; }
+  int64_t Last() const { return static_cast<int64_t>(t0_ + span_ - 1); }
+  bool Contains(int64_t t) const { return t >= t0_ && Wide(t) - t0_ < span_; }
+  // The bucket of a tick count inside the range.
+  int64_t Of(int64_t t) const { return static_cast<int64_t>((Wide(t) - t0_) * n_ / span_); }
+  // The first tick of bucket i; i = n gives one past the range (held at the
+  // greatest count when the range ends there).
+  int64_t Start(int64_t i) const {
+    const BucketInt128 start = t0_ + static_cast<BucketInt128>(i) * span_ / n_;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    return start > kMax ? kMax : static_cast<int64_t>(start);
+  }
+
+ private:
+  static BucketInt128 Wide(int64_t t) { return t; }
+  int64_t t0_;
+  BucketInt128 span_;
+  int64_t n_;
+};

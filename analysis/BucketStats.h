@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+// What a stretch of samples holds: its samples counted by status, and over the
+// valid ones (status ok) the least, greatest and summed value and the earliest
+// and latest valid sample, which a chart joins to its neighbours. Of valid
+// samples with equal times the first is the earlier in file order, the last
+// the later one. Uninitialized samples are not counted here at all.
+struct BucketStats {
+  int64_t Samples = 0;  // every sample that is not uninitialized
+  int64_t Valid = 0;
+  int64_t NA = 0;
+  int64_t Gated = 0;
+  double Min = std::numeric_limits<double>::infinity();
+  double Max = -std::numeric_limits<double>::infinity();
+  double Sum = 0;
+  int64_t FirstTicks = std::numeric_limits<int64_t>::max();
+  int64_t LastTicks = std::numeric_limits<int64_t>::min();
+  double FirstValue = 0;
+  double LastValue = 0;
+
+  double Mean() const { return Sum / static_cast<double>(Valid); }
+
+  // Takes in a stretch that follows this one in file order.
+  void Add(const BucketStats& later) {
+    Samples += later.Samples;
+    Valid += later.Valid;
+    NA += later.NA;
+    Gated += later.Gated;
+    if (later.Valid == 0) return;
+    if (later.Min < Min) Min = later.Min;
+    if (later.Max > Max) Max = later.Max;
+    Sum += later.Sum;
+    if (later.FirstTicks < FirstTicks) {
+      FirstTicks = later.FirstTicks;
+      FirstValue = later.FirstValue;
+    }
+    if (later.LastTicks >= LastTicks) {
+      LastTicks = later.LastTicks;
+      LastValue = later.LastValue;
+    }
+  }
+
+  // Takes in one valid sample that follows the stretch in file order.
+  void AddValid(int64_t ticks, double value) {
+    ++Samples;
+    ++Valid;
+    if (value < Min) Min = value;
+    if (value > Max) Max = value;
+    Sum += value;
+    if (ticks < FirstTicks) {
+      FirstTicks = ticks;
+      FirstValue = value;
+    }
+    if (ticks >= LastTicks) {
+      LastTicks = ticks;
+      LastValue = value;
+    }
+  }
+};

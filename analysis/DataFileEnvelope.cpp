@@ -1,0 +1,303 @@
+#include "DataFileEnvelope.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "TrendError.h"
+
+namespace {
+
+constexpr int64_t kLeafBytes = 1024;
+constexpr int64_t kMaxLeafSize = 512;  // of 2-byte records
+constexpr int64_t kMinLeafSize = 64;
+// Records are read in pieces of about this size.
+constexpr int64_t kChunkBytes = int64_t{4} << 20;
+constexpr int64_t kNoTicksLow = std::numeric_limits<int64_t>::max();
+constexpr int64_t kNoTicksHigh = std::numeric_limits<int64_t>::min();
+
+// Samples per leaf: a leaf covers at least 1 KiB of records, so that the summary
+// (88-byte nodes, 8/7 of them per leaf) stays below 1/8 of the file.
+int64_t LeafSizeFor(int32_t recordSize) {
+  const auto perLeaf = static_cast<uint64_t>(kLeafBytes / recordSize);
+  return std::clamp<int64_t>(static_cast<int64_t>(std::bit_ceil(perLeaf)), kMinLeafSize,
+                             kMaxLeafSize);
+}
+
+}  // namespace
+
+struct DataFileEnvelope::LeafSamples {
+  int64_t first = 0;  // sample number of element 0
+  int64_t count = 0;
+  int64_t ticks[kMaxLeafSize];
+  double raw[kMaxLeafSize];
+  double value[kMaxLeafSize];
+  SampleStatus status[kMaxLeafSize];
+  std::byte records[kMaxLeafSize * 16];
+};
+
+DataFileEnvelope::DataFileEnvelope(std::unique_ptr<BinaryFile> file,
+                                   std::shared_ptr<const clsDataHeader> header)
+    : file_(std::move(file)), header_(std::move(header)), decoder_(*header_) {
+  count_ = decoder_.SampleCount(header_->FileSize);
+  leafSize_ = LeafSizeFor(decoder_.RecordSize());
+}
+
+DataFileEnvelope::Node DataFileEnvelope::Compact(const BucketStats& s, int64_t tMin, int64_t tMax) {
+  return {tMin,
+          tMax,
+          s.Min,
+          s.Max,
+          s.Sum,
+          s.FirstTicks,
+          s.LastTicks,
+          s.FirstValue,
+          s.LastValue,
+          static_cast<uint32_t>(s.Samples),
+          static_cast<uint32_t>(s.Valid),
+          static_cast<uint32_t>(s.NA),
+          static_cast<uint32_t>(s.Gated)};
+}
+
+BucketStats DataFileEnvelope::Expand(const Node& n) {
+  BucketStats s;
+  s.Samples = n.Samples;
+  s.Valid = n.Valid;
+  s.NA = n.NA;
+  s.Gated = n.Gated;
+  s.Min = n.Min;
+  s.Max = n.Max;
+  s.Sum = n.Sum;
+  s.FirstTicks = n.FirstTicks;
+  s.LastTicks = n.LastTicks;
+  s.FirstValue = n.FirstValue;
+  s.LastValue = n.LastValue;
+  return s;
+}
+
+void DataFileEnvelope::ReadLeaf(int64_t leaf, LeafSamples& samples) const {
+  const int64_t first = leaf * leafSize_ + 1;
+  const int64_t count = std::min(leafSize_, count_ - first + 1);
+  const int32_t size = decoder_.RecordSize();
+  file_->ReadAt(decoder_.RecordPosition(first), samples.records,
+                static_cast<std::size_t>(count * size));
+  decoder_.Decode(samples.records, first, count, samples.ticks, samples.raw, samples.value,
+                  samples.status);
+  samples.first = first;
+  samples.count = count;
+}
+
+// Every step is a select, so the compiler can run the loop without branches:
+// statuses and values of real trends change from sample to sample.
+DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) {
+  const int64_t m = leaf.count;
+  int64_t samples = 0, valid = 0, na = 0, gated = 0;
+  int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+  int64_t firstTicks = kNoTicksLow, lastTicks = kNoTicksHigh;
+  int64_t uMin = kNoTicksLow, uMax = kNoTicksHigh;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo, sum = 0;
+  for (int64_t j = 0; j < m; ++j) {
+    const auto s = static_cast<uint8_t>(leaf.status[j]);
+    const int64_t t = leaf.ticks[j];
+    const double v = leaf.value[j];
+    const bool in = s != static_cast<uint8_t>(SampleStatus::Uninitialized);
+    const bool ok = s == static_cast<uint8_t>(SampleStatus::Ok);
+    samples += in;
+    valid += ok;
+    na += s == static_cast<uint8_t>(SampleStatus::NA);
+    gated += s == static_cast<uint8_t>(SampleStatus::Gated);
+    tMin = (in && t < tMin) ? t : tMin;
+    tMax = (in && t > tMax) ? t : tMax;
+    uMin = (!in && t < uMin) ? t : uMin;
+    uMax = (!in && t > uMax) ? t : uMax;
+    firstTicks = (ok && t < firstTicks) ? t : firstTicks;
+    lastTicks = (ok && t > lastTicks) ? t : lastTicks;
+    lo = (ok && v < lo) ? v : lo;
+    hi = (ok && v > hi) ? v : hi;
+    sum += ok ? v : 0.0;
+  }
+  BucketStats stats;
+  stats.Samples = samples;
+  stats.Valid = valid;
+  stats.NA = na;
+  stats.Gated = gated;
+  if (valid > 0) {
+    stats.Min = lo;
+    stats.Max = hi;
+    stats.Sum = sum;
+    stats.FirstTicks = firstTicks;
+    stats.LastTicks = lastTicks;
+    // The earliest valid sample in file order among those at the first time,
+    // the latest among those at the last time.
+    for (int64_t j = 0; j < m; ++j) {
+      if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == firstTicks) {
+        stats.FirstValue = leaf.value[j];
+        break;
+      }
+    }
+    for (int64_t j = m - 1; j >= 0; --j) {
+      if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == lastTicks) {
+        stats.LastValue = leaf.value[j];
+        break;
+      }
+    }
+  }
+  if (uMin <= uMax && !IsEventKind(decoder_.Kind())) {
+    if (!uninitialized_) uninitialized_ = std::pair{uMin, uMax};
+    uninitialized_->first = std::min(uninitialized_->first, uMin);
+    uninitialized_->second = std::max(uninitialized_->second, uMax);
+  }
+  return Compact(stats, tMin, tMax);
+}
+
+bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
+  levels_.clear();
+  uninitialized_.reset();
+  const int32_t size = decoder_.RecordSize();
+  const int64_t leaves = (count_ + leafSize_ - 1) / leafSize_;
+  const int64_t leavesPerChunk = std::max<int64_t>(1, kChunkBytes / (leafSize_ * size));
+  std::vector<Node> level;
+  level.reserve(static_cast<std::size_t>(leaves));
+  std::vector<std::byte> chunk(static_cast<std::size_t>(leavesPerChunk * leafSize_ * size));
+  auto leaf = std::make_unique<LeafSamples>();
+
+  for (int64_t firstLeaf = 0; firstLeaf < leaves; firstLeaf += leavesPerChunk) {
+    const int64_t first = firstLeaf * leafSize_ + 1;
+    const int64_t inChunk = std::min(leavesPerChunk * leafSize_, count_ - first + 1);
+    file_->ReadAt(decoder_.RecordPosition(first), chunk.data(),
+                  static_cast<std::size_t>(inChunk * size));
+    for (int64_t done = 0; done < inChunk; done += leafSize_) {
+      leaf->first = first + done;
+      leaf->count = std::min(leafSize_, inChunk - done);
+      decoder_.Decode(chunk.data() + done * size, leaf->first, leaf->count, leaf->ticks, nullptr,
+                      leaf->value, leaf->status);
+      level.push_back(SummariseLeaf(*leaf));
+    }
+    if (!progress(first + inChunk - 1)) return false;
+  }
+  if (level.empty()) level.push_back(Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh));
+  levels_.push_back(std::move(level));
+  BuildLevels();
+  return true;
+}
+
+void DataFileEnvelope::BuildLevels() {
+  while (levels_.back().size() > 1) {
+    const std::vector<Node>& below = levels_.back();
+    std::vector<Node> above;
+    above.reserve((below.size() + kFanOut - 1) / kFanOut);
+    for (std::size_t i = 0; i < below.size(); i += kFanOut) {
+      BucketStats stats;
+      int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+      for (std::size_t c = i; c < std::min(below.size(), i + kFanOut); ++c) {
+        stats.Add(Expand(below[c]));
+        if (below[c].Samples == 0) continue;
+        tMin = std::min(tMin, below[c].TMin);
+        tMax = std::max(tMax, below[c].TMax);
+      }
+      above.push_back(Compact(stats, tMin, tMax));
+    }
+    levels_.push_back(std::move(above));
+  }
+}
+
+std::size_t DataFileEnvelope::SummaryBytes() const {
+  std::size_t bytes = 0;
+  for (const std::vector<Node>& level : levels_) bytes += level.capacity() * sizeof(Node);
+  return bytes;
+}
+
+BucketStats DataFileEnvelope::Totals() const {
+  return levels_.empty() ? BucketStats{} : Expand(levels_.back().front());
+}
+
+int64_t DataFileEnvelope::FirstTicks() const { return levels_.back().front().TMin; }
+int64_t DataFileEnvelope::LastTicks() const { return levels_.back().front().TMax; }
+
+void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out) const {
+  if (levels_.empty() || out.size() != static_cast<std::size_t>(index.Count())) {
+    RaiseError(kErrInvalidCall);
+  }
+  auto scratch = std::make_unique<LeafSamples>();
+  VisitBuckets(levels_.size() - 1, 0, index, out, *scratch);
+}
+
+void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
+                                    const BucketIndex& bucketIndex, std::vector<BucketStats>& out,
+                                    LeafSamples& scratch) const {
+  const Node& node = levels_[level][index];
+  if (node.Samples == 0 || node.TMax < bucketIndex.First() || node.TMin > bucketIndex.Last()) {
+    return;
+  }
+  if (bucketIndex.Contains(node.TMin) && bucketIndex.Contains(node.TMax)) {
+    const int64_t bucket = bucketIndex.Of(node.TMin);
+    if (bucket == bucketIndex.Of(node.TMax)) {
+      out[static_cast<std::size_t>(bucket)].Add(Expand(node));
+      return;
+    }
+  }
+  if (level > 0) {
+    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+    for (std::size_t child = index * kFanOut; child < end; ++child) {
+      VisitBuckets(level - 1, child, bucketIndex, out, scratch);
+    }
+    return;
+  }
+  // A leaf across a bucket bound or the range's ends: its samples one by one.
+  ReadLeaf(static_cast<int64_t>(index), scratch);
+  for (int64_t j = 0; j < scratch.count; ++j) {
+    const SampleStatus status = scratch.status[j];
+    const int64_t t = scratch.ticks[j];
+    if (status == SampleStatus::Uninitialized || !bucketIndex.Contains(t)) continue;
+    BucketStats& bucket = out[static_cast<std::size_t>(bucketIndex.Of(t))];
+    if (status == SampleStatus::Ok) {
+      bucket.AddValid(t, scratch.value[j]);
+    } else {
+      ++bucket.Samples;
+      bucket.NA += status == SampleStatus::NA;
+      bucket.Gated += status == SampleStatus::Gated;
+    }
+  }
+}
+
+bool DataFileEnvelope::AddSamples(int64_t t0, int64_t t1, std::size_t limit, int32_t fileNo,
+                                  std::vector<EnvelopeSample>& out) const {
+  if (levels_.empty()) RaiseError(kErrInvalidCall);
+  auto scratch = std::make_unique<LeafSamples>();
+  return VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, *scratch);
+}
+
+bool DataFileEnvelope::VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1,
+                                    std::size_t limit, int32_t fileNo,
+                                    std::vector<EnvelopeSample>& out, LeafSamples& scratch) const {
+  const Node& node = levels_[level][index];
+  if (node.Samples == 0 || node.TMax < t0 || node.TMin > t1) return true;
+  if (level > 0) {
+    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+    for (std::size_t child = index * kFanOut; child < end; ++child) {
+      if (!VisitSamples(level - 1, child, t0, t1, limit, fileNo, out, scratch)) return false;
+    }
+    return true;
+  }
+  ReadLeaf(static_cast<int64_t>(index), scratch);
+  for (int64_t j = 0; j < scratch.count; ++j) {
+    const int64_t t = scratch.ticks[j];
+    if (scratch.status[j] == SampleStatus::Uninitialized || t < t0 || t > t1) continue;
+    if (out.size() >= limit) return false;
+    out.push_back(
+        {t, scratch.raw[j], scratch.value[j], scratch.status[j], fileNo, scratch.first + j});
+  }
+  return true;
+}
+
+EnvelopeSample DataFileEnvelope::Sample(int64_t n, int32_t fileNo) const {
+  if (n < 1 || n > count_) RaiseError(kErrSubscript);
+  const int32_t size = decoder_.RecordSize();
+  std::byte record[16];
+  file_->ReadAt(decoder_.RecordPosition(n), record, static_cast<std::size_t>(size));
+  EnvelopeSample sample{};
+  decoder_.Decode(record, n, 1, &sample.Ticks, &sample.Raw, &sample.Value, &sample.Status);
+  sample.File = fileNo;
+  sample.SampleNo = n;
+  return sample;
+}

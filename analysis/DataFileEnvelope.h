@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "BucketIndex.h"
+#include "BucketStats.h"
+#include "SampleDecoder.h"
+#include "clsDataHeader.h"
+
+// One sample as the chart draws it and its hover names it.
+struct EnvelopeSample {
+  int64_t Ticks;
+  double Raw;    // the stored value
+  double Value;  // the engineering value
+  SampleStatus Status;
+  int32_t File;      // the data file's place in its trend's list of files
+  int64_t SampleNo;  // 1-based, within its data file
+};
+
+// The summary of one data file: BucketStats of every run of LeafSize()
+// samples (the leaves), and above them levels each kFanOut times coarser, up
+// to one root. Any bucketing of the file's time range is answered from the
+// nodes that fall whole into one bucket; only the leaves that straddle a
+// bucket bound are read again from the file. The samples themselves are never
+// held: the file is read in chunks of a few MiB while the summary is built.
+class DataFileEnvelope {
+ public:
+  static constexpr int32_t kFanOut = 8;
+
+  // Takes the open data file and its loaded header; raises what the sample
+  // decoder raises for a file whose samples cannot be listed.
+  DataFileEnvelope(std::unique_ptr<BinaryFile> file, std::shared_ptr<const clsDataHeader> header);
+
+  // Reads every record and builds the summary. After each chunk, progress is
+  // told how many samples are done; when it answers false the build stops and
+  // false is returned (the summary is then unusable).
+  bool Build(const std::function<bool(int64_t samplesDone)>& progress);
+
+  const clsDataHeader& Header() const { return *header_; }
+  const SampleDecoder& Decoder() const { return decoder_; }
+  const BinaryFile& File() const { return *file_; }
+  int64_t SampleCount() const { return count_; }
+  int64_t LeafSize() const { return leafSize_; }
+  int64_t Uninitialized() const { return count_ - Totals().Samples; }
+  // Memory the summary takes.
+  std::size_t SummaryBytes() const;
+
+  BucketStats Totals() const;
+  // The least and greatest tick count of the samples that are not
+  // uninitialized; meaningless when Totals().Samples is 0.
+  int64_t FirstTicks() const;
+  int64_t LastTicks() const;
+  // Of a periodic file: the tick range its uninitialized samples cover.
+  std::optional<std::pair<int64_t, int64_t>> UninitializedSpan() const { return uninitialized_; }
+
+  // Adds this file's samples in the index's range to out (one entry per bucket).
+  void AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out) const;
+  // Appends the samples that are not uninitialized and lie in [t0, t1], in file
+  // order, tagged with fileNo. Stops and returns false once out would hold
+  // more than limit samples.
+  bool AddSamples(int64_t t0, int64_t t1, std::size_t limit, int32_t fileNo,
+                  std::vector<EnvelopeSample>& out) const;
+  // Sample n (1 <= n <= SampleCount()), read from the file.
+  EnvelopeSample Sample(int64_t n, int32_t fileNo) const;
+
+ private:
+  // A node of the summary: the compact form of a BucketStats plus the tick
+  // range of its samples that are not uninitialized.
+  struct Node {
+    int64_t TMin, TMax;
+    double Min, Max, Sum;
+    int64_t FirstTicks, LastTicks;
+    double FirstValue, LastValue;
+    uint32_t Samples, Valid, NA, Gated;
+  };
+  static Node Compact(const BucketStats& stats, int64_t tMin, int64_t tMax);
+  static BucketStats Expand(const Node& node);
+
+  // Decoded samples of one leaf.
+  struct LeafSamples;
+  void ReadLeaf(int64_t leaf, LeafSamples& samples) const;
+  Node SummariseLeaf(const LeafSamples& samples);
+  void BuildLevels();
+  void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
+                    std::vector<BucketStats>& out, LeafSamples& scratch) const;
+  bool VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1, std::size_t limit,
+                    int32_t fileNo, std::vector<EnvelopeSample>& out, LeafSamples& scratch) const;
+
+  std::unique_ptr<BinaryFile> file_;
+  std::shared_ptr<const clsDataHeader> header_;
+  SampleDecoder decoder_;
+  int64_t count_ = 0;
+  int64_t leafSize_ = 0;
+  std::vector<std::vector<Node>> levels_;  // levels_[0]: the leaves; back(): the root
+  std::optional<std::pair<int64_t, int64_t>> uninitialized_;
+};

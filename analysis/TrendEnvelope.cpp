@@ -1,0 +1,170 @@
+#include "TrendEnvelope.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "ExportHistoryCsv.h"
+#include "FileTools.h"
+#include "SampleText.h"
+#include "StringTools.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+#include "clsHST.h"
+
+namespace {
+
+// The progress of summarising all files, by records read; shows the window
+// once the work has taken longer than the quiet time and hides it again if it did.
+class BuildProgress {
+ public:
+  BuildProgress(ProgressWindow& window, int64_t total, std::chrono::milliseconds quietTime)
+      : window_(window),
+        total_(total),
+        quietTime_(quietTime),
+        start_(std::chrono::steady_clock::now()) {}
+  ~BuildProgress() {
+    if (shown_) window_.Hide();
+  }
+
+  // False when the user pressed Cancel.
+  bool Advance(int64_t done) {
+    if (!shown_) {
+      if (std::chrono::steady_clock::now() - start_ < quietTime_) return true;
+      if (!window_.Visible()) {
+        window_.Show();
+        shown_ = true;
+      }
+      window_.SetText(0, "Summarising samples for the chart");
+      window_.SetText(1, "");
+    }
+    const double share = total_ > 0 ? static_cast<double>(done) / static_cast<double>(total_) : 1;
+    int32_t cancel = 0;
+    window_.Update(static_cast<int32_t>(std::nearbyint(share * 100.0)), cancel);
+    return cancel != 2;
+  }
+
+ private:
+  ProgressWindow& window_;
+  int64_t total_;
+  std::chrono::milliseconds quietTime_;
+  std::chrono::steady_clock::time_point start_;
+  bool shown_ = false;
+};
+
+std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path) {
+  auto file = std::make_unique<BinaryFile>(path);
+  auto header = std::make_shared<clsDataHeader>();
+  header->Load(*file);
+  if (IsNarrowLayout(header->Version) || IsWideLayout(header->Version)) {
+    if (RecordKindOf(*header) == RecordKind::None) {
+      throw UnlistableTrendError("Unknown history type:" + IntegerText(header->HistoryType));
+    }
+  }
+  return std::make_unique<DataFileEnvelope>(std::move(file), std::move(header));
+}
+
+}  // namespace
+
+std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const std::string& path,
+                                                   ProgressWindow& progress,
+                                                   std::chrono::milliseconds quietTime) {
+  std::unique_ptr<TrendEnvelope> trend(new TrendEnvelope());
+  trend->history_ = IsHistoryFileName(path);
+  if (trend->history_) {
+    clsHST hst;
+    {
+      BinaryFile file(path);
+      hst.Load(file);
+    }
+    const std::string base = StripExtension(path);
+    // Missing data files are passed over, as the CSV export does.
+    for (int32_t j = 0; j < hst.MasterHeader()->nFiles; ++j) {
+      const std::string name = DataFileName(base, j);
+      if (!FileExists(name)) continue;
+      trend->files_.push_back(OpenDataFile(name));
+      trend->indexes_.push_back(j);
+    }
+  } else {
+    trend->files_.push_back(OpenDataFile(path));
+    trend->indexes_.push_back(0);
+  }
+
+  int64_t total = 0;
+  for (const auto& file : trend->files_) total += file->SampleCount();
+  BuildProgress build(progress, total, quietTime);
+  int64_t before = 0;
+  for (const auto& file : trend->files_) {
+    const bool built = file->Build([&](int64_t done) { return build.Advance(before + done); });
+    if (!built) return nullptr;
+    before += file->SampleCount();
+  }
+  return trend;
+}
+
+BucketStats TrendEnvelope::Totals() const {
+  BucketStats totals;
+  for (const auto& file : files_) totals.Add(file->Totals());
+  return totals;
+}
+
+int64_t TrendEnvelope::SampleCount() const {
+  int64_t count = 0;
+  for (const auto& file : files_) count += file->SampleCount();
+  return count;
+}
+
+int64_t TrendEnvelope::Uninitialized() const {
+  int64_t count = 0;
+  for (const auto& file : files_) count += file->Uninitialized();
+  return count;
+}
+
+int64_t TrendEnvelope::FirstTicks() const {
+  int64_t first = std::numeric_limits<int64_t>::max();
+  for (const auto& file : files_) {
+    if (file->Totals().Samples > 0) first = std::min(first, file->FirstTicks());
+  }
+  return first;
+}
+
+int64_t TrendEnvelope::LastTicks() const {
+  int64_t last = std::numeric_limits<int64_t>::min();
+  for (const auto& file : files_) {
+    if (file->Totals().Samples > 0) last = std::max(last, file->LastTicks());
+  }
+  return last;
+}
+
+std::string TrendEnvelope::Units() const {
+  return files_.empty() ? std::string() : SampleUnitsText(files_.front()->Header().sEngUnits);
+}
+
+std::size_t TrendEnvelope::SummaryBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& file : files_) bytes += file->SummaryBytes();
+  return bytes;
+}
+
+std::vector<BucketStats> TrendEnvelope::Buckets(int64_t t0, int64_t t1, int64_t n) const {
+  if (n < 1 || t0 > t1) RaiseError(kErrInvalidCall);
+  const BucketIndex index(t0, t1, n);
+  std::vector<BucketStats> buckets(static_cast<std::size_t>(n));
+  for (const auto& file : files_) file->AddBuckets(index, buckets);
+  return buckets;
+}
+
+std::vector<EnvelopeSample> TrendEnvelope::Samples(int64_t t0, int64_t t1, std::size_t limit,
+                                                   bool& complete) const {
+  std::vector<EnvelopeSample> samples;
+  complete = true;
+  for (std::size_t i = 0; i < files_.size() && complete; ++i) {
+    complete = files_[i]->AddSamples(t0, t1, limit, static_cast<int32_t>(i), samples);
+  }
+  if (!complete) return {};
+  std::stable_sort(
+      samples.begin(), samples.end(),
+      [](const EnvelopeSample& a, const EnvelopeSample& b) { return a.Ticks < b.Ticks; });
+  return samples;
+}

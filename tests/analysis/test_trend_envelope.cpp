@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EnvelopeReference.h"
+#include "MessageRecorder.h"
+#include "ProgressWindow.h"
+#include "TestSupport.h"
+#include "TrendEnvelope.h"
+#include "TrendWriter.h"
+
+using testsupport::PlainBuckets;
+using testsupport::PlainSample;
+using testsupport::PlainSamples;
+using trendwriter::DataHeaderFields;
+
+namespace {
+
+constexpr int64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kTicks2005 = 127'490'112'000'000'000;  // 2005-01-01 00:00 GMT
+constexpr int64_t kSeconds2005 = 1'104'537'600;
+
+// A varied value for sample i: a slow wave with NA and GATED samples strewn in.
+int32_t Wave(int64_t i) {
+  if (i % 97 == 13) return -32001;
+  if (i % 89 == 7) return -32002;
+  return static_cast<int32_t>(std::lround(8000 * std::sin(static_cast<double>(i) / 300.0))) +
+         static_cast<int32_t>(i % 17);
+}
+
+double WideWave(int64_t i) {
+  if (i % 97 == 13) return trendwriter::DoubleFromBits(trendwriter::kNaBits);
+  if (i % 89 == 7) return trendwriter::DoubleFromBits(trendwriter::kGatedBits);
+  return Wave(i) / 7.0;
+}
+
+// Event times out of order, with runs of equal times: each block of 50 samples
+// runs backwards, and pairs share a time.
+int64_t EventTicks(int64_t i) {
+  const int64_t block = i / 50, within = 49 - i % 50;
+  return kTicks2005 + (block * 50 + within / 2 * 2) * kTicksPerSecond / 3;
+}
+
+struct TrendCase {
+  const char* name;
+  int16_t version;
+  int16_t historyType;
+  int64_t count;
+  int64_t initialized;  // FilePointer, or the event limit
+  float engZero = 0, engFull = 100;
+  bool runs = false;  // events in long runs of one time each, across leaves
+};
+
+std::string WriteCase(const trendwriter::TempDir& dir, const TrendCase& c, int64_t offset = 0) {
+  const auto eventTicks = [&c](int64_t i) {
+    return c.runs ? kTicks2005 + i / 300 * kTicksPerSecond : EventTicks(i);
+  };
+  DataHeaderFields f;
+  f.Version = c.version;
+  f.HistoryType = c.historyType;
+  f.EngZero = c.engZero;
+  f.EngFull = c.engFull;
+  f.sEngUnits = "bar";
+  f.SamplePeriodRaw = 1500;
+  const bool wide = c.version == 4 || c.version == 6;
+  f.StartTime = wide ? kTicks2005 + offset * kTicksPerSecond : kSeconds2005 + offset;
+  f.FilePointer = static_cast<int32_t>(c.initialized);
+  f.StartEvNo = 1000;
+  f.EndEvNo = 1000 + c.initialized;
+  std::string bytes = trendwriter::DataHeaderBytes(f);
+  if (c.historyType == 4 && wide) {
+    std::vector<EventSample16> records;
+    for (int64_t i = 0; i < c.count; ++i) {
+      records.push_back({WideWave(i), eventTicks(i) + offset * kTicksPerSecond});
+    }
+    bytes += trendwriter::Events16Bytes(records);
+  } else if (c.historyType == 4) {
+    std::vector<EventSample12> records;
+    for (int64_t i = 0; i < c.count; ++i) {
+      const int64_t ticks = eventTicks(i) + offset * kTicksPerSecond - 116'444'736'000'000'000;
+      records.push_back({Wave(i) * 3, static_cast<int32_t>(ticks / kTicksPerSecond),
+                         static_cast<int32_t>(ticks % kTicksPerSecond / 10'000)});
+    }
+    bytes += trendwriter::Events12Bytes(records);
+  } else if (wide) {
+    std::vector<double> values;
+    for (int64_t i = 0; i < c.count; ++i) values.push_back(WideWave(i));
+    bytes += trendwriter::Samples8Bytes(values);
+  } else {
+    std::vector<int16_t> values;
+    for (int64_t i = 0; i < c.count; ++i) values.push_back(static_cast<int16_t>(Wave(i)));
+    bytes += trendwriter::Samples2Bytes(values);
+  }
+  return dir.Write(std::string(c.name) + ".007", bytes);
+}
+
+// Everything but the sum compares exactly; the sum is taken in another order.
+void ExpectSameStats(const BucketStats& got, const BucketStats& want, const std::string& what) {
+  EXPECT_EQ(got.Samples, want.Samples) << what;
+  EXPECT_EQ(got.Valid, want.Valid) << what;
+  EXPECT_EQ(got.NA, want.NA) << what;
+  EXPECT_EQ(got.Gated, want.Gated) << what;
+  if (want.Valid == 0) return;
+  EXPECT_EQ(got.Min, want.Min) << what;
+  EXPECT_EQ(got.Max, want.Max) << what;
+  EXPECT_NEAR(got.Sum, want.Sum, 1e-9 * (1 + std::fabs(want.Sum))) << what;
+  EXPECT_EQ(got.FirstTicks, want.FirstTicks) << what;
+  EXPECT_EQ(got.FirstValue, want.FirstValue) << what;
+  EXPECT_EQ(got.LastTicks, want.LastTicks) << what;
+  EXPECT_EQ(got.LastValue, want.LastValue) << what;
+}
+
+void ExpectSameBuckets(const TrendEnvelope& trend, const std::vector<PlainSample>& plain,
+                       int64_t t0, int64_t t1, int64_t n, const std::string& what) {
+  const std::vector<BucketStats> got = trend.Buckets(t0, t1, n);
+  const std::vector<BucketStats> want = PlainBuckets(plain, t0, t1, n);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ExpectSameStats(got[i], want[i],
+                    what + " n=" + std::to_string(n) + " bucket " + std::to_string(i));
+  }
+}
+
+std::unique_ptr<TrendEnvelope> OpenQuietly(const std::string& path) {
+  ProgressWindowBase progress;
+  return TrendEnvelope::Open(path, progress);
+}
+
+const TrendCase kCases[] = {
+    // 40,000 2-byte samples: 79 leaves of 512 and three levels above them.
+    {"periodic2_scaled", 5, 0, 40'000, 39'000},
+    {"periodic2_raw", 2, 0, 5'000, 5'000, 0, 32000},
+    {"periodic2_falling_scale", 0, 0, 3'000, 2'500, 100, -100},
+    {"periodic8", 6, 0, 9'999, 9'000},
+    {"periodic8_v4", 4, 0, 1'000, 1'200},
+    {"event12", 5, 4, 7'001, 6'800},
+    {"event16", 6, 4, 3'333, 3'000},
+    {"event12_equal_times", 3, 4, 2'000, 2'000, 0, 100, true},
+    {"event16_equal_times", 4, 4, 2'000, 1'999, 0, 100, true},
+    {"one_sample", 5, 0, 1, 1},
+    {"one_uninitialized", 6, 4, 1, 0},
+    {"empty", 5, 0, 0, 0},
+};
+
+TEST(TrendEnvelope, AgreesWithAPlainReadingOnEveryKindOfFile) {
+  testsupport::MessageRecorder messages;
+  trendwriter::TempDir dir;
+  for (const TrendCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteCase(dir, c);
+    const std::vector<PlainSample> plain = PlainSamples(path);
+    const std::unique_ptr<TrendEnvelope> trend = OpenQuietly(path);
+    ASSERT_TRUE(trend);
+    ASSERT_EQ(trend->SampleCount(), c.count);
+
+    BucketStats all;
+    int64_t uninitialized = 0, t0 = INT64_MAX, t1 = INT64_MIN;
+    for (const PlainSample& s : plain) {
+      if (s.status == SampleStatus::Uninitialized) {
+        ++uninitialized;
+        continue;
+      }
+      t0 = std::min(t0, s.ticks);
+      t1 = std::max(t1, s.ticks);
+    }
+    EXPECT_EQ(trend->Uninitialized(), uninitialized);
+    if (t0 > t1) {
+      EXPECT_EQ(trend->Totals().Samples, 0);
+      continue;
+    }
+    EXPECT_EQ(trend->FirstTicks(), t0);
+    EXPECT_EQ(trend->LastTicks(), t1);
+    ExpectSameStats(trend->Totals(), PlainBuckets(plain, t0, t1, 1)[0], "totals");
+    for (const int64_t n : {1, 7, 1600}) ExpectSameBuckets(*trend, plain, t0, t1, n, "whole");
+    // A zoomed view that starts and ends inside leaves.
+    const int64_t span = t1 - t0;
+    if (span > 2) ExpectSameBuckets(*trend, plain, t0 + span / 3 + 1, t0 + span / 2, 50, "zoomed");
+    // A view left of every sample.
+    ExpectSameBuckets(*trend, plain, t0 - 1000, t0 - 1, 3, "before");
+  }
+}
+
+TEST(TrendEnvelope, SamplesOfARangeComeInTimeOrder) {
+  trendwriter::TempDir dir;
+  for (const TrendCase& c : {kCases[0], kCases[5], kCases[6]}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteCase(dir, c);
+    std::vector<PlainSample> want;
+    const std::vector<PlainSample> plain = PlainSamples(path);
+    const int64_t t0 = kTicks2005 + 100 * kTicksPerSecond, t1 = kTicks2005 + 400 * kTicksPerSecond;
+    for (const PlainSample& s : plain) {
+      if (s.status != SampleStatus::Uninitialized && s.ticks >= t0 && s.ticks <= t1) {
+        want.push_back(s);
+      }
+    }
+    std::stable_sort(want.begin(), want.end(),
+                     [](const PlainSample& a, const PlainSample& b) { return a.ticks < b.ticks; });
+    const auto trend = OpenQuietly(path);
+    bool complete = false;
+    const std::vector<EnvelopeSample> got = trend->Samples(t0, t1, want.size(), complete);
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Ticks, want[i].ticks);
+      EXPECT_EQ(got[i].Status, want[i].status);
+      if (want[i].status == SampleStatus::Ok) {
+        EXPECT_EQ(got[i].Value, want[i].value);
+      }
+      EXPECT_EQ(trend->Files()[0]->Sample(got[i].SampleNo, 0).Ticks, got[i].Ticks);
+    }
+    if (!want.empty()) {
+      trend->Samples(t0, t1, want.size() - 1, complete);
+      EXPECT_FALSE(complete) << "one more sample than the limit";
+    }
+  }
+}
+
+TEST(TrendEnvelope, AHistoryFileJoinsItsDataFilesAndPassesOverAMissingOne) {
+  trendwriter::TempDir dir;
+  trendwriter::MasterFields master;
+  master.nFiles = 3;
+  dir.Write("TREND.HST", trendwriter::HistoryFileBytes(master, {{}, {}, {}}));
+  // Files 0 and 2 follow one another in time; file 1 is missing.
+  const TrendCase first{"TREND", 5, 0, 2'000, 1'900};
+  const std::string file0 = WriteCase(dir, first);
+  std::rename(file0.c_str(), dir.PathOf("TREND.000").c_str());
+  const std::string file2 = WriteCase(dir, first, 3'600);
+  std::rename(file2.c_str(), dir.PathOf("TREND.002").c_str());
+
+  std::vector<PlainSample> plain = PlainSamples(dir.PathOf("TREND.000"));
+  for (const PlainSample& s : PlainSamples(dir.PathOf("TREND.002"))) plain.push_back(s);
+  const auto trend = OpenQuietly(dir.PathOf("TREND.HST"));
+  ASSERT_TRUE(trend);
+  ASSERT_EQ(trend->Files().size(), 2U);
+  EXPECT_EQ(trend->FileIndexes(), (std::vector<int32_t>{0, 2}));
+  EXPECT_TRUE(trend->IsHistory());
+  EXPECT_EQ(trend->Uninitialized(), 200);
+  const int64_t t0 = trend->FirstTicks(), t1 = trend->LastTicks();
+  EXPECT_EQ(t1 - t0, (3'600 + 1'899 * 1.5) * kTicksPerSecond);
+  for (const int64_t n : {1, 13, 1600}) ExpectSameBuckets(*trend, plain, t0, t1, n, "history");
+}
+
+// A progress window whose Cancel is pressed at its n-th update.
+class CancellingProgress : public ProgressWindowBase {
+ public:
+  explicit CancellingProgress(int at) : at_(at) {}
+  int updates = 0;
+
+ protected:
+  void DrawPercent(int32_t) override {
+    if (++updates == at_) PressCancel();
+  }
+
+ private:
+  int at_;
+};
+
+TEST(TrendEnvelope, CancelStopsTheBuildAndHidesTheWindowItShowed) {
+  trendwriter::TempDir dir;
+  // 3 MiB of 2-byte samples: more than one chunk of reading.
+  const std::string path = WriteCase(dir, {"big", 5, 0, 3 << 20, 3 << 20});
+  CancellingProgress cancelling(1);
+  EXPECT_EQ(TrendEnvelope::Open(path, cancelling, std::chrono::milliseconds{0}), nullptr);
+  EXPECT_EQ(cancelling.updates, 1);
+  EXPECT_FALSE(cancelling.Visible());
+
+  CancellingProgress never(0);
+  const auto trend = TrendEnvelope::Open(path, never, std::chrono::milliseconds{0});
+  ASSERT_TRUE(trend);
+  EXPECT_GE(never.updates, 2);
+  EXPECT_FALSE(never.Visible());
+  // The summary is at most an eighth of the file.
+  EXPECT_LE(trend->SummaryBytes() * 8, static_cast<std::size_t>(2 * (3 << 20)));
+}
+
+TEST(TrendEnvelope, AFileWhoseSamplesCannotBeListedRaises) {
+  testsupport::MessageRecorder messages;
+  trendwriter::TempDir dir;
+  const TrendCase unknownType{"type2", 5, 2, 10, 10};
+  EXPECT_NE(testsupport::ErrorNumberOf([&] { OpenQuietly(WriteCase(dir, unknownType)); }), 0);
+  testsupport::ExpectError(53, [&] { OpenQuietly(dir.PathOf("missing.000")); });
+}
+
+}  // namespace
