@@ -18,6 +18,7 @@ struct Command {
 int RunReport(const ParsedArgs& args);
 int RunSamples(const ParsedArgs& args);
 int RunExport(const ParsedArgs& args);
+int RunStats(const ParsedArgs& args);
 
 // The command table; a new command is one more entry.
 const std::vector<Command>& Commands();

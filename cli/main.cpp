@@ -34,6 +34,13 @@ const std::vector<Command>& Commands() {
        "      An existing output file is kept unless --force is given. Ctrl-C cancels.",
        {{"-o", true}, {"--force", false}},
        RunExport},
+      {"stats",
+       "stats FILE [--buckets N]",
+       "Count the samples of a data or history file by status, with their least,\n"
+       "      greatest and mean value and time range; --buckets N (1 to 100000) splits\n"
+       "      the time range into N buckets and writes one CSV row for each.",
+       {{"--buckets", true}},
+       RunStats},
   };
   return commands;
 }

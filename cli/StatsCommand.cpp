@@ -1,0 +1,136 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BucketIndex.h"
+#include "Commands.h"
+#include "DateTimeTools.h"
+#include "StringTools.h"
+#include "TerminalProgress.h"
+#include "TrendEnvelope.h"
+
+namespace {
+
+constexpr int64_t kMaxBuckets = 100'000;
+
+int64_t ParseBucketCount(const std::string& text) {
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || ptr != end || n < 1 || n > kMaxBuckets) {
+    throw UsageError("--buckets takes a whole number from 1 to 100000, not \"" + text + "\"");
+  }
+  return n;
+}
+
+// min, max and mean over the valid samples; nothing when there is none.
+void AppendValueColumns(std::string& out, const BucketStats& stats, const char* separator) {
+  if (stats.Valid == 0) {
+    out += separator;
+    out += separator;
+    return;
+  }
+  AppendShortestDoubleText(out, stats.Min);
+  out += separator;
+  AppendShortestDoubleText(out, stats.Max);
+  out += separator;
+  AppendShortestDoubleText(out, stats.Mean());
+}
+
+void AppendKey(std::string& out, const char* key, const std::string& value) {
+  out += key;
+  out += ':';
+  if (!value.empty()) {
+    out += ' ';
+    out += value;
+  }
+  out += '\n';
+}
+
+std::string SummaryText(const TrendEnvelope& trend) {
+  const BucketStats totals = trend.Totals();
+  std::string out;
+  AppendKey(out, "samples", IntegerText(totals.Samples));
+  AppendKey(out, "valid", IntegerText(totals.Valid));
+  AppendKey(out, "NA", IntegerText(totals.NA));
+  AppendKey(out, "GATED", IntegerText(totals.Gated));
+  AppendKey(out, "uninitialized", IntegerText(trend.Uninitialized()));
+  std::string min, max, mean;
+  if (totals.Valid > 0) {
+    AppendShortestDoubleText(min, totals.Min);
+    AppendShortestDoubleText(max, totals.Max);
+    AppendShortestDoubleText(mean, totals.Mean());
+  }
+  AppendKey(out, "min", min);
+  AppendKey(out, "max", max);
+  AppendKey(out, "mean", mean);
+  std::string first, last;
+  if (totals.Samples > 0) {
+    AppendIsoTimeText(first, trend.FirstTicks());
+    AppendIsoTimeText(last, trend.LastTicks());
+  }
+  AppendKey(out, "first time", first);
+  AppendKey(out, "last time", last);
+  return out;
+}
+
+// Without a sample that is not uninitialized there is no time range to split:
+// every row has no bounds and no values.
+std::string BucketsCsv(const TrendEnvelope& trend, int64_t n) {
+  std::string out = "from,to,samples,valid,min,max,mean\n";
+  if (trend.Totals().Samples == 0) {
+    for (int64_t i = 0; i < n; ++i) out += ",,0,0,,,\n";
+    return out;
+  }
+  const int64_t t0 = trend.FirstTicks(), t1 = trend.LastTicks();
+  const BucketIndex index(t0, t1, n);
+  const std::vector<BucketStats> buckets = trend.Buckets(t0, t1, n);
+  for (int64_t i = 0; i < n; ++i) {
+    const BucketStats& b = buckets[static_cast<std::size_t>(i)];
+    AppendIsoTimeText(out, index.Start(i));
+    out += ',';
+    AppendIsoTimeText(out, index.Start(i + 1));
+    out += ',';
+    out += IntegerText(b.Samples);
+    out += ',';
+    out += IntegerText(b.Valid);
+    out += ',';
+    AppendValueColumns(out, b, ",");
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+// Counts, least, greatest and mean value and the time range of a data or
+// history file's samples, whole or in time buckets.
+int RunStats(const ParsedArgs& args) {
+  if (args.positional.size() != 1) throw UsageError("stats takes one FILE");
+  const std::string& path = args.positional[0];
+  const std::optional<std::string> buckets = args.Value("--buckets");
+  const int64_t n = buckets ? ParseBucketCount(*buckets) : 0;
+  if (!CheckFileExists(path)) return kExitFailure;
+
+  InstallInterruptHandler();
+  TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
+  ScopedStatusBar statusBar(progress);
+  std::unique_ptr<TrendEnvelope> trend;
+  try {
+    trend = TrendEnvelope::Open(path, progress);
+  } catch (const UnlistableTrendError& e) {
+    progress.Hide();
+    WriteStderrLine(e.Description());
+    return kExitFailure;
+  }
+  progress.Hide();
+  if (!trend) {
+    WriteStderrLine("Stats cancelled.");
+    return kExitCancelled;
+  }
+  WriteStdout(n > 0 ? BucketsCsv(*trend, n) : SummaryText(*trend));
+  return kExitOk;
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliRun.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using trendwriter::DataHeaderFields;
+
+// Tank 1 Level from 2005-01-01 00:00:00 GMT, one sample a second, scaled 0 to
+// 100 %: 0, 7, NA, 32000, GATED, then two uninitialized samples.
+std::string SmallTrend() {
+  DataHeaderFields f = clitest::TankFields(5);
+  f.FilePointer = 5;
+  return trendwriter::DataHeaderBytes(f) +
+         trendwriter::Samples2Bytes({0, 7, -32001, 32000, -32002, 100, 200});
+}
+
+TEST(CliStats, SummaryAndBucketsOfASmallTrendInFull) {
+  trendwriter::TempDir dir;
+  const std::string path = dir.Write("TANK1.000", SmallTrend());
+
+  CliResult summary = RunCli({"stats", path});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.err, "");
+  EXPECT_EQ(summary.out,
+            "samples: 5\n"
+            "valid: 3\n"
+            "NA: 1\n"
+            "GATED: 1\n"
+            "uninitialized: 2\n"
+            "min: 0\n"
+            "max: 100\n"
+            "mean: 33.340624999999996\n"
+            "first time: 2005-01-01T00:00:00.000Z\n"
+            "last time: 2005-01-01T00:00:04.000Z\n");
+
+  // [0 s, 4 s] is 40,000,001 ticks: bounds at 1.3333333 s and 2.6666667 s; the
+  // 7 scales to 0.021875000000000002, which 15 digits would not give back.
+  CliResult buckets = RunCli({"stats", path, "--buckets", "3"});
+  EXPECT_EQ(buckets.status, 0) << buckets.err;
+  EXPECT_EQ(buckets.out,
+            "from,to,samples,valid,min,max,mean\n"
+            "2005-01-01T00:00:00.000Z,2005-01-01T00:00:01.333Z,2,2,0,0.021875000000000002,"
+            "0.010937500000000001\n"
+            "2005-01-01T00:00:01.333Z,2005-01-01T00:00:02.666Z,1,0,,,\n"
+            "2005-01-01T00:00:02.666Z,2005-01-01T00:00:04.000Z,2,1,100,100,100\n");
+}
+
+TEST(CliStats, AHistoryFileAndTrendsWithoutSamples) {
+  trendwriter::TempDir dir;
+  dir.Write("TANK1.HST", clitest::HistoryBytes(5, 3));
+  dir.Write("TANK1.000", SmallTrend());
+  DataHeaderFields later = clitest::TankFields(5);
+  later.StartTime += 60;
+  later.FilePointer = 1;
+  dir.Write("TANK1.002", trendwriter::DataHeaderBytes(later) + trendwriter::Samples2Bytes({-3200}));
+  CliResult history = RunCli({"stats", dir.PathOf("TANK1.HST")});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(history.out,
+            "samples: 6\nvalid: 4\nNA: 1\nGATED: 1\nuninitialized: 2\nmin: -10\nmax: 100\n"
+            "mean: 22.50546875\nfirst time: 2005-01-01T00:00:00.000Z\n"
+            "last time: 2005-01-01T00:01:00.000Z\n");
+
+  DataHeaderFields blank = clitest::TankFields(6);
+  blank.FilePointer = 0;
+  const std::string unwritten = dir.Write(
+      "BLANK.000", trendwriter::DataHeaderBytes(blank) + trendwriter::Samples8Bytes({1, 2}));
+  const std::string empty = dir.Write("EMPTY.000", trendwriter::DataHeaderBytes(blank));
+  for (const std::string& path : {unwritten, empty}) {
+    CliResult none = RunCli({"stats", path});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, std::string("samples: 0\nvalid: 0\nNA: 0\nGATED: 0\nuninitialized: ") +
+                            (path == empty ? "0" : "2") +
+                            "\nmin:\nmax:\nmean:\nfirst time:\nlast time:\n");
+    CliResult rows = RunCli({"stats", path, "--buckets", "2"});
+    EXPECT_EQ(rows.out, "from,to,samples,valid,min,max,mean\n,,0,0,,,\n,,0,0,,,\n");
+  }
+}
+
+TEST(CliStats, UsageAndFileErrors) {
+  trendwriter::TempDir dir;
+  const std::string path = dir.Write("TANK1.000", SmallTrend());
+  DataHeaderFields odd = clitest::TankFields(5);
+  odd.HistoryType = 2;
+  const std::string oddType =
+      dir.Write("ODD.000", trendwriter::DataHeaderBytes(odd) + trendwriter::Samples2Bytes({1}));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string errStart;
+  } cases[] = {
+      {{"stats"}, 2, "korvane-cli: stats takes one FILE"},
+      {{"stats", path, "--buckets", "0"}, 2, "korvane-cli: --buckets takes"},
+      {{"stats", path, "--buckets", "100001"}, 2, "korvane-cli: --buckets takes"},
+      {{"stats", path, "--buckets", "12x"}, 2, "korvane-cli: --buckets takes"},
+      {{"stats", dir.PathOf("MISSING.000")}, 1, "File does not exist:" + dir.PathOf("MISSING.000")},
+      {{"stats", oddType}, 1, "Unknown history type:2"},
+  };
+  for (const auto& c : cases) {
+    CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  CliResult listing = RunCli({"samples", oddType});
+  EXPECT_EQ(listing.status, 1);
+  EXPECT_EQ(listing.err.substr(0, 22), "Unknown history type:2") << "the listing's message";
+}
+
+}  // namespace
