@@ -165,9 +165,12 @@ void OutputFile::Discard() noexcept {
 void OutputFile::Commit() {
   try {
     text_->Flush();
-    // The data reaches the disk before the name does, so that a crash never
-    // leaves an empty file where the old one stood.
-    if (::fsync(text_->Descriptor()) != 0 && errno != EINVAL && errno != EROFS) {
+    // Over an old file, the data reaches the disk before the name does, so
+    // that a crash never leaves an empty file where the old one stood. A new
+    // file is not synced: a crash can only lose the export itself, and the
+    // sync costs about as long again as writing a large CSV.
+    if (rule_ == ReplaceRule::ReplaceAgreed && agreed_.exists &&
+        ::fsync(text_->Descriptor()) != 0 && errno != EINVAL && errno != EROFS) {
       RaiseErrno(errno);
     }
     if (FileFaults::beforePlace) FileFaults::beforePlace(target_);

@@ -34,9 +34,10 @@ class OutputFile {
   const std::string& Target() const { return target_; }
   TextFile& Text() { return *text_; }
 
-  // Writes out and syncs what is buffered, then gives the file the target's
-  // name under the rule; raises on a write error and with 58 when the rule
-  // forbids the step. On any failure the output is discarded.
+  // Writes out what is buffered (synced to disk when it replaces a file),
+  // then gives the file the target's name under the rule; raises on a write
+  // error and with 58 when the rule forbids the step. On any failure the
+  // output is discarded.
   void Commit();
   // Closes and removes the output. Never raises.
   void Discard() noexcept;
