@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Digits.h"
 #include "StringTools.h"
 #include "TrendError.h"
 
@@ -64,12 +65,6 @@ double TicksAsMillis(int64_t ticks) {
   const int64_t rest = ticks % kTicksPerMilli;
   return static_cast<double>(whole) +
          static_cast<double>(rest) / static_cast<double>(kTicksPerMilli);
-}
-
-char* WriteTwoDigits(char* p, unsigned v) {
-  p[0] = static_cast<char>('0' + v / 10);
-  p[1] = static_cast<char>('0' + v % 10);
-  return p + 2;
 }
 
 // "mm/dd/yyyy hh:nn:ss" of the instant `secondsSince1899` after 1899-12-30 00:00:00.

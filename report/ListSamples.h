@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "BinaryFile.h"
+#include "CsvText.h"
 #include "SampleList.h"
 #include "TextFile.h"
 #include "clsDataFile.h"
@@ -36,15 +37,6 @@ struct ListResult {
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
                        int32_t FileCount, int32_t FileIndex, bool HideInvalid);
-
-// The CSV form of a sample line: tab by ",", " [" by ",", "]" removed, "<" by
-// ",", ">" removed, each over the whole line in that order.
-void AppendCsvLineText(std::string& out, std::string_view sampleLine);
-
-// The raw time text of an event sample: the tick count as milliseconds since
-// 1601, "." and the four-digit remainder with trailing zeros dropped when the
-// count is not a multiple of 10,000 (12749133600123.4567).
-void AppendRawTimeText(std::string& out, int64_t ticks);
 
 // The number of samples the current data file holds: (FileSize - HeaderSize)
 // / SampleSize rounded half to even; 0 for a file shorter than its header.

@@ -1,0 +1,77 @@
+#pragma once
+
+// The time text of many tick counts in a row, written straight into a line:
+// exactly FormatTimeText(TimeValue::FromTicks(t), -1, -1), the listing's
+// sample time.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "DateTimeTools.h"
+#include "Digits.h"
+
+// The text of a tick count t >= 0 is the date and time of its whole second
+// followed by its rounded millisecond part (which can be 1000; the second then
+// stays), so the date is asked of the time module once per day, the hours and
+// minutes once per minute, and the seconds and milliseconds are written here.
+// Tick counts before 1601 go to the time module whole. Not thread-safe: one
+// writer per thread.
+class TimeTextWriter {
+ public:
+  // The longest text: "mm/dd/yyyy hh:nn:ss.1000 GMT" or, before 1601, one with
+  // a signed millisecond part.
+  static constexpr std::size_t kRoom = 48;
+
+  // Writes the text at p (room for kRoom characters); returns its end. Raises
+  // 6 for a count outside the calendar, as the time module does.
+  [[gnu::always_inline]] char* Write(char* p, int64_t t) {
+    if (t < 0) return WriteWhole(p, t);
+    const int64_t second = t / kTicksPerSecond;
+    if (second != second_) {
+      // A later second within the same minute only changes the seconds digits.
+      const int64_t ss = seconds_ + (second - second_);
+      if (second > second_ && second_ >= 0 && ss < 60) {
+        seconds_ = static_cast<int32_t>(ss);
+        second_ = second;
+      } else {
+        SetSecond(second);
+      }
+    }
+    const auto rest = static_cast<uint32_t>(t - second * kTicksPerSecond);
+    uint32_t millis = rest / kTicksPerMilli;
+    const uint32_t below = rest - millis * kTicksPerMilli;
+    // Half to even, without a branch: the sub-millisecond part is random.
+    millis += static_cast<uint32_t>(below > kTicksPerMilli / 2) |
+              (static_cast<uint32_t>(below == kTicksPerMilli / 2) & millis);
+
+    // The text up to the minutes is written rarely, so reading it here does
+    // not wait on a store just made; the seconds come from the pair table.
+    std::memcpy(p, text_, 17);
+    WriteTwoDigits(p + 17, static_cast<uint32_t>(seconds_));
+    p[19] = '.';
+    p += 20;
+    if (millis == 1000) {
+      std::memcpy(p, "1000 GMT", 8);
+      return p + 8;
+    }
+    p[0] = static_cast<char>('0' + millis / 100);
+    WriteTwoDigits(p + 1, millis % 100);
+    std::memcpy(p + 3, " GMT", 4);
+    return p + 7;
+  }
+
+  // Raises what Write would raise for t, without writing a text.
+  void Check(int64_t t);
+
+ private:
+  [[gnu::noinline]] char* WriteWhole(char* p, int64_t t);
+  [[gnu::noinline]] void SetSecond(int64_t second);
+
+  int64_t day_ = -1;
+  int64_t second_ = -1;  // no text yet
+  int32_t seconds_ = 0;  // the seconds of second_ within its minute
+  char text_[17] = {};   // "mm/dd/yyyy hh:nn:"
+  std::string scratch_;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+// The listing engine's inner part: the sample lines of a run of consecutive
+// samples whose records are in memory, written into a list or as CSV lines.
+// One short loop per record kind; the kind is chosen once per run. Page
+// bounds, progress and Cancel belong to the caller (ListSamples for the
+// viewer and the export, the export pieces for several threads).
+//
+// A list line:  "n. " time TAB value, events "n. " raw-time " [" time "]" TAB
+//               value, then " <Uninitialized data>" above the limit;
+// a CSV line:   the list line's text without its number, in its CSV form, and
+//               " ,Uninitialized data" above the limit, then CR LF.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CsvText.h"
+#include "LineSinks.h"
+#include "RecordKind.h"
+#include "SampleText.h"
+#include "TimeTextWriter.h"
+#include "ValueTexts.h"
+
+class clsDataHeader;
+
+// What the lines of a data file are made from.
+struct LineFacts {
+  RecordKind kind = RecordKind::None;
+  ValueTextFacts texts;
+  int64_t startTicks = 0;
+  int32_t periodMillis = 0;
+  int32_t limit = 0;  // samples numbered above it are uninitialized
+};
+// The facts of a loaded header. Raises as the listing does: 6 for a period out
+// of range; with withLimit, 5 or 6 for event numbers that are not numbers or
+// out of range (the listing takes the limit only at its first sample, so it
+// passes false and sets limit with SampleLimitOf then).
+LineFacts LineFactsOf(const clsDataHeader& header, bool withLimit = true);
+
+// The room a line takes beyond its value text, piece by piece: the raw time,
+// the time text, the separators (" [", "]" and TAB in a list; ",", "," and CR
+// LF in CSV), the uninitialized mark, and the spare bytes a fixed-size copy of
+// a short cached value text writes beyond it. A list line's number has room
+// of its own in the list sink.
+inline constexpr std::size_t kLineRoom =
+    kRawTimeRoom + TimeTextWriter::kRoom + 4 + kUninitializedSuffix.size() + kTextPad;
+
+// How a value text is copied into its line.
+enum class ValueForm : uint8_t {
+  Cached,  // already in the mode's form, followed by kTextPad readable bytes
+  Plain,   // holds none of the characters the CSV form replaces
+  Line,    // list form; a CSV line needs its CSV form
+};
+
+// What a writer of lines keeps from run to run: the facts, the value texts
+// made so far, the time text writer and room for a value text made for one
+// sample.
+template <class Texts>
+struct LineState {
+  explicit LineState(const LineFacts& f) : facts(f), texts(f.texts) {}
+  LineFacts facts;
+  Texts texts;
+  TimeTextWriter times;
+  std::string made;
+};
+
+// List lines of samples into a list, numbered.
+class ListLines {
+ public:
+  ListLines(const LineFacts& facts, SampleList& list);
+  // The lines of samples first .. first + count - 1 (first >= 1), whose records
+  // of facts.kind lie end to end at records; with hideInvalid only the lines
+  // without a mark. A failure raises with the lines before it output.
+  void Write(const std::byte* records, int32_t first, int32_t count, bool hideInvalid);
+  int64_t Count() const { return sink_.Count(); }
+
+ private:
+  template <class Lines>
+  friend struct LineLoops;
+  template <bool kEvent>
+  void Line(int32_t n, int64_t ticks, std::string_view value, ValueForm form, bool uninitialized);
+
+  ListLineSink sink_;
+  LineState<ListValueTexts> state_;
+};
+
+// CSV lines of samples into a CSV sink.
+class CsvLines {
+ public:
+  CsvLines(const LineFacts& facts, CsvLineSink& sink);
+  // As ListLines::Write, as CSV lines.
+  void Write(const std::byte* records, int32_t first, int32_t count, bool hideInvalid);
+
+ private:
+  template <class Lines>
+  friend struct LineLoops;
+  template <bool kEvent>
+  void Line(int32_t n, int64_t ticks, std::string_view value, ValueForm form, bool uninitialized);
+
+  CsvLineSink& sink_;
+  LineState<CsvValueTexts> state_;
+};
