@@ -45,12 +45,3 @@ class TerminalProgressWindow : public ProgressWindowBase {
   std::size_t drawnWidth_ = 0;
   std::string drawn_;  // the text on the line now, so an unchanged one is not redrawn
 };
-
-// Installs a progress window as the program's status bar for one command.
-class ScopedStatusBar {
- public:
-  explicit ScopedStatusBar(ProgressWindow& window) { SetStatusBar(&window); }
-  ~ScopedStatusBar() { SetStatusBar(nullptr); }
-  ScopedStatusBar(const ScopedStatusBar&) = delete;
-  ScopedStatusBar& operator=(const ScopedStatusBar&) = delete;
-};

@@ -5,12 +5,14 @@
 // libFuzzer keeps the input.
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
-#include "TrendFuzzing.h"
+#include "Layouts.h"
+#include "TrendHarness.h"
+#include "clsHSTMaster.h"
 
 namespace trendfuzz {
 
@@ -20,17 +22,16 @@ inline void Finish(const RunResult& result) {
   std::abort();
 }
 
-// The larger of nFiles and nFiles + AddOn of a history file's master header
-// (bytes past its end read as zero, as the reader reads them): the reader
-// loads nFiles + AddOn file headers, the export looks for nFiles data files.
+// The larger of nFiles and nFiles + AddOn of a history file's master header,
+// decoded by the reader's own layout (bytes past its end read as zero, as the
+// reader reads them): the reader loads nFiles + AddOn file headers, the export
+// looks for nFiles data files.
 inline int AnnouncedCount(std::string_view hst) {
-  auto word = [&](std::size_t at) {
-    const auto low = at < hst.size() ? static_cast<unsigned char>(hst[at]) : 0u;
-    const auto high = at + 1 < hst.size() ? static_cast<unsigned char>(hst[at + 1]) : 0u;
-    return static_cast<int>(static_cast<int16_t>(low | (high << 8)));
-  };
-  const int nFiles = word(150);
-  return std::max(nFiles, nFiles + word(154));
+  unsigned char record[kMasterHeaderSize] = {};
+  std::memcpy(record, hst.data(), std::min(hst.size(), sizeof record));
+  clsHSTMaster master;
+  DecodeRecord(MasterHeaderLayout(), record, master);
+  return std::max<int>(master.nFiles, master.nFiles + master.AddOn);
 }
 
 // A history file announcing more headers or data files than this only repeats
@@ -40,8 +41,8 @@ inline int AnnouncedCount(std::string_view hst) {
 inline constexpr int kMaxFuzzedHeaders = 1024;
 
 // One scratch folder per fuzzing process, reused for every input.
-inline const ScratchDir& FuzzDir() {
-  static ScratchDir dir;
+inline const TempDir& FuzzDir() {
+  static TempDir dir;
   return dir;
 }
 

@@ -13,7 +13,7 @@ bool WriteSeeds(const std::filesystem::path& folder, const std::vector<trendseed
   std::filesystem::create_directories(folder, ec);
   for (const trendseeds::Seed& seed : seeds) {
     const std::string path = (folder / seed.name).string();
-    if (!trendfuzz::WriteWholeFile(path, seed.bytes)) {
+    if (!trendwriter::WriteFileBytes(path, seed.bytes)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return false;
     }

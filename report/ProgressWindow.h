@@ -51,3 +51,13 @@ class ProgressWindowBase : public ProgressWindow {
 ProgressWindow& StatusBar();
 // The caller keeps ownership; nullptr restores the quiet window.
 void SetStatusBar(ProgressWindow* window);
+
+// Installs a progress window as the program's status bar for one scope (a
+// command of the command-line tool, a test, one fuzz input).
+class ScopedStatusBar {
+ public:
+  explicit ScopedStatusBar(ProgressWindow& window) { SetStatusBar(&window); }
+  ~ScopedStatusBar() { SetStatusBar(nullptr); }
+  ScopedStatusBar(const ScopedStatusBar&) = delete;
+  ScopedStatusBar& operator=(const ScopedStatusBar&) = delete;
+};

@@ -66,9 +66,10 @@ class FakeProgressWindow : public ProgressWindowBase {
 // Installs a fake progress window for the life of a test.
 class InstalledStatusBar {
  public:
-  InstalledStatusBar() { SetStatusBar(&window); }
-  ~InstalledStatusBar() { SetStatusBar(nullptr); }
   FakeProgressWindow window;
+
+ private:
+  ScopedStatusBar installed_{window};
 };
 
 class RecordingList : public SampleList {

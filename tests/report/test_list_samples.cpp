@@ -12,6 +12,7 @@
 #include "EngineFakes.h"
 #include "FileFaults.h"
 #include "ListSamples.h"
+#include "ReferenceListing.h"
 #include "SampleText.h"
 #include "StringTools.h"
 #include "TestSupport.h"
@@ -32,69 +33,17 @@ using trendwriter::DoubleFromBits;
 constexpr int64_t kSeconds20050102 = 1104660000;  // 2005-01-02 10:00:00
 constexpr int64_t kTicks20050102 = (kSeconds20050102 + kSeconds1601To1970) * kTicksPerSecond;
 
-// ---- A reference listing, built the plain way: each line whole from
-// FormatTimeText and SampleText, the filter on the whole line, and the CSV
-// replacements applied one after the other over the whole line.
+// ---- The reference listing (tests/support), over the module's current data
+// file; it must end without an error on the files these tests list.
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t at = 0;
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, at)) {
-    out.append(s, at, p - at);
-    out.append(to);
-    at = p + from.size();
-  }
-  out.append(s, at, std::string::npos);
-  return out;
-}
-
-std::string ReferenceCsv(std::string line) {
-  line = ReplaceAll(line, "\t", ",");
-  line = ReplaceAll(line, " [", ",");
-  line = ReplaceAll(line, "]", "");
-  line = ReplaceAll(line, "<", ",");
-  return ReplaceAll(line, ">", "");
-}
-
-std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks(ticks), -1, -1); }
-
-// The raw time text the plain way: milliseconds, then the remainder as four
-// digits with the trailing zeros dropped.
-std::string ReferenceRawTime(int64_t ticks) {
-  const bool negative = ticks < 0;
-  const uint64_t magnitude =
-      negative ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  std::string rest = std::to_string(magnitude % 10000 + 10000).substr(1);
-  while (!rest.empty() && rest.back() == '0') rest.pop_back();
-  if (!rest.empty()) text += "." + rest;
-  return text;
-}
+using testsupport::ReferenceCsv;
 
 std::vector<std::string> ReferenceLines(int32_t first, int32_t last, bool hide, bool csv) {
-  const clsDataFile& data = *CurrentDataFile;
-  const clsDataHeader& h = *data.header();
-  const bool periodic = h.HistoryType == 0;
-  const auto millis = static_cast<int64_t>(std::nearbyint(h.SamplePeriod * 1000));
-  const int32_t limit =
-      periodic
-          ? h.FilePointer
-          : static_cast<int32_t>(std::nearbyint(std::stod(h.EndEvNo) - std::stod(h.StartEvNo)));
-  std::vector<std::string> lines;
-  for (int32_t n = first; n <= last; ++n) {
-    std::string line;
-    if (periodic) {
-      line = TimeText(h.StartTime.Int64() + (n - 1) * millis * 10000);
-    } else {
-      const int64_t t = data.SampleTime(n);
-      line = ReferenceRawTime(t) + " [" + TimeText(t) + "]";
-    }
-    line += "\t" +
-            SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull, h.sEngUnits, n, limit);
-    if (hide && !IsValidSampleText(line)) continue;
-    lines.push_back(csv ? ReferenceCsv(line) : IntegerText(n) + ". " + line);
-  }
-  return lines;
+  const testsupport::ReferenceListing reference =
+      testsupport::ReferenceLines(*CurrentDataFile, first, last, hide, csv);
+  EXPECT_TRUE(reference.loaded && !reference.stopped && reference.error == 0)
+      << "reference listing " << first << ".." << last << ": error " << reference.error;
+  return reference.lines;
 }
 
 std::vector<std::string> SplitCrLf(const std::string& text) {

@@ -12,7 +12,8 @@
 #include <limits>
 #include <string>
 
-#include "../../fuzz/TrendSeeds.h"
+#include "MessageRecorder.h"
+#include "TrendSeeds.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string MasterOnly(int nFiles, int addOn) {
 }
 
 TEST(AbsurdHeaders, AHistoryFileAnnouncing32767FileHeadersIsReadAsFarAsItSays) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   // 176 bytes announce 32,767 headers of 288 bytes: every one of them reads
   // past the end, as zeros.
   const std::string hst = MasterOnly(32767, 0);
@@ -66,7 +67,7 @@ TEST(AbsurdHeaders, AHistoryFileAnnouncing32767FileHeadersIsReadAsFarAsItSays) {
 }
 
 TEST(AbsurdHeaders, HeaderCountsOutside16BitsOrBelowOneAreNumberedErrors) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   struct Case {
     int nFiles, addOn, number;
   };
@@ -90,16 +91,16 @@ TEST(AbsurdHeaders, HeaderCountsOutside16BitsOrBelowOneAreNumberedErrors) {
 }
 
 // A data file header followed by a hole up to `length` bytes.
-std::string WriteSparse(const trendfuzz::ScratchDir& dir, int64_t length) {
+std::string WriteSparse(const trendwriter::TempDir& dir, int64_t length) {
   const std::string path = dir.PathOf("TREND.000");
-  trendfuzz::WriteWholeFile(path,
+  trendwriter::WriteFileBytes(path,
                             trendwriter::DataHeaderBytes(trendseeds::DataFields(5, false, 10)));
   EXPECT_EQ(::truncate(path.c_str(), length), 0);
   return path;
 }
 
 TEST(AbsurdHeaders, ASparseDataFileOfGigabytesListsOnePageOrIsTooLongForItsHeader) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   struct Case {
     int64_t length;
     bool fits;  // FileSize holds the length in 32 bits
@@ -114,9 +115,8 @@ TEST(AbsurdHeaders, ASparseDataFileOfGigabytesListsOnePageOrIsTooLongForItsHeade
     SCOPED_TRACE("length " + std::to_string(c.length));
     const std::string path = WriteSparse(dir, c.length);
     RunResult r;
-    trendfuzz::RecordingBoxes boxes;
     {
-      trendfuzz::ScopedBoxes installed(&boxes);
+      testsupport::MessageRecorder boxes;
       trendfuzz::OpenFilesGuard guard;
       trendfuzz::ReportStage(r, path);
       trendfuzz::ListPage(r, path, 1, false, false);
@@ -146,7 +146,7 @@ TEST(AbsurdHeaders, ASparseDataFileOfGigabytesListsOnePageOrIsTooLongForItsHeade
 // describe that is 2 GiB of records and a billion samples. Too slow for every
 // run; run it with --gtest_also_run_disabled_tests to measure it.
 TEST(AbsurdHeaders, DISABLED_TheLongestDataFileIsExportedWhole) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   const std::string path = WriteSparse(dir, std::numeric_limits<int32_t>::max());
   const RunResult r = trendfuzz::CheckDataFile(path, dir.PathOf("lines.csv"));
   EXPECT_TRUE(r.Clean()) << r.Describe();
@@ -154,7 +154,7 @@ TEST(AbsurdHeaders, DISABLED_TheLongestDataFileIsExportedWhole) {
 }
 
 TEST(AbsurdHeaders, PeriodsSpansAndTimesBeyondTheirRangeAreOverflowErrors) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
   constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
   constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();

@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../../fuzz/TrendSeeds.h"
+#include "FileFaults.h"
+#include "TrendSeeds.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class IoFaults : public ::testing::Test {
         << "messages: " << ::testing::PrintToString(r.messages);
   }
 
-  trendfuzz::ScratchDir dir_;
+  trendwriter::TempDir dir_;
   std::string input_;
 };
 
@@ -77,7 +78,7 @@ TEST_F(IoFaults, AReadThatFailsAtAChosenByteEndsTheExportWithItsError) {
 
 TEST_F(IoFaults, AReadFaultWhileListingLeavesTheListVisibleAndTheFileClosed) {
   const std::string path = dir_.PathOf("TREND.000");
-  trendfuzz::WriteWholeFile(path, trendseeds::DataFileBytes(5, false, 1000));
+  trendwriter::WriteFileBytes(path, trendseeds::DataFileBytes(5, false, 1000));
   FileFaults::failReadAtOffset = 1500;
   const RunResult r = trendfuzz::CheckDataFile(path, dir_.PathOf("lines.csv"));
   EXPECT_TRUE(r.Clean()) << r.Describe();
@@ -195,7 +196,7 @@ TEST_F(IoFaults, ATrendFileTakenAwayBeforeItIsOpenedIsReported) {
 }
 
 TEST_F(IoFaults, AHistoryFileThatCannotBeOpenedIsReported) {
-  trendfuzz::ScratchDir other;
+  trendwriter::TempDir other;
   std::filesystem::create_directory(other.PathOf("FOLDER.HST"));
   struct Case {
     std::string hst;
@@ -222,8 +223,8 @@ TEST_F(IoFaults, AHistoryFileThatCannotBeOpenedIsReported) {
 // device at the path is refused before anything is opened: see the output
 // targets of the command-line tests.)
 TEST_F(IoFaults, AnOutputPlaceThatCannotBeWrittenIsReported) {
-  trendfuzz::ScratchDir out;
-  trendfuzz::WriteWholeFile(out.PathOf("plain"), "a regular file");
+  trendwriter::TempDir out;
+  trendwriter::WriteFileBytes(out.PathOf("plain"), "a regular file");
   struct Case {
     std::string csv;
     int number;

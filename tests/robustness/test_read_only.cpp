@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/TrendSeeds.h"
+#include "TrendSeeds.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct FileState {
 
 FileState StateOf(const std::string& path) {
   FileState state;
-  EXPECT_TRUE(trendfuzz::ReadWholeFile(path, state.bytes)) << path;
+  EXPECT_TRUE(trendwriter::ReadFileBytes(path, state.bytes)) << path;
   EXPECT_EQ(::stat(path.c_str(), &state.st), 0) << path;
   return state;
 }
@@ -67,9 +67,9 @@ class AccessModeWatcher : public trendfuzz::WatchingProgress {
 };
 
 TEST(ReadOnly, ABinaryFileHoldsItsTrendFileForReadingOnly) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   const std::string path = dir.PathOf("TREND.000");
-  trendfuzz::WriteWholeFile(path, trendseeds::DataFileBytes(6, true));
+  trendwriter::WriteFileBytes(path, trendseeds::DataFileBytes(6, true));
   BinaryFile file(path);
   const std::vector<trendfuzz::OpenDescriptor> open = trendfuzz::DescriptorsInto(dir.Path());
   ASSERT_EQ(open.size(), 1u);
@@ -78,7 +78,7 @@ TEST(ReadOnly, ABinaryFileHoldsItsTrendFileForReadingOnly) {
 }
 
 TEST(ReadOnly, OpeningListingAndExportingEveryLayoutChangesNoTrendFile) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   for (const trendseeds::Seed& seed : trendseeds::TrendSeeds()) {
     SCOPED_TRACE(seed.name);
     const std::vector<trendfuzz::TrendFile> files = trendfuzz::LayOutTrend(dir, seed.bytes);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/TrendFuzzing.h"
+#include "TrendHarness.h"
 
 namespace {
 
@@ -27,13 +27,13 @@ std::vector<fs::path> InputsOf(const std::string& target) {
 }
 
 TEST(Regressions, EveryFoundInputNowPassesItsTarget) {
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   int replayed = 0;
   for (const std::string target : {"datafile", "history", "trend"}) {
     for (const fs::path& input : InputsOf(target)) {
       SCOPED_TRACE(input.string());
       std::string bytes;
-      ASSERT_TRUE(trendfuzz::ReadWholeFile(input.string(), bytes));
+      ASSERT_TRUE(trendwriter::ReadFileBytes(input.string(), bytes));
       const trendfuzz::RunResult r = target == "datafile" ? trendfuzz::CheckDataInput(dir, bytes)
                                      : target == "history"
                                          ? trendfuzz::CheckHistoryInput(dir, bytes)

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../../fuzz/TrendSeeds.h"
+#include "TrendSeeds.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class DataFileTruncation : public ::testing::TestWithParam<DataKind> {};
 
 TEST_P(DataFileTruncation, EveryPrefixIsReportedListedAndExported) {
   const auto [version, event] = GetParam();
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   int cases = 0;
   const std::string whole = trendseeds::DataFileBytes(version, event, 7);
   const std::string hst = trendseeds::HistoryBytes(version, 1, 0, event);
@@ -98,7 +98,7 @@ class HistoryFileTruncation : public ::testing::TestWithParam<Seed> {};
 
 TEST_P(HistoryFileTruncation, EveryPrefixIsReportedAndExported) {
   const Seed& seed = GetParam();
-  trendfuzz::ScratchDir dir;
+  trendwriter::TempDir dir;
   int cases = 0;
   // 8-byte event records: the export of each prefix stays cheap.
   const std::string data = trendseeds::DataFileBytes(6, true, 4);

@@ -1,12 +1,12 @@
 #include "TrendWriter.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 // The offsets below are written out here on their own, apart from the
@@ -209,13 +209,21 @@ std::string HistoryFileBytes(const MasterFields& master,
   return out;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-XXXXXX").string();
+namespace {
+
+std::string MakeTempFolder(const std::string& base) {
+  std::string pattern = base + "/korvane-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a temporary folder from " + pattern);
   }
-  path_ = pattern;
+  return pattern;
 }
+
+}  // namespace
+
+TempDir::TempDir() : path_(MakeTempFolder(std::filesystem::temp_directory_path().string())) {}
+
+TempDir::TempDir(const std::string& base) : path_(MakeTempFolder(base)) {}
 
 TempDir::~TempDir() {
   std::error_code ec;
@@ -226,17 +234,39 @@ std::string TempDir::PathOf(const std::string& name) const { return path_ + "/" 
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
   const std::string path = PathOf(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!WriteFileBytes(path, bytes)) throw std::runtime_error("cannot write " + path);
   return path;
 }
 
+// Plain system calls: the robustness checks read files thousands of times a
+// second and count the descriptors open around each call.
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return got == 0;
+}
+
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) throw std::runtime_error("cannot read " + path);
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
 }
 
 }  // namespace trendwriter

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clsDataFile.h"
@@ -92,11 +93,12 @@ std::string FileHeaderBytes(const FileHeaderFields& fields, int masterVersion);
 std::string HistoryFileBytes(const MasterFields& master,
                              const std::vector<FileHeaderFields>& headers);
 
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the object goes.
+// A fresh folder under the system's temporary folder (or under `base`),
+// removed with everything in it when the object goes.
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::string& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -110,7 +112,11 @@ class TempDir {
   std::string path_;
 };
 
-// Reads a whole file into a string (for comparing outputs).
+// The whole file at `path` into `bytes`; false when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+// The same for callers that treat a missing file as a broken test: throws.
 std::string ReadFileBytes(const std::string& path);
+// Creates or truncates the file at `path` and writes `bytes`; false on any failure.
+bool WriteFileBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace trendwriter

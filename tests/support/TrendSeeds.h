@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TrendFuzzing.h"
+#include "TrendHarness.h"
 #include "TrendWriter.h"
 
 namespace trendseeds {

@@ -1,0 +1,156 @@
+#include "ReferenceListing.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "DateTimeTools.h"
+#include "SampleText.h"
+#include "StringTools.h"
+#include "TrendError.h"
+
+namespace testsupport {
+namespace {
+
+constexpr int32_t kEventHistory = 4;
+constexpr int32_t kPeriodicHistory = 0;
+
+bool Wide(int32_t version) { return version == 4 || version == 6; }
+bool Narrow(int32_t version) { return (version >= 0 && version <= 3) || version == 5; }
+
+int32_t RecordSize(const clsDataHeader& h) {
+  const bool event = h.HistoryType == kEventHistory;
+  if (Wide(h.Version)) return event ? 16 : 8;
+  if (Narrow(h.Version)) return event ? 12 : 2;
+  return 0;
+}
+
+// Whether the block of the file's record size holds samples first..last.
+bool Holds(const clsDataFile& data, int32_t first, int32_t last) {
+  auto holds = [&](const auto& block) {
+    return block && block->Contains(first) && block->Contains(last);
+  };
+  switch (RecordSize(*data.header())) {
+    case 2:
+      return holds(data.Samples2());
+    case 8:
+      return holds(data.Samples8());
+    case 12:
+      return holds(data.Events12());
+    case 16:
+      return holds(data.Events16());
+    default:
+      return false;
+  }
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, at)) {
+    out.append(s, at, p - at);
+    out.append(to);
+    at = p + from.size();
+  }
+  out.append(s, at, std::string::npos);
+  return out;
+}
+
+// Half to even, as the format's rounding; 6 outside 32 bits.
+int32_t Round32(double x) {
+  const double r = std::nearbyint(x);
+  if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) {
+    RaiseError(kErrOverflow);
+  }
+  return static_cast<int32_t>(r);
+}
+
+// An event number as the reader writes it: a decimal integer.
+double EventNumber(const std::string& text) {
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) RaiseError(kErrInvalidCall);
+  return static_cast<double>(value);
+}
+
+std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks(ticks), -1, -1); }
+
+}  // namespace
+
+std::string ReferenceCsv(std::string line) {
+  line = ReplaceAll(line, "\t", ",");
+  line = ReplaceAll(line, " [", ",");
+  line = ReplaceAll(line, "]", "");
+  line = ReplaceAll(line, "<", ",");
+  return ReplaceAll(line, ">", "");
+}
+
+std::string ReferenceRawTime(int64_t ticks) {
+  const bool negative = ticks < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  std::string rest = std::to_string(magnitude % 10000 + 10000).substr(1);
+  while (!rest.empty() && rest.back() == '0') rest.pop_back();
+  if (!rest.empty()) text += "." + rest;
+  return text;
+}
+
+int32_t ReferenceSampleCount(const clsDataFile& data) {
+  const clsDataHeader& h = *data.header();
+  const int32_t size = RecordSize(h);
+  if (size == 0 || h.FileSize < h.HeaderSize) return 0;
+  return static_cast<int32_t>(
+      std::nearbyint((static_cast<double>(h.FileSize) - h.HeaderSize) / size));
+}
+
+ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t last, bool hide,
+                                bool csv) {
+  ReferenceListing out;
+  const clsDataHeader& h = *data.header();
+  if (RecordSize(h) == 0) {  // a layout without samples: the engine stops at its count
+    out.loaded = false;
+    return out;
+  }
+  try {
+    const int32_t millis = Round32(h.SamplePeriod * 1000);  // made before any sample is looked at
+    if (first <= last && !Holds(data, first, last)) {
+      out.loaded = false;
+      return out;
+    }
+    int32_t limit = h.FilePointer;
+    for (int64_t next = first; next <= last; ++next) {
+      const auto n = static_cast<int32_t>(next);
+      if (n == first) {
+        if (h.HistoryType != kPeriodicHistory && h.HistoryType != kEventHistory) {
+          out.stopped = true;
+          return out;
+        }
+        if (h.HistoryType == kEventHistory) limit = Round32(EventNumber(h.EndEvNo) - EventNumber(h.StartEvNo));
+      }
+      std::string line;
+      if (h.HistoryType == kPeriodicHistory) {
+        int64_t ticks = 0;
+        if (__builtin_mul_overflow(next - 1, int64_t{millis} * 10000, &ticks) ||
+            __builtin_add_overflow(ticks, h.StartTime.Int64(), &ticks)) {
+          RaiseError(kErrOverflow);
+        }
+        line = TimeText(ticks);
+      } else {
+        const int64_t ticks = data.SampleTime(n);
+        line = ReferenceRawTime(ticks) + " [" + TimeText(ticks) + "]";
+      }
+      line += "\t" + SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull,
+                                h.sEngUnits, n, limit);
+      if (hide && !IsValidSampleText(line)) continue;
+      out.lines.push_back(csv ? ReferenceCsv(line) : IntegerText(n) + ". " + line);
+    }
+  } catch (const TrendError& e) {
+    out.error = e.Number();
+    return out;
+  }
+  if (!csv && out.lines.empty()) out.lines.emplace_back("No valid samples to display");
+  return out;
+}
+
+}  // namespace testsupport

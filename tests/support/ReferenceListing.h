@@ -1,0 +1,46 @@
+#pragma once
+
+// The sample lines of a loaded data file made the plain way, to hold the
+// listing engine's fast paths against: each line whole from FormatTimeText and
+// SampleText, the filter on the whole line, and the CSV replacements applied
+// one after the other over the whole line. Slow on purpose; the tests and the
+// data-file fuzz target compare the engine with it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clsDataFile.h"
+
+namespace testsupport {
+
+struct ReferenceListing {
+  std::vector<std::string> lines;
+  int error = 0;         // the trend error that ended the listing, 0 if none
+  bool stopped = false;  // an unknown history type stopped it before its first line
+  // False when the samples of the range were not read into the data file
+  // (the engine failed before reading them): there is nothing to compare.
+  bool loaded = true;
+};
+
+// Samples first..last of `data`, whose blocks the engine has just read, as
+// list lines ("n. time\tvalue") or CSV lines. The list form ends as the
+// engine's list does: one "No valid samples to display" line when no sample
+// line is left. Numbered trend errors end the listing with the lines made
+// before them, as they end the engine's.
+ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t last, bool hide,
+                                bool csv);
+
+// The CSV form of a sample line, one replacement after the other.
+std::string ReferenceCsv(std::string line);
+
+// The raw time text of an event sample: milliseconds, then the remainder as
+// four digits with the trailing zeros dropped.
+std::string ReferenceRawTime(int64_t ticks);
+
+// The number of sample records the data file holds, as the plain division of
+// what follows the header, rounded half to even; 0 for an unknown layout.
+int32_t ReferenceSampleCount(const clsDataFile& data);
+
+}  // namespace testsupport

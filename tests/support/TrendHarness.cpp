@@ -1,0 +1,457 @@
+#include "TrendHarness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "BinaryFile.h"
+#include "ExportTarget.h"
+#include "FileFaults.h"
+#include "MessageRecorder.h"
+#include "ReferenceListing.h"
+#include "TextFile.h"
+#include "TrendFileOpening.h"
+
+namespace trendfuzz {
+
+using trendwriter::ReadFileBytes;
+using trendwriter::WriteFileBytes;
+
+int CountOpenDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(dir);
+    --count;  // the descriptor of the listing itself
+  }
+  return count;
+}
+
+std::vector<OpenDescriptor> DescriptorsInto(const std::string& folder) {
+  std::vector<OpenDescriptor> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return found;
+  const std::string prefix = folder + "/";
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::string_view(target).rfind(prefix, 0) != 0) continue;
+    const int flags = ::fcntl(std::atoi(entry->d_name), F_GETFL);
+    found.push_back({target, flags < 0 ? -1 : (flags & O_ACCMODE)});
+  }
+  ::closedir(dir);
+  return found;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RunResult::Describe() const {
+  std::string text;
+  for (const std::string& v : violations) text += v + "\n";
+  return text;
+}
+
+bool IsKnownErrorNumber(int number) {
+  switch (number) {
+    case kErrOutOfMemory:
+    case kErrInvalidCall:
+    case kErrOverflow:
+    case kErrSubscript:
+    case kErrBadFileNameOrNumber:
+    case kErrFileNotFound:
+    case kErrDeviceIO:
+    case kErrFileAlreadyExists:
+    case kErrDiskFull:
+    case kErrPermissionDenied:
+    case kErrPathFileAccess:
+      return true;
+    default:
+      return false;
+  }
+}
+
+OpenFilesGuard::OpenFilesGuard() : files_(OpenFileCount()), descriptors_(CountOpenDescriptors()) {}
+
+void OpenFilesGuard::Check(RunResult& result, const char* when) const {
+  if (OpenFileCount() != files_) {
+    result.Violation(std::string(when) + ": OpenFileCount " + std::to_string(OpenFileCount()) +
+                     ", was " + std::to_string(files_));
+  }
+  if (CountOpenDescriptors() != descriptors_) {
+    result.Violation(std::string(when) + ": open descriptors " +
+                     std::to_string(CountOpenDescriptors()) + ", were " +
+                     std::to_string(descriptors_));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The listing against the reference.
+
+namespace {
+
+// A line for a violation message: control characters shown, cut to a length
+// one can read.
+std::string Shown(const std::string& line) {
+  std::string out;
+  for (const char c : line.substr(0, 200)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u > 126) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// How one engine call ended.
+struct EngineRun {
+  bool returned = false;  // false: it raised the numbered error `error`
+  int error = 0;
+  ListEnding ending = ListEnding::Stopped;
+  int32_t value = 0;
+};
+
+// The engine's lines for samples first..last against the reference made from
+// the blocks the engine read: the same lines, and the same error, stop or
+// sample count.
+void CompareWithReference(RunResult& result, const char* what, const EngineRun& run,
+                          const std::vector<std::string>& lines, const clsDataFile& data,
+                          int32_t first, int32_t last, bool hide, bool csv) {
+  testsupport::ReferenceListing ref;
+  try {
+    ref = testsupport::ReferenceLines(data, first, last, hide, csv);
+  } catch (const std::exception& e) {
+    result.Violation(std::string(what) + ": the reference listing failed: " + e.what());
+    return;
+  }
+  if (!ref.loaded) return;
+  const std::string where = std::string(what) + " " + std::to_string(first) + ".." +
+                            std::to_string(last) + (hide ? " without invalid samples" : "");
+  if (run.returned && run.ending == ListEnding::Cancelled) return;  // a cancel ends it anywhere
+  if (run.returned && run.ending == ListEnding::Stopped) {
+    if (!ref.stopped) result.Violation(where + ": the engine stopped, the reference did not");
+    return;
+  }
+  if (ref.stopped) {
+    result.Violation(where + ": the reference stopped, the engine did not");
+    return;
+  }
+  if (!run.returned && run.error != ref.error) {
+    result.Violation(where + ": the engine raised " + std::to_string(run.error) +
+                     ", the reference " + std::to_string(ref.error));
+  } else if (run.returned && ref.error != 0) {
+    result.Violation(where + ": the reference raised " + std::to_string(ref.error) +
+                     ", the engine completed");
+  }
+  if (run.returned && run.value != testsupport::ReferenceSampleCount(data)) {
+    result.Violation(where + ": the engine counted " + std::to_string(run.value) + " samples");
+  }
+  const std::size_t common = std::min(lines.size(), ref.lines.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (lines[i] != ref.lines[i]) {
+      result.Violation(where + ": line " + std::to_string(i + 1) + " is \"" + Shown(lines[i]) +
+                       "\", the reference has \"" + Shown(ref.lines[i]) + "\"");
+      return;
+    }
+  }
+  if (lines.size() != ref.lines.size()) {
+    result.Violation(where + ": " + std::to_string(lines.size()) + " lines, the reference has " +
+                     std::to_string(ref.lines.size()));
+  }
+}
+
+EngineRun RunEngine(RunResult& result, const char* name, const std::function<ListResult()>& call) {
+  EngineRun run;
+  const std::size_t errorsBefore = result.errors.size();
+  run.returned = RunStage(result, name, [&] {
+    const ListResult listed = call();
+    run.ending = listed.Ending;
+    run.value = listed.Value;
+  });
+  if (!run.returned && result.errors.size() > errorsBefore) run.error = result.errors.back();
+  return run;
+}
+
+// The lines of a CSV file, each ended by CR LF; a violation for bytes after
+// the last CR LF.
+std::vector<std::string> CsvLines(RunResult& result, const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", at)) {
+    lines.push_back(text.substr(at, p - at));
+    at = p + 2;
+  }
+  if (at != text.size()) result.Violation("the CSV lines end without CR LF");
+  return lines;
+}
+
+}  // namespace
+
+void ListPage(RunResult& result, const std::string& path, int32_t requestedStart,
+              bool hideInvalid, bool mayCancel) {
+  LineList list;
+  PageResult page;
+  page.requested = requestedStart;
+  page.start = requestedStart;
+  std::shared_ptr<clsDataFile> data;  // the data file the engine lists, once loaded
+  const EngineRun run = RunEngine(result, "list", [&] {
+    BinaryFile file(path);
+    LoadTrendFile(path, file);
+    data = CurrentDataFile;
+    return ListSamples(data, &list, page.start, file, nullptr, 0, 0, hideInvalid);
+  });
+  page.returned = run.returned;
+  page.listed = {run.value, run.ending};
+  page.lines = static_cast<int64_t>(list.lines.size());
+  if (!list.lines.empty()) page.lastLine = list.lines.back();
+  if (!list.Visible()) result.Violation("list left invisible");
+  if (list.lines.size() > kPageSize) result.Violation("a page of more than 32768 lines");
+  if (page.returned && page.listed.Ending == ListEnding::Completed) {
+    if (page.start < 1 || (page.start - 1) % kPageSize != 0) {
+      result.Violation("page start " + std::to_string(page.start) + " is no page start");
+    }
+    if (list.lines.empty()) result.Violation("a completed page without any line");
+  }
+  if (page.returned && page.listed.Ending == ListEnding::Cancelled && !mayCancel) {
+    result.Violation("cancelled without a cancel");
+  }
+  // The page the engine chose: a start it gave back, up to a page of samples.
+  if (data && data->header() && page.start >= 1) {
+    const int32_t count = testsupport::ReferenceSampleCount(*data);
+    const int32_t last = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{page.start} + kPageSize - 1, count));
+    CompareWithReference(result, "list page", run, list.lines, *data, page.start, last,
+                         hideInvalid, false);
+  }
+  result.pages.push_back(std::move(page));
+}
+
+void ReportStage(RunResult& result, const std::string& path) {
+  const bool returned = RunStage(result, "report", [&] {
+    BinaryFile file(path);
+    result.report = DescribeTrendFile(path, file);
+    if (result.report.empty()) result.Violation("empty report");
+  });
+  if (!returned) result.reportError = result.errors.empty() ? -1 : result.errors.back();
+}
+
+RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
+                        ProgressWindow* progress) {
+  RunResult result;
+  testsupport::MessageRecorder boxes;
+  WatchingProgress quiet;
+  ProgressWindow& window = progress ? *progress : quiet;
+  {
+    ScopedStatusBar bar(window);
+    OpenFilesGuard guard;
+    ReportStage(result, path);
+    ListPage(result, path, 1, false, progress != nullptr);
+    ListPage(result, path, -1, true, progress != nullptr);
+    std::shared_ptr<clsDataFile> data;
+    bool written = false;
+    const EngineRun run = RunEngine(result, "export lines", [&] {
+      BinaryFile file(path);
+      LoadTrendFile(path, file);
+      data = CurrentDataFile;
+      TextFile out(csvPath);
+      written = true;
+      int32_t start = 1;
+      const ListResult listed = ListSamples(data, nullptr, start, file, &out, 1, 1, true);
+      out.Close();
+      return listed;
+    });
+    if (run.returned && run.ending == ListEnding::Cancelled && !progress) {
+      result.Violation("cancelled without a cancel");
+    }
+    if (data && data->header() && written) {
+      std::string text;
+      if (!ReadFileBytes(csvPath, text)) result.Violation("the CSV lines cannot be read back");
+      CompareWithReference(result, "CSV lines", run, CsvLines(result, text), *data, 1,
+                           testsupport::ReferenceSampleCount(*data), true, true);
+    }
+    window.Hide();
+    guard.Check(result, "after the data file");
+  }
+  result.messages = boxes.Texts();
+  return result;
+}
+
+RunResult CheckHistoryFile(const std::string& path) {
+  RunResult result;
+  testsupport::MessageRecorder boxes;
+  {
+    OpenFilesGuard guard;
+    ReportStage(result, path);
+    guard.Check(result, "after the history file");
+  }
+  result.messages = boxes.Texts();
+  return result;
+}
+
+RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPath,
+                           ProgressWindow* progress) {
+  RunResult result;
+  testsupport::MessageRecorder boxes;
+  WatchingProgress quiet;
+  ProgressWindow& window = progress ? *progress : quiet;
+  {
+    ScopedStatusBar bar(window);
+    OpenFilesGuard guard;
+    ReportStage(result, hstPath);
+    const std::size_t messagesBefore = boxes.shown.size();
+    FixedExportWindow exportWindow(hstPath, result.report);
+    // A place the export refuses is reported by its refusal, not by a number.
+    const std::string refusal = CheckExportTarget(csvPath, hstPath).refusal;
+    const bool returned = RunStage(
+        result, "export", [&] { result.outcome = ExportHistoryCsv(csvPath, exportWindow); });
+    if (!returned) result.Violation("the export let an error through instead of reporting it");
+    guard.Check(result, "after the export");
+
+    const std::string saved = "Saved data to: " + csvPath;
+    const std::vector<std::string> shownTexts = boxes.Texts();
+    const std::vector<std::string> exportMessages(shownTexts.begin() + messagesBefore,
+                                                  shownTexts.end());
+    const auto savedShown =
+        std::count_if(exportMessages.begin(), exportMessages.end(),
+                      [](const std::string& t) { return t.rfind("Saved data to: ", 0) == 0; });
+    const bool errorShown =
+        std::any_of(exportMessages.begin(), exportMessages.end(), [&](const std::string& t) {
+          return t.rfind("Error #", 0) == 0 || (!refusal.empty() && t == refusal);
+        });
+    switch (result.outcome) {
+      case ExportOutcome::Saved: {
+        if (savedShown != 1 || exportMessages.back() != saved) {
+          result.Violation("saved without the closing \"Saved data to: \" message");
+        }
+        if (errorShown) result.Violation("an error was shown and the export still saved");
+        struct stat st {};
+        if (::stat(csvPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+          result.Violation("saved, but there is no CSV file");
+        }
+        break;
+      }
+      case ExportOutcome::Failed:
+        if (savedShown != 0) result.Violation("a failed export was reported as saved");
+        if (!errorShown) result.Violation("a failed export showed no \"Error #\" message");
+        break;
+      case ExportOutcome::Cancelled:
+        if (!progress) result.Violation("cancelled without a cancel");
+        if (savedShown != 0) result.Violation("a cancelled export was reported as saved");
+        break;
+    }
+    if (exportWindow.Busy()) result.Violation("busy pointer left on");
+    if (window.Visible()) result.Violation("progress window left visible");
+  }
+  result.messages = boxes.Texts();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Whole trends.
+
+std::vector<std::string_view> SplitTrendInput(std::string_view input) {
+  std::vector<std::string_view> parts;
+  while (static_cast<int>(parts.size()) < kMaxDataParts) {
+    const std::size_t at = input.find(kPartMarker);
+    if (at == std::string_view::npos) break;
+    parts.push_back(input.substr(0, at));
+    input.remove_prefix(at + kPartMarker.size());
+  }
+  parts.push_back(input);
+  return parts;
+}
+
+std::string JoinTrendInput(const std::vector<std::string>& parts) {
+  std::string input;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) input += kPartMarker;
+    input += parts[i];
+  }
+  return input;
+}
+
+std::string DataFileName(int index) {
+  const std::string digits = std::to_string(index);
+  const std::string zeros(digits.size() < 3 ? 3 - digits.size() : 0, '0');
+  return std::string(kTrendName) + "." + zeros + digits;
+}
+
+std::vector<TrendFile> LayOutTrend(const TempDir& dir, std::string_view input) {
+  for (const std::string& name : FolderNames(dir.Path())) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir.PathOf(name), ec);
+  }
+  const std::vector<std::string_view> parts = SplitTrendInput(input);
+  std::vector<TrendFile> files;
+  files.push_back({dir.PathOf(std::string(kTrendName) + ".HST"), parts[0]});
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (!parts[i].empty()) files.push_back({dir.PathOf(DataFileName(int(i) - 1)), parts[i]});
+  }
+  for (const TrendFile& file : files) WriteFileBytes(file.path, file.bytes);
+  return files;
+}
+
+RunResult CheckTrendInput(const TempDir& dir, std::string_view input, ProgressWindow* progress,
+                          std::string csvPath) {
+  const std::vector<TrendFile> files = LayOutTrend(dir, input);
+  const std::vector<std::string> namesBefore = FolderNames(dir.Path());
+
+  const std::string csvName = std::string(kTrendName) + ".csv";
+  if (csvPath.empty()) csvPath = dir.PathOf(csvName);
+  RunResult result = CheckTrendExport(files[0].path, csvPath, progress);
+
+  std::string now;
+  for (const TrendFile& file : files) {
+    if (!ReadFileBytes(file.path, now) || now != file.bytes) {
+      result.Violation("trend file changed: " + file.path);
+    }
+  }
+  std::vector<std::string> namesAfter = FolderNames(dir.Path());
+  namesAfter.erase(std::remove(namesAfter.begin(), namesAfter.end(), csvName), namesAfter.end());
+  if (namesAfter != namesBefore) result.Violation("the export left files other than its CSV");
+  return result;
+}
+
+RunResult CheckDataInput(const TempDir& dir, std::string_view input) {
+  const std::string path = dir.PathOf(DataFileName(0));
+  WriteFileBytes(path, input);
+  RunResult result = CheckDataFile(path, dir.PathOf("lines.csv"));
+  std::string now;
+  if (!ReadFileBytes(path, now) || now != input) result.Violation("data file changed");
+  return result;
+}
+
+RunResult CheckHistoryInput(const TempDir& dir, std::string_view input) {
+  const std::string path = dir.PathOf(std::string(kTrendName) + ".HST");
+  WriteFileBytes(path, input);
+  RunResult result = CheckHistoryFile(path);
+  std::string now;
+  if (!ReadFileBytes(path, now) || now != input) result.Violation("history file changed");
+  return result;
+}
+
+}  // namespace trendfuzz
