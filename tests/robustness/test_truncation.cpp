@@ -24,7 +24,7 @@ using trendseeds::Seed;
 int64_t ExpectedSampleCount(int version, bool event, std::size_t length) {
   const int headerSize = trendwriter::HeaderSizeOf(length > 138 ? version : 0);
   const int sampleSize =
-      event ? (trendseeds::IsWide(version) ? 16 : 12) : (trendseeds::IsWide(version) ? 8 : 2);
+      RecordSizeOf(RecordKindOf(version, event ? kEventHistory : kPeriodicHistory));
   return static_cast<int64_t>(
       std::nearbyint((static_cast<double>(length) - headerSize) / sampleSize));
 }

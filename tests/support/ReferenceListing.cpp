@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "DateTimeTools.h"
+#include "RecordKind.h"
 #include "SampleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
@@ -12,17 +13,11 @@
 namespace testsupport {
 namespace {
 
-constexpr int32_t kEventHistory = 4;
-constexpr int32_t kPeriodicHistory = 0;
-
-bool Wide(int32_t version) { return version == 4 || version == 6; }
-bool Narrow(int32_t version) { return (version >= 0 && version <= 3) || version == 5; }
-
+// The size of the records the file is read in: any history type but events
+// reads periodic records.
 int32_t RecordSize(const clsDataHeader& h) {
   const bool event = h.HistoryType == kEventHistory;
-  if (Wide(h.Version)) return event ? 16 : 8;
-  if (Narrow(h.Version)) return event ? 12 : 2;
-  return 0;
+  return RecordSizeOf(RecordKindOf(h.Version, event ? kEventHistory : kPeriodicHistory));
 }
 
 // Whether the block of the file's record size holds samples first..last.
@@ -126,7 +121,9 @@ ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t 
           out.stopped = true;
           return out;
         }
-        if (h.HistoryType == kEventHistory) limit = Round32(EventNumber(h.EndEvNo) - EventNumber(h.StartEvNo));
+        if (h.HistoryType == kEventHistory) {
+          limit = Round32(EventNumber(h.EndEvNo) - EventNumber(h.StartEvNo));
+        }
       }
       std::string line;
       if (h.HistoryType == kPeriodicHistory) {

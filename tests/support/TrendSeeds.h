@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordKind.h"
 #include "TrendHarness.h"
 #include "TrendWriter.h"
 
@@ -22,7 +23,6 @@ inline constexpr int64_t kStartSeconds = 1104537600;        // 2005-01-01 00:00:
 inline constexpr int64_t kStartTicks = 127490112000000000;  // the same instant in ticks
 inline constexpr int kAllVersions[] = {0, 1, 2, 3, 4, 5, 6};
 
-inline bool IsWide(int version) { return version == 4 || version == 6; }
 
 // Scaling, names and times as a plant writes them; the record kind decides
 // HistoryType and the event numbers.
@@ -36,8 +36,8 @@ inline trendwriter::DataHeaderFields DataFields(int version, bool event, int sam
   f.SamplePeriodRaw = version < 2 ? 2 : 1500;
   f.sEngUnits = "%";
   f.Format = 262408;
-  f.StartTime = IsWide(version) ? kStartTicks : kStartSeconds;
-  f.EndTime = IsWide(version) ? kStartTicks + 36000000000 : kStartSeconds + 3600;
+  f.StartTime = IsWideLayout(version) ? kStartTicks : kStartSeconds;
+  f.EndTime = IsWideLayout(version) ? kStartTicks + 36000000000 : kStartSeconds + 3600;
   f.DataLength = samples;
   f.FilePointer = samples - 1;  // the last sample is not written yet
   f.StartEvNo = event ? 1 : 0;
@@ -67,8 +67,8 @@ inline std::string SampleBytes(int version, bool event, int samples) {
     e16.push_back({doubles[k], kStartTicks + int64_t{i} * 12345678});
   }
   if (event)
-    return IsWide(version) ? trendwriter::Events16Bytes(e16) : trendwriter::Events12Bytes(e12);
-  return IsWide(version) ? trendwriter::Samples8Bytes(s8) : trendwriter::Samples2Bytes(s2);
+    return IsWideLayout(version) ? trendwriter::Events16Bytes(e16) : trendwriter::Events12Bytes(e12);
+  return IsWideLayout(version) ? trendwriter::Samples8Bytes(s8) : trendwriter::Samples2Bytes(s2);
 }
 
 inline std::string DataFileBytes(int version, bool event, int samples = 6) {
