@@ -155,7 +155,7 @@ TEST_F(IoFaults, NoEndingOfAnExportLeavesATemporaryFile) {
 
 TEST_F(IoFaults, ARealFullDiskIsReported) {
   const std::string path = dir_.PathOf("TREND.000");
-  trendfuzz::WriteWholeFile(path, trendseeds::DataFileBytes(5, false, 1000));
+  trendwriter::WriteFileBytes(path, trendseeds::DataFileBytes(5, false, 1000));
   const RunResult r = trendfuzz::CheckDataFile(path, "/dev/full");
   EXPECT_TRUE(r.Clean()) << r.Describe();
   EXPECT_EQ(r.errors, (std::vector<int>{kErrDiskFull}));

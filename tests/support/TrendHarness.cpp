@@ -287,7 +287,10 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
     if (run.returned && run.ending == ListEnding::Cancelled && !progress) {
       result.Violation("cancelled without a cancel");
     }
-    if (data && data->header() && written) {
+    // What reached a regular file can be read back (not what went to a device).
+    struct stat st {};
+    const bool regular = ::stat(csvPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (data && data->header() && written && regular) {
       std::string text;
       if (!ReadFileBytes(csvPath, text)) result.Violation("the CSV lines cannot be read back");
       CompareWithReference(result, "CSV lines", run, CsvLines(result, text), *data, 1,
