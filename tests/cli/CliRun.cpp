@@ -141,6 +141,11 @@ CliProcess::CliProcess(const std::vector<std::string>& args, std::size_t room) {
     dup2(pipeEnds[1], 2);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
+    // Signals as a terminal would deliver them, whatever the test runner set.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -167,6 +172,10 @@ bool CliProcess::WaitUntilHeld() {
     }
     usleep(1000);
   }
+}
+
+void CliProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 CliResult CliProcess::ReleaseAndWait() {

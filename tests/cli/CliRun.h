@@ -43,6 +43,8 @@ class CliProcess {
   // Waits until the pipe is full: the program has written messages that fill
   // the room and now waits at the next one. False when it ended instead.
   bool WaitUntilHeld();
+  // Sends the program a signal.
+  void Signal(int signal);
   // Reads the pipe to its end, waits for the program and returns what it
   // wrote to standard error (without the filler).
   CliResult ReleaseAndWait();

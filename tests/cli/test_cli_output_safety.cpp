@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,22 @@ TEST_F(OutputSafety, TwoExportsStartedTogetherNeverTearTheCsv) {
       EXPECT_TRUE((flowSaved && csv == flowCsv) || (noisySaved && csv == noisyCsv));
       ExpectFolderHolds({"out.csv"});
     }
+  }
+}
+
+// A signal that ends the program in the middle of an export still ends it,
+// by that signal, and leaves neither a CSV nor a temporary file.
+TEST_F(OutputSafety, ASignalThatEndsAnExportLeavesNothingBehind) {
+  const std::string out = dir.PathOf("out.csv");
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    CliProcess run({"export", noisy, "-o", out}, kUnknownTypeLine.size());
+    ASSERT_TRUE(run.WaitUntilHeld());
+    run.Signal(signal);
+    const CliResult ended = run.ReleaseAndWait();
+    EXPECT_EQ(ended.status, 128 + signal);
+    EXPECT_FALSE(Contains(ended.err, "Saved data to:")) << ended.err;
+    ExpectFolderHolds({});
   }
 }
 
