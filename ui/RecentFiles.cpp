@@ -3,26 +3,32 @@
 #include <QAction>
 #include <QMenu>
 #include <QSettings>
-#include <QVariant>
 #include <algorithm>
 
 #include "FileNames.h"
 
 void RecentFiles::Load(QSettings& settings) {
   paths_.clear();
-  const QVariantList stored = settings.value(QString::fromLatin1(kSettingsKey)).toList();
-  for (const QVariant& item : stored) {
-    const std::string path = item.toByteArray().toStdString();
+  const int stored = settings.beginReadArray(QString::fromLatin1(kSettingsKey));
+  for (int i = 0; i < stored && paths_.size() < kLimit; ++i) {
+    settings.setArrayIndex(i);
+    const std::string path = settings.value(QStringLiteral("Path")).toByteArray().toStdString();
     if (path.empty() || std::find(paths_.begin(), paths_.end(), path) != paths_.end()) continue;
     paths_.push_back(path);
-    if (paths_.size() == kLimit) break;
   }
+  settings.endArray();
 }
 
+// One entry per file ("RecentFiles\1\Path=@ByteArray(/path)"), readable in the
+// settings file; the old entries go first, so none outlives a shorter list.
 void RecentFiles::Save(QSettings& settings) const {
-  QVariantList stored;
-  for (const std::string& path : paths_) stored.push_back(QByteArray::fromStdString(path));
-  settings.setValue(QString::fromLatin1(kSettingsKey), stored);
+  settings.remove(QString::fromLatin1(kSettingsKey));
+  settings.beginWriteArray(QString::fromLatin1(kSettingsKey), static_cast<int>(paths_.size()));
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    settings.setArrayIndex(static_cast<int>(i));
+    settings.setValue(QStringLiteral("Path"), QByteArray::fromStdString(paths_[i]));
+  }
+  settings.endArray();
 }
 
 void RecentFiles::Add(const std::string& path) {

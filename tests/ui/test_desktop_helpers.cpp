@@ -202,6 +202,17 @@ TEST_F(SettingsTest, RecentFilesOrderLimitAndNamesThatAreNotUtf8) {
 
   loaded.Remove("/t/F5.000");
   EXPECT_EQ(loaded.Paths().size(), RecentFiles::kLimit - 1);
+  // A shorter list saved over a longer one leaves nothing of the longer.
+  loaded.Save(settings);
+  settings.sync();
+  RecentFiles shorter;
+  shorter.Load(settings);
+  EXPECT_EQ(shorter.Paths(), loaded.Paths());
+  const std::string ini = trendwriter::ReadFileBytes(dir.PathOf("settings.ini"));
+  // One readable entry per file: 1\Path=@ByteArray(...) ... 7\Path, size=7.
+  EXPECT_NE(ini.find("1\\Path=\"@ByteArray(/t/T\\xe4nk, 2.HST)\""), std::string::npos) << ini;
+  EXPECT_NE(ini.find("size=7"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("8\\Path"), std::string::npos) << ini;
 
   // The menu: one numbered entry per file; an "&" in a name is no access key.
   QMenu menu;
