@@ -55,9 +55,6 @@ class ViewerSettings : public QSettings {
   }
 };
 
-// Smallest outer size the window keeps, in layout units.
-constexpr float kMinOuterWidth = 6855;
-constexpr float kMinOuterHeight = 3000;
 // The window's outer size at start, and the part of it that borders and caption
 // take until the window system tells the real frame.
 constexpr float kStartOuterWidth = 11520;
@@ -65,7 +62,6 @@ constexpr float kStartOuterHeight = 7830;
 constexpr float kFrameAllowanceWidth = 120;
 constexpr float kFrameAllowanceHeight = 375;
 constexpr float kDefaultSplitRatio = 0.47f;
-constexpr float kMargin = 120;
 
 QFont ReportFont() {
   QFont font(QStringLiteral("Courier New"));
@@ -87,12 +83,6 @@ QFont WindowFont() {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(8.25);
   return font;
-}
-
-// Grows a control whose caption does not fit the width it was laid out with
-// (fonts differ from system to system); it keeps its position and height.
-void FitCaption(QWidget* control) {
-  control->resize(std::max(control->width(), control->sizeHint().width()), control->height());
 }
 
 QFont PageControlFont() {
@@ -148,23 +138,7 @@ frmReader::frmReader(QWidget* parent) : QWidget(parent) {
 frmReader::~frmReader() = default;
 
 void frmReader::CreateControls() {
-  // The start layout: left, top, width, height.
-  rects_ = {
-      .fraFile = {120, 120, 11295, 1215},
-      .Label1 = {120, 240, 750, 195},
-      .txtfile = {960, 240, 9015, 315},
-      .cmdOpen = {10200, 240, 975, 375},
-      .chkShowData = {960, 720, 1215, 255},
-      .chkHideInvalid = {2280, 720, 2415, 255},
-      .cmdSaveAs = {8025, 720, 975, 375},
-      .cmdSave = {9120, 720, 975, 375},
-      .cmdHelp = {10200, 720, 975, 375},
-      .rtfDescription = {120, 1440, 7335, 5895},
-      .picSplitter = {7440, 1440, 80, 6255},
-      .lstData = {7560, 1440, 3855, 5910},
-      .fraNavigation = {10440, 7440, 975, 255},
-      .lblPage = {7560, 7440, 2760, 255},
-  };
+  rects_ = kStartRects;
 
   fraFile = new QFrame(this);
   fraFile->setObjectName(QStringLiteral("fraFile"));
@@ -172,16 +146,14 @@ void frmReader::CreateControls() {
 
   Label1 = new QLabel(QStringLiteral("Trend File:"), fraFile);
   Label1->setObjectName(QStringLiteral("Label1"));
-  PlaceInLayoutUnits(*Label1, rects_.Label1);
-  Label1->adjustSize();  // sized to its text
 
   txtfile = new QLineEdit(fraFile);
   txtfile->setObjectName(QStringLiteral("txtfile"));
   // The recent files drop down from the file box's own arrow (or Alt+Down).
   recentMenu_ = new QMenu(this);
   recentMenu_->setObjectName(QStringLiteral("mnuRecent"));
-  QAction* recent = txtfile->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
-                                       QLineEdit::TrailingPosition);
+  QAction* recent =
+      txtfile->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   recent->setObjectName(QStringLiteral("actRecent"));
   recent->setToolTip(QStringLiteral("Recent files (Alt+Down)"));
   connect(recent, &QAction::triggered, this, [this] { ShowRecentMenu(); });
@@ -193,14 +165,10 @@ void frmReader::CreateControls() {
   chkShowData = new QCheckBox(QStringLiteral("&Show Data"), fraFile);
   chkShowData->setObjectName(QStringLiteral("chkShowData"));
   chkShowData->setChecked(true);
-  PlaceInLayoutUnits(*chkShowData, rects_.chkShowData);
-  FitCaption(chkShowData);
 
   chkHideInvalid = new QCheckBox(QStringLiteral("Hide &Invalid Samples"), fraFile);
   chkHideInvalid->setObjectName(QStringLiteral("chkHideInvalid"));
   chkHideInvalid->setChecked(true);
-  PlaceInLayoutUnits(*chkHideInvalid, rects_.chkHideInvalid);
-  FitCaption(chkHideInvalid);
 
   cmdSave = new QPushButton(QStringLiteral("&Save"), fraFile);
   cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -294,6 +262,7 @@ void frmReader::CreateControls() {
   });
   connect(lblLast, &ClickableLabel::clicked, this, [this] { GoToPage(-1); });
 
+  FitControlsToFont();
   // The window's start size; the inner part is what the controls are laid in.
   resize(LayoutToPixelsX(*this, kStartOuterWidth - kFrameAllowanceWidth),
          LayoutToPixelsY(*this, kStartOuterHeight - kFrameAllowanceHeight));
@@ -383,8 +352,8 @@ void frmReader::OpenFileAt(const std::string& path) {
         cmdSave->hide();
         cmdSaveAs->hide();
         if (chkShowData->isChecked()) {
-          listing = ListSamples(CurrentDataFile, sampleList_.get(), PageStart, *file, nullptr, 0,
-                                0, chkHideInvalid->isChecked());
+          listing = ListSamples(CurrentDataFile, sampleList_.get(), PageStart, *file, nullptr, 0, 0,
+                                chkHideInvalid->isChecked());
           result = listing->Value;
           StatusBar().Hide();
         }
@@ -457,6 +426,16 @@ void frmReader::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
+void frmReader::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The font set while the window is made comes before its controls.
+  if (!fraFile) return;
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    FitControlsToFont();
+    Form_Resize();
+  }
+}
+
 void frmReader::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Form_Resize();
@@ -473,23 +452,24 @@ float frmReader::ToUnitsY(int pixels) const {
 void frmReader::Form_Resize() {
   if (SplitRatio == 0) SplitRatio = kDefaultSplitRatio;
   if (isMinimized()) return;
-  const float W = ToUnitsX(width());
-  const float H = ToUnitsY(height());
 
   // Too small: make the outer size the least allowed; that raises a new resize.
   const QSize frameExtra = frameGeometry().size() - size();
+  const QSize least = LeastOuterSize();
   QSize wanted = size();
-  if (W < kMinOuterWidth) {
-    wanted.setWidth(
-        static_cast<int>(std::ceil(kMinOuterWidth * logicalDpiX() / kLayoutUnitsPerInch)) -
-        frameExtra.width());
+  if (width() + frameExtra.width() < least.width()) {
+    wanted.setWidth(least.width() - frameExtra.width());
   }
-  if (H < kMinOuterHeight) {
-    wanted.setHeight(
-        static_cast<int>(std::ceil(kMinOuterHeight * logicalDpiY() / kLayoutUnitsPerInch)) -
-        frameExtra.height());
+  if (height() + frameExtra.height() < least.height()) {
+    wanted.setHeight(least.height() - frameExtra.height());
   }
+  // The window system learns the least size too, so that a drag stops there.
+  setMinimumSize(least - frameExtra);
   if (wanted != size()) resize(wanted);
+  // The size as it is now: a resize that took effect at once has laid the
+  // window out already, and this layout must not undo it with the old size.
+  const float W = ToUnitsX(width());
+  const float H = ToUnitsY(height());
 
   // The splitter stays where both panes keep a width of 0 or more.
   ControlRects& r = rects_;

@@ -12,8 +12,8 @@
 #include "CommonDialog.h"
 #include "ExportHistoryCsv.h"
 #include "FileNames.h"
-#include "ListSamples.h"
 #include "LayoutUnits.h"
+#include "ListSamples.h"
 #include "QtSampleList.h"
 #include "RecentFiles.h"
 
@@ -55,6 +55,34 @@ class frmReader : public QWidget {
   Q_OBJECT
 
  public:
+  // Where each control is laid, in layout units, named after the control.
+  struct ControlRects {
+    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSaveAs, cmdSave,
+        cmdHelp;
+    UnitRect rtfDescription, picSplitter, lstData, fraNavigation, lblPage;
+  };
+  // The start layout (left, top, width, height); captions that the platform's
+  // font makes wider or taller grow from it.
+  static constexpr ControlRects kStartRects = {
+      .fraFile = {120, 120, 11295, 1215},
+      .Label1 = {120, 240, 750, 195},
+      .txtfile = {960, 240, 9015, 315},
+      .cmdOpen = {10200, 240, 975, 375},
+      .chkShowData = {960, 720, 1215, 255},
+      .chkHideInvalid = {2280, 720, 2415, 255},
+      .cmdSaveAs = {8025, 720, 975, 375},
+      .cmdSave = {9120, 720, 975, 375},
+      .cmdHelp = {10200, 720, 975, 375},
+      .rtfDescription = {120, 1440, 7335, 5895},
+      .picSplitter = {7440, 1440, 80, 6255},
+      .lstData = {7560, 1440, 3855, 5910},
+      .fraNavigation = {10440, 7440, 975, 255},
+      .lblPage = {7560, 7440, 2760, 255},
+  };
+
+  // Between the window's edges, the frame's controls and the panes.
+  static constexpr float kMargin = 120;
+
   explicit frmReader(QWidget* parent = nullptr);
   ~frmReader() override;
 
@@ -99,6 +127,10 @@ class frmReader : public QWidget {
 
   // Lays the window out for its current inner size.
   void Form_Resize();
+  // The least outer size in pixels: the layout's fixed least size, or more
+  // where the platform's font needs it, so that every caption stays whole,
+  // the file box keeps room for a path and no control overlaps another.
+  QSize LeastOuterSize() const;
 
   // The file-open dialog (initial file, filter, flags) -> chosen path or empty.
   // Tests put a script in place of the system's dialog.
@@ -135,6 +167,7 @@ class frmReader : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -143,6 +176,9 @@ class frmReader : public QWidget {
   // and Esc cancels it.
   void SetRunning(bool running);
   void CreateControls();
+  // Sizes the captioned controls for the window's font and moves along what
+  // a grown caption would cover.
+  void FitControlsToFont();
   void Form_Load();
   void Form_Unload();
   void cmdOpen_Click();
@@ -209,12 +245,7 @@ class frmReader : public QWidget {
   bool dragging_ = false;
   int dragOffset_ = 0;  // where on the splitter the mouse was pressed, in pixels
 
-  // Where each control is laid, in layout units, named after the control.
-  struct ControlRects {
-    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSaveAs, cmdSave,
-        cmdHelp;
-    UnitRect rtfDescription, picSplitter, lstData, fraNavigation, lblPage;
-  } rects_;
+  ControlRects rects_;
 };
 
 // The dialog's flags as the Open button has always passed them: 0x1804.

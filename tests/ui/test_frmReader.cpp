@@ -435,10 +435,12 @@ float InnerHeightUnits(const QWidget& w) { return PixelsToLayoutY(w, w.height())
 TEST_F(FrmReaderTest, ResizeKeepsTheLeastSizeAndLaysOutTheControls) {
   Start();
   window->resize(100, 60);
-  // The outer size (frame included) becomes the least size; the inner size is
-  // that less the frame.
-  const int leastWidth = LayoutToPixelsX(*window, 6855);
-  const int leastHeight = LayoutToPixelsY(*window, 3000);
+  // The outer size (frame included) becomes the least size, never below the
+  // layout's own 6855 x 3000; the inner size is that less the frame.
+  const int leastWidth = window->LeastOuterSize().width();
+  const int leastHeight = window->LeastOuterSize().height();
+  EXPECT_GE(leastWidth, LayoutToPixelsX(*window, 6855));
+  EXPECT_GE(leastHeight, LayoutToPixelsY(*window, 3000));
   ASSERT_TRUE(WaitUntil([&] {
     return window->frameGeometry().width() == leastWidth &&
            window->frameGeometry().height() == leastHeight;
@@ -549,8 +551,9 @@ TEST_F(FrmReaderTest, PaneWidthsStayAtZeroOrMore) {
       << window->width() << " x " << window->height();
   // Splitter to the far right of a wide window, then the window made narrow.
   window->SplitterDropped(Control<QListView>("lstData"), window->ListRect().width - 1);
-  window->resize(LayoutToPixelsX(*window, 7000), wide.height());
-  ASSERT_TRUE(WaitUntil([&] { return InnerWidthUnits(*window) < 7100; }));
+  const int narrow = window->LeastOuterSize().width();
+  window->resize(narrow, wide.height());
+  ASSERT_TRUE(WaitUntil([&] { return window->width() == narrow; }));
   EXPECT_GE(window->ListRect().width, 0);
   EXPECT_GE(window->ReportRect().width, 0);
   EXPECT_GE(Control<QListView>("lstData")->width(), 0);
