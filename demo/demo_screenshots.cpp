@@ -1,8 +1,9 @@
 // Shows the viewer's real windows on the demo trend for scripts/screenshots:
-// first the main window with DEMO.000 listed, then the progress window in the
-// middle of saving DEMO.HST. At each of the two moments it writes
-// SYNC/ready-N and waits (the windows kept live) until the script, having
-// taken its screenshot, creates SYNC/go-N.
+// 1 the main window with DEMO.000 listed, 2 the progress window in the middle
+// of saving DEMO.HST, 3 the event file DEMO.002 listed, 4 the main window at
+// its least size with DEMO.HST open, 5 the help window. At each moment it
+// writes SYNC/ready-N and waits (the windows kept live) until the script,
+// having taken its screenshot, creates SYNC/go-N.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include "LayoutUnits.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
+#include "frmHelp.h"
 #include "frmReader.h"
 #include "frmStatusBar.h"
 
@@ -95,6 +97,21 @@ int main(int argc, char** argv) {
         [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.HST"; });
     open->click();
     save->click();
+
+    window.SetOpenDialog(
+        [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.002"; });
+    open->click();
+    HoldForShot(3);
+
+    window.SetOpenDialog(
+        [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.HST"; });
+    open->click();
+    window.resize(100, 60);  // the window keeps its least size
+    HoldForShot(4);
+
+    frmHelp::Show();
+    HoldForShot(5);
+    frmHelp::Instance().close();
     window.close();
   });
   const int code = QApplication::exec();
