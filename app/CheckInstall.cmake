@@ -2,7 +2,8 @@
 # Installs the build tree into PREFIX (emptied first) and fails unless both
 # programs, the launcher, the MIME type, the AppStream file and the icons are
 # there, the launcher and the AppStream file pass their validators, and the
-# MIME package compiles into a database that maps *.hst to the trend type.
+# MIME package compiles into a database that maps *.hst to the trend type;
+# with PYTHON_DIR, the Python package imports from its folder.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -116,5 +117,14 @@ file(READ "${PREFIX}/share/mime/${mimeType}.xml" compiled)
 string(FIND "${compiled}" "<comment>Halvex trend history file</comment>" at)
 if(at LESS 0)
   message(FATAL_ERROR "the compiled MIME type ${mimeType} has no comment")
+endif()
+if(PYTHON_DIR)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PYTHONPATH=${PREFIX}/${PYTHON_DIR}"
+      "${PYTHON}" -c "import korvane, os; print(os.path.dirname(korvane.__file__))"
+    RESULT_VARIABLE result OUTPUT_VARIABLE where ERROR_VARIABLE where
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0 OR NOT where STREQUAL "${PREFIX}/${PYTHON_DIR}/korvane")
+    message(FATAL_ERROR "the installed korvane package does not import: ${where}")
+  endif()
 endif()
 message(STATUS "install tree in ${PREFIX} is complete and validated")

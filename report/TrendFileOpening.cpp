@@ -3,6 +3,7 @@
 #include "FileTools.h"
 #include "HeaderReports.h"
 #include "MessageBoxes.h"
+#include "StringTools.h"
 
 std::shared_ptr<clsHST> CurrentHst;
 std::shared_ptr<clsDataFile> CurrentDataFile;
@@ -52,6 +53,12 @@ bool IsHistoryFileName(std::string_view Path) {
 std::string DescribeTrendFile(const std::string& Path, BinaryFile& FileNo) {
   if (LoadCurrentObjects(Path, FileNo)) return HistoryReport(*CurrentHst);
   return DataHeaderReport(*CurrentDataFile->header());
+}
+
+std::string DataFileName(const std::string& historyPath, int32_t j) {
+  std::string digits = IntegerText(j);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return StripExtension(historyPath) + "." + digits;
 }
 
 void LoadTrendFile(const std::string& Path, BinaryFile& FileNo) {

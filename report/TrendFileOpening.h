@@ -29,6 +29,10 @@ void LoadTrendFile(const std::string& Path, BinaryFile& FileNo);
 // "." of the whole path, as FileExtension takes it).
 bool IsHistoryFileName(std::string_view Path);
 
+// Data file j of a history file: the history file's path without its
+// extension, ".", and j with at least three digits (TANK.HST, 7: TANK.007).
+std::string DataFileName(const std::string& historyPath, int32_t j);
+
 // The message shown for a history file whose master header counts fewer than
 // one file.
 inline constexpr const char* kCorruptFileCountMessage =

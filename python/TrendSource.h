@@ -1,0 +1,63 @@
+#pragma once
+
+// A trend file opened for the Python package: its loaded headers and, for a
+// history file, the data files present beside it. It loads objects of its own
+// rather than the viewer's current ones, so that any number can be open and
+// decoded at the same time.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MessageBoxes.h"
+#include "clsDataFile.h"
+#include "clsHST.h"
+
+struct DataFileRef {
+  std::string path;
+  int16_t index;  // j of the history file's data file .00j; 0 for a data file alone
+};
+
+class TrendSource {
+ public:
+  // Loads a history file or a data file, by the name's extension as the viewer
+  // decides. Failures of the readers raise TrendError; what the readers show
+  // as a message (an unknown version, say) is kept in Messages() instead.
+  explicit TrendSource(const std::string& path);
+
+  const std::string& Path() const { return path_; }
+  bool IsHistory() const { return hst_ != nullptr; }
+  // The loaded history file; null for a data file.
+  const clsHST* History() const { return hst_.get(); }
+  // The loaded header of a data file opened alone; null for a history file.
+  const clsDataHeader* DataHeader() const { return data_ ? data_->header().get() : nullptr; }
+  // The data files to read, in file order: for a history file those of its
+  // nFiles that exist now (as the export takes them), else the file itself.
+  const std::vector<DataFileRef>& Files() const { return files_; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+ private:
+  std::string path_;
+  std::shared_ptr<clsHST> hst_;
+  std::shared_ptr<clsDataFile> data_;
+  std::vector<DataFileRef> files_;
+  std::vector<std::string> messages_;
+};
+
+// While alive, the messages the readers show are appended to `messages`
+// instead of reaching the user; the handler installed before comes back when it
+// goes. The handler is one for the whole process: the Python module keeps the
+// interpreter lock while one of these is alive.
+class MessageCollector : public MessageBoxes {
+ public:
+  explicit MessageCollector(std::vector<std::string>& messages);
+  ~MessageCollector() override;
+  MessageCollector(const MessageCollector&) = delete;
+  MessageCollector& operator=(const MessageCollector&) = delete;
+  MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override;
+
+ private:
+  std::vector<std::string>& messages_;
+  MessageBoxes& previous_;
+};
