@@ -3,7 +3,6 @@
 #include <pybind11/pybind11.h>
 
 #include "StringTools.h"
-#include "TrendError.h"
 
 namespace py = pybind11;
 
@@ -33,13 +32,10 @@ void InstallErrorTranslator() {
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) std::rethrow_exception(failure);
+    } catch (const ListingError& e) {
+      SetTrendError(e.Number(), e.Description(), e.Message());
     } catch (const TrendError& e) {
       SetTrendError(e.Number(), e.Description(), ErrorText(e));
     }
   });
-}
-
-void RaisePythonTrendError(int number, const std::string& message) {
-  SetTrendError(number, ErrorDescription(number), message);
-  throw py::error_already_set();
 }

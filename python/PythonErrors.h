@@ -4,10 +4,21 @@
 
 #include <string>
 
-// Makes every TrendError that reaches Python a korvane.TrendError with its
-// number, description and the "Error #n description" text.
-void InstallErrorTranslator();
+#include "TrendError.h"
 
-// Raises korvane.TrendError with the number's description and `message` as its
-// text.
-[[noreturn]] void RaisePythonTrendError(int number, const std::string& message);
+// A failure that the command-line tool reports with a message of its own
+// rather than "Error #n description": a missing file, or a data file whose
+// samples the listing refuses with a message.
+class ListingError : public TrendError {
+ public:
+  ListingError(int number, std::string message)
+      : TrendError(number), message_(std::move(message)) {}
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Makes every TrendError that reaches Python a korvane.TrendError with its
+// number, description and text.
+void InstallErrorTranslator();

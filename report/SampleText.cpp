@@ -59,14 +59,6 @@ std::string SampleUnitsText(std::string_view sEngUnits) {
   return units;
 }
 
-double ScaleRawValue(double raw, double EngZero, double EngFull) {
-  // Each step rounded to double, in this order.
-  const double span = EngFull - EngZero;
-  const double perRaw = span / 32000.0;
-  const double product = perRaw * raw;
-  return product + EngZero;
-}
-
 void AppendSampleValueText(std::string& out, const SampleValueT& value, int32_t Version,
                            double EngZero, double EngFull, std::string_view units) {
   std::visit(

@@ -3,6 +3,12 @@
 // its statuses and times, two history files (one with a missing data file, one
 // with data files of two record widths), a data file longer than one read of
 // the decoder, and two files whose samples cannot be listed.
+//
+//   write_python_fixtures FOLDER
+//   write_python_fixtures --bench FOLDER SAMPLES FILES
+//
+// The second form writes the benchmark trend BENCH.HST with FILES data files of
+// SAMPLES 2-byte samples each (a scaled wave with NA and GATED marks).
 
 #include <cmath>
 #include <cstdint>
@@ -109,6 +115,18 @@ std::string Long() {
   return DataHeaderBytes(f) + Samples2Bytes(values);
 }
 
+std::string BenchData(int32_t samples, int32_t file) {
+  std::vector<int16_t> values(static_cast<std::size_t>(samples));
+  for (int32_t i = 0; i < samples; ++i) {
+    values[i] = static_cast<int16_t>(16000 + 15000 * std::sin((i + file * 7) / 500.0));
+  }
+  for (int32_t i = 100; i < samples; i += 997) values[i] = -32001;
+  for (int32_t i = 200; i < samples; i += 1999) values[i] = -32002;
+  DataHeaderFields f = Fields(5, 0, samples - samples / 100);  // the last 1 % not written yet
+  f.StartTime = kSeconds2005 + int64_t{file} * samples;
+  return DataHeaderBytes(f) + Samples2Bytes(values);
+}
+
 FileHeaderFields FileHeader(const std::string& name, int16_t version) {
   FileHeaderFields h;
   h.Name = name;
@@ -133,13 +151,31 @@ std::string History(int16_t nFiles, const std::vector<std::string>& names) {
 
 }  // namespace
 
+int WriteBench(const std::string& samplesText, const std::string& filesText) {
+  const int32_t samples = std::stoi(samplesText);
+  const int16_t files = static_cast<int16_t>(std::stoi(filesText));
+  std::vector<std::string> names;
+  for (int16_t j = 0; j < files; ++j) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BENCH.%03d", j);
+    names.push_back(name);
+    if (!Write(name, BenchData(samples, j))) return 1;
+  }
+  return Write("BENCH.HST", History(files, names)) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: write_fixtures FOLDER\n");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const bool bench = args.size() == 4 && args[0] == "--bench";
+  if (args.size() != 1 && !bench) {
+    std::fprintf(stderr,
+                 "usage: write_python_fixtures FOLDER\n"
+                 "       write_python_fixtures --bench FOLDER SAMPLES FILES\n");
     return 2;
   }
-  folder = argv[1];
+  folder = bench ? args[1] : args[0];
   std::filesystem::create_directories(folder);
+  if (bench) return WriteBench(args[2], args[3]);
   DataHeaderFields badVersion = Fields(9, 0, 1);
   DataHeaderFields badType = Fields(5, 2, 1);
   const bool ok =
