@@ -23,8 +23,8 @@ namespace {
 // (path, index) pairs as Python passes them, for the data files to decode.
 using FileList = std::vector<std::pair<std::string, int16_t>>;
 
-std::vector<DataFileRef> FileRefs(const FileList& files) {
-  std::vector<DataFileRef> refs;
+std::vector<TrendDataFile> FileRefs(const FileList& files) {
+  std::vector<TrendDataFile> refs;
   for (const auto& [path, index] : files) refs.push_back({path, index});
   return refs;
 }
@@ -99,7 +99,7 @@ PYBIND11_MODULE(_korvane, m) {
       .def_property_readonly("file_refs",
                              [](const TrendSource& source) {
                                FileList files;
-                               for (const DataFileRef& f : source.Files()) {
+                               for (const TrendDataFile& f : source.Files()) {
                                  files.emplace_back(f.path, f.index);
                                }
                                return files;

@@ -96,7 +96,7 @@ RawType RawTypeOf(RecordKind kind) {
 
 RawType CommonRawType(RawType a, RawType b) { return a == b ? a : RawType::Float64; }
 
-ColumnsPlan PlanColumns(const std::vector<DataFileRef>& files) {
+ColumnsPlan PlanColumns(const std::vector<TrendDataFile>& files) {
   ColumnsPlan plan;
   for (std::size_t i = 0; i < files.size(); ++i) {
     clsDataFile data;

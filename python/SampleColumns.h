@@ -15,7 +15,7 @@
 enum class RawType : uint8_t { Int16, Int32, Float64 };
 
 struct DataFilePlan {
-  DataFileRef file;
+  TrendDataFile file;
   SampleDecoder decoder;
   int64_t count;  // samples, as the listing counts them
   int64_t row;    // the row of its first sample in the columns
@@ -34,7 +34,7 @@ RawType CommonRawType(RawType a, RawType b);
 // Loads the header of every data file and sizes the columns. A data file of an
 // unknown version or history type raises a ListingError with the message the
 // reader or the listing shows for it.
-ColumnsPlan PlanColumns(const std::vector<DataFileRef>& files);
+ColumnsPlan PlanColumns(const std::vector<TrendDataFile>& files);
 
 // Where the columns go, each with room for plan.rows values. time is in
 // nanoseconds since 1970 (numpy's datetime64[ns]), INT64_MIN (NaT) where that

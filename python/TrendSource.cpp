@@ -1,7 +1,6 @@
 #include "TrendSource.h"
 
 #include "BinaryFile.h"
-#include "FileTools.h"
 #include "TrendFileOpening.h"
 
 MessageCollector::MessageCollector(std::vector<std::string>& messages)
@@ -22,11 +21,7 @@ TrendSource::TrendSource(const std::string& path) : path_(path) {
   if (IsHistoryFileName(path)) {
     hst_ = std::make_shared<clsHST>();
     hst_->Load(file);
-    const int32_t nFiles = hst_->MasterHeader()->nFiles;
-    for (int32_t j = 0; j < nFiles; ++j) {
-      std::string name = DataFileName(path, j);
-      if (RegularFileExists(name)) files_.push_back({std::move(name), static_cast<int16_t>(j)});
-    }
+    files_ = PresentDataFiles(path, *hst_);
   } else {
     data_ = std::make_shared<clsDataFile>();
     data_->Load(file);

@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "MessageBoxes.h"
+#include "TrendFileOpening.h"
 #include "clsDataFile.h"
 #include "clsHST.h"
-
-struct DataFileRef {
-  std::string path;
-  int16_t index;  // j of the history file's data file .00j; 0 for a data file alone
-};
 
 class TrendSource {
  public:
@@ -34,14 +30,14 @@ class TrendSource {
   const clsDataHeader* DataHeader() const { return data_ ? data_->header().get() : nullptr; }
   // The data files to read, in file order: for a history file those of its
   // nFiles that exist now (as the export takes them), else the file itself.
-  const std::vector<DataFileRef>& Files() const { return files_; }
+  const std::vector<TrendDataFile>& Files() const { return files_; }
   const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
   std::string path_;
   std::shared_ptr<clsHST> hst_;
   std::shared_ptr<clsDataFile> data_;
-  std::vector<DataFileRef> files_;
+  std::vector<TrendDataFile> files_;
   std::vector<std::string> messages_;
 };
 

@@ -61,6 +61,25 @@ std::string DataFileName(const std::string& historyPath, int32_t j) {
   return StripExtension(historyPath) + "." + digits;
 }
 
+std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, const clsHST& hst) {
+  std::vector<TrendDataFile> files;
+  const int16_t nFiles = hst.MasterHeader()->nFiles;
+  for (int16_t j = 0; j < nFiles; ++j) {
+    std::string name = DataFileName(historyPath, j);
+    // The derived name is a name, not a pattern.
+    if (RegularFileExists(name)) files.push_back({std::move(name), j});
+  }
+  return files;
+}
+
+std::vector<TrendDataFile> TrendDataFiles(const std::string& trendPath) {
+  if (!IsHistoryFileName(trendPath)) return {{trendPath, 0}};
+  clsHST hst;
+  BinaryFile file(trendPath);
+  hst.Load(file);
+  return PresentDataFiles(trendPath, hst);
+}
+
 void LoadTrendFile(const std::string& Path, BinaryFile& FileNo) {
   LoadCurrentObjects(Path, FileNo);
 }

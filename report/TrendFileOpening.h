@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BinaryFile.h"
 #include "clsDataFile.h"
@@ -32,6 +33,20 @@ bool IsHistoryFileName(std::string_view Path);
 // Data file j of a history file: the history file's path without its
 // extension, ".", and j with at least three digits (TANK.HST, 7: TANK.007).
 std::string DataFileName(const std::string& historyPath, int32_t j);
+
+// One data file of a trend: its path and its number j (TANK.007: 7; 0 for a
+// data file taken alone).
+struct TrendDataFile {
+  std::string path;
+  int16_t index;
+};
+
+// The data files of a loaded history file that exist now, in file order: those
+// of its nFiles that the export reads.
+std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, const clsHST& hst);
+// The data files of a trend file: PresentDataFiles for a history file (loaded
+// here; its failures raise), else the data file itself.
+std::vector<TrendDataFile> TrendDataFiles(const std::string& trendPath);
 
 // The message shown for a history file whose master header counts fewer than
 // one file.
