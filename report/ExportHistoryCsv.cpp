@@ -44,9 +44,10 @@ bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule
   csv.Write(ColumnLine(version));
   csv.Write("\r\n");
 
+  const std::string base = StripExtension(historyPath);
   bool cancelled = false;
   for (int32_t j = 0; j < nFiles && !cancelled; ++j) {
-    const std::string name = DataFileName(historyPath, j);
+    const std::string name = DataFileName(base, j);
     // The derived name is a name, not a pattern: "Tank[1].001" is never Tank1.001.
     if (!RegularFileExists(name)) continue;
     BinaryFile data(name);

@@ -1,5 +1,6 @@
 #include "TrendFileOpening.h"
 
+#include "ExportHistoryCsv.h"
 #include "FileTools.h"
 #include "HeaderReports.h"
 #include "MessageBoxes.h"
@@ -55,17 +56,12 @@ std::string DescribeTrendFile(const std::string& Path, BinaryFile& FileNo) {
   return DataHeaderReport(*CurrentDataFile->header());
 }
 
-std::string DataFileName(const std::string& historyPath, int32_t j) {
-  std::string digits = IntegerText(j);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return StripExtension(historyPath) + "." + digits;
-}
-
 std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, const clsHST& hst) {
   std::vector<TrendDataFile> files;
+  const std::string base = StripExtension(historyPath);
   const int16_t nFiles = hst.MasterHeader()->nFiles;
   for (int16_t j = 0; j < nFiles; ++j) {
-    std::string name = DataFileName(historyPath, j);
+    std::string name = DataFileName(base, j);
     // The derived name is a name, not a pattern.
     if (RegularFileExists(name)) files.push_back({std::move(name), j});
   }

@@ -30,10 +30,6 @@ void LoadTrendFile(const std::string& Path, BinaryFile& FileNo);
 // "." of the whole path, as FileExtension takes it).
 bool IsHistoryFileName(std::string_view Path);
 
-// Data file j of a history file: the history file's path without its
-// extension, ".", and j with at least three digits (TANK.HST, 7: TANK.007).
-std::string DataFileName(const std::string& historyPath, int32_t j);
-
 // One data file of a trend: its path and its number j (TANK.007: 7; 0 for a
 // data file taken alone).
 struct TrendDataFile {
