@@ -471,10 +471,12 @@ void frmReader::Form_Resize() {
   const float W = ToUnitsX(width());
   const float H = ToUnitsY(height());
 
-  // The splitter stays where both panes keep a width of 0 or more.
+  // The splitter stays where both panes keep a width of 0 or more, and the
+  // list the width of what is shown under it.
   ControlRects& r = rects_;
   r.picSplitter.left =
-      std::clamp(W * SplitRatio, kMargin, std::max(kMargin, W - r.picSplitter.width - kMargin));
+      std::clamp(W * SplitRatio, kMargin,
+                 std::max(kMargin, W - r.picSplitter.width - kMargin - ListLeastWidth()));
 
   r.fraFile.width = W - 2 * kMargin;
   r.cmdOpen.left = r.fraFile.width - r.cmdOpen.width - kMargin;

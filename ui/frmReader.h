@@ -131,6 +131,9 @@ class frmReader : public QWidget {
   // where the platform's font needs it, so that every caption stays whole,
   // the file box keeps room for a path and no control overlaps another.
   QSize LeastOuterSize() const;
+  // The least width of the list pane in layout units: room for the page label
+  // and the page controls under it, where they are shown.
+  float ListLeastWidth() const;
 
   // The file-open dialog (initial file, filter, flags) -> chosen path or empty.
   // Tests put a script in place of the system's dialog.

@@ -39,6 +39,9 @@ void frmReader::ShowListing(const std::optional<ListResult>& listing) {
   }
   lblPage->setText(PageLabelText(PageStart, listing->Value));
   lblPage->setVisible(!lblPage->text().isEmpty());
+  // The list keeps room for the label's whole text (and the window grows to
+  // allow it when it is at its least size).
+  Form_Resize();
 }
 
 void frmReader::ListAgain() {
@@ -81,8 +84,7 @@ void frmReader::LoadDesktopSettings(QSettings& settings) {
   chkShowData->setChecked(placement->showData);
   if (placement->splitRatio > 0) SplitRatio = placement->splitRatio;
   // The layout keeps its own least size when it is laid out.
-  const QRect geometry =
-      ClampToScreens(placement->geometry, AvailableScreenAreas(), minimumSize());
+  const QRect geometry = ClampToScreens(placement->geometry, AvailableScreenAreas(), minimumSize());
   resize(geometry.size());
   move(geometry.topLeft());
   if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);

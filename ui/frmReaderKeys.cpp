@@ -112,9 +112,9 @@ void frmReader::GoToTime() {
   }
   // The dialog starts with the time of the selected line, else the first one.
   const QModelIndex current = lstData->currentIndex();
-  const QString initial =
-      TimeOfListLine(sampleList_->Item(current.isValid() ? current.row() : 0));
-  const std::optional<QString> typed = timePrompt_ ? timePrompt_(initial) : AskForTime(this, initial);
+  const QString initial = TimeOfListLine(sampleList_->Item(current.isValid() ? current.row() : 0));
+  const std::optional<QString> typed =
+      timePrompt_ ? timePrompt_(initial) : AskForTime(this, initial);
   if (!typed) return;
   const std::optional<int64_t> ticks = ParseTimeText(typed->toStdString());
   if (!ticks) {

@@ -93,6 +93,12 @@ void frmReader::FitControlsToFont() {
   PlaceInLayoutUnits(*chkHideInvalid, r.chkHideInvalid);
 }
 
+float frmReader::ListLeastWidth() const {
+  float least = fraNavigation->isHidden() ? 0 : rects_.fraNavigation.width;
+  if (!lblPage->isHidden()) least += ToUnitsX(lblPage->sizeHint().width()) + kMargin;
+  return least;
+}
+
 QSize frmReader::LeastOuterSize() const {
   const ControlRects& r = rects_;
   // The file box's row: the box with room for a path, then Open.
@@ -111,7 +117,9 @@ QSize frmReader::LeastOuterSize() const {
   }
   const float buttonRow = leftEnd + kMargin + r.cmdSaveAs.width + kMargin + r.cmdSave.width +
                           kMargin + r.cmdHelp.width + kMargin;
-  const float innerWidth = r.fraFile.left + std::max(fileRow, buttonRow) + kMargin;
+  // The panes: the report may close up, the list keeps what is shown under it.
+  const float panes = kMargin + r.picSplitter.width + ListLeastWidth() + kMargin;
+  const float innerWidth = std::max(r.fraFile.left + std::max(fileRow, buttonRow) + kMargin, panes);
 
   // The list shows a few lines and its scroll bar; the page controls below.
   const int lines = kLeastListLines * (QFontMetrics(lstData->font()).height() + 2) +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LayoutUnits.h"
+#include "PageLabel.h"
 #include "ReaderFixture.h"
 
 namespace {
@@ -39,10 +40,14 @@ TEST_F(FrmReaderTest, AtTheLeastSizeNoControlOverlapsAndEveryCaptionIsWhole) {
     font.setPointSizeF(points);
     window->setFont(font);
     // Every control that can be shown at once, shown.
-    for (const char* name :
-         {"cmdSave", "cmdSaveAs", "fraNavigation", "lblFirst", "lblPrev", "lblNext", "lblLast"}) {
+    for (const char* name : {"cmdSave", "cmdSaveAs", "fraNavigation", "lblFirst", "lblPrev",
+                             "lblNext", "lblLast", "lblPage"}) {
       Control<QWidget>(name)->show();
     }
+    // The page label of the last page of a trend of 30,000,000 samples, and
+    // the splitter dropped as far right as the list allows.
+    Control<QLabel>("lblPage")->setText(PageLabelText(29'982'721, 30'000'000));
+    window->SplitterDropped(Control<QWidget>("lstData"), window->ListRect().width - 1);
     window->resize(100, 60);
     const QSize least = window->LeastOuterSize();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().size() == least; }, 5000))
