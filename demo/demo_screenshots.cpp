@@ -1,13 +1,16 @@
 // Shows the viewer's real windows on the demo trend for scripts/screenshots:
 // 1 the main window with DEMO.000 listed, 2 the progress window in the middle
 // of saving DEMO.HST, 3 the event file DEMO.002 listed, 4 the main window at
-// its least size with DEMO.HST open, 5 the help window. At each moment it
+// its least size with DEMO.HST open, 5 the help window, 6 DEMO.000 with its
+// chart below the panes. At each moment it
 // writes SYNC/ready-N and waits (the windows kept live) until the script,
 // having taken its screenshot, creates SYNC/go-N.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -112,6 +115,16 @@ int main(int argc, char** argv) {
     frmHelp::Show();
     HoldForShot(5);
     frmHelp::Instance().close();
+
+    // The chart of DEMO.000 below the panes, a line selected in the list.
+    window.resize(1000, 720);
+    window.findChild<QCheckBox*>(QStringLiteral("chkChart"))->setChecked(true);
+    window.SetOpenDialog(
+        [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.000"; });
+    open->click();
+    auto* list = window.findChild<QListView*>(QStringLiteral("lstData"));
+    list->setCurrentIndex(list->model()->index(5000, 0));
+    HoldForShot(6);
     window.close();
   });
   const int code = QApplication::exec();

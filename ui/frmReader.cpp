@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -24,6 +25,7 @@
 #include <optional>
 
 #include "BinaryFile.h"
+#include "ChartPane.h"
 #include "CommonDialog.h"
 #include "FileTools.h"
 #include "LayoutUnits.h"
@@ -62,6 +64,9 @@ constexpr float kStartOuterHeight = 7830;
 constexpr float kFrameAllowanceWidth = 120;
 constexpr float kFrameAllowanceHeight = 375;
 constexpr float kDefaultSplitRatio = 0.47f;
+// The chart pane: its height at first, and the least it keeps, which the
+// window's least height grows by while the chart is shown.
+constexpr float kChartStartHeight = 2700;
 
 QFont ReportFont() {
   QFont font(QStringLiteral("Courier New"));
@@ -139,6 +144,7 @@ frmReader::~frmReader() = default;
 
 void frmReader::CreateControls() {
   rects_ = kStartRects;
+  chartHeight_ = kChartStartHeight;
 
   fraFile = new QFrame(this);
   fraFile->setObjectName(QStringLiteral("fraFile"));
@@ -169,6 +175,9 @@ void frmReader::CreateControls() {
   chkHideInvalid = new QCheckBox(QStringLiteral("Hide &Invalid Samples"), fraFile);
   chkHideInvalid->setObjectName(QStringLiteral("chkHideInvalid"));
   chkHideInvalid->setChecked(true);
+
+  chkChart = new QCheckBox(QStringLiteral("&Chart"), fraFile);
+  chkChart->setObjectName(QStringLiteral("chkChart"));
 
   cmdSave = new QPushButton(QStringLiteral("&Save"), fraFile);
   cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -202,6 +211,9 @@ void frmReader::CreateControls() {
   lstData = new QListView(this);
   lstData->setObjectName(QStringLiteral("lstData"));
   sampleList_ = std::make_unique<QtSampleList>(lstData);
+
+  chartPane = new ChartPane(this);
+  chartPane->hide();
 
   fraNavigation = new QWidget(this);
   fraNavigation->setObjectName(QStringLiteral("fraNavigation"));
@@ -252,6 +264,20 @@ void frmReader::CreateControls() {
     ListAgain();
   });
   connect(chkHideInvalid, &QCheckBox::toggled, this, [this] { ListAgain(); });
+  connect(chkChart, &QCheckBox::toggled, this, [this] { chkChart_Click(); });
+  connect(chartPane, &ChartPane::SampleClicked, this, [this](int64_t n) { GoToSample(n); });
+  connect(chartPane, &ChartPane::HeightDragged, this, [this](int dy) {
+    chartHeight_ = std::max(kChartMinHeight, chartHeight_ - ToUnitsY(dy));
+    Form_Resize();
+  });
+  // The list's selected line is marked on the chart.
+  connect(lstData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            bool ok = false;
+            const qint64 n =
+                current.data().toString().section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
+            chartPane->MarkSample(ok ? n : 0);
+          });
   connect(lblFirst, &ClickableLabel::clicked, this, [this] { GoToPage(1); });
   connect(lblPrev, &ClickableLabel::clicked, this, [this] {
     GoToPage(static_cast<int32_t>(std::max<int64_t>(int64_t{PageStart} - kPageSize, 1)));
@@ -273,6 +299,10 @@ void frmReader::Form_Load() {
   txtfile->setText(settings.value(QStringLiteral("LastFile"), QString()).toString());
   chkHideInvalid->setChecked(HideInvalidFromSetting(
       settings.value(QStringLiteral("HideInvalid"), QStringLiteral("0")).toString()));
+  chkChart->setChecked(HideInvalidFromSetting(
+      settings.value(QStringLiteral("ShowChart"), QStringLiteral("0")).toString()));
+  chartPane->SetLocalTime(settings.value(QStringLiteral("ChartTime")).toString() ==
+                          QStringLiteral("Local"));
   PageStart = 1;
   LoadDesktopSettings(settings);
   sampleList_->SetListTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
@@ -285,6 +315,10 @@ void frmReader::Form_Unload() {
   settings.setValue(QStringLiteral("HideInvalid"),
                     chkHideInvalid->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   SaveDesktopSettings(settings);
+  settings.setValue(QStringLiteral("ShowChart"),
+                    chkChart->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  settings.setValue(QStringLiteral("ChartTime"),
+                    chartPane->LocalTime() ? QStringLiteral("Local") : QStringLiteral("UTC"));
   settings.sync();
 }
 
@@ -365,6 +399,7 @@ void frmReader::OpenFileAt(const std::string& path) {
     file.reset();
     SetBrowseVisibility(result);
     ShowListing(listing);
+    if (!report.empty()) ShowChart(path, result);
   } catch (...) {
     file.reset();
     ReportFailure();
@@ -396,6 +431,38 @@ void frmReader::GoToPage(int32_t pageStart) {
 }
 
 void frmReader::chkShowData_Click() { chkHideInvalid->setEnabled(chkShowData->isChecked()); }
+
+void frmReader::chkChart_Click() {
+  chartPane->setVisible(chkChart->isChecked());
+  if (!chkChart->isChecked()) chartPane->Clear();
+  Form_Resize();
+  // Checked in a window that is up: the named file is opened again for its chart
+  // (the settings check the box before the window shows, and open nothing).
+  if (chkChart->isChecked() && isVisible() && !txtfile->text().isEmpty()) OpenFile();
+}
+
+void frmReader::ShowChart(const std::string& path, int32_t count) {
+  if (!chkChart->isChecked()) return;
+  chartPane->ShowTrend(path);
+  if (count > 0) {
+    chartPane->SetPage(PageStart, std::min<int64_t>(count, int64_t{PageStart} + kPageSize - 1));
+  }
+}
+
+void frmReader::GoToSample(int64_t n) {
+  if (busy_ || n < 1) return;
+  PageStart = static_cast<int32_t>(1 + (n - 1) / kPageSize * kPageSize);
+  OpenFile();
+  const QString prefix = QString::number(n) + QStringLiteral(". ");
+  for (int row = 0; row < sampleList_->Count(); ++row) {
+    if (sampleList_->Item(row).startsWith(prefix)) {
+      const QModelIndex index = lstData->model()->index(row, 0);
+      lstData->setCurrentIndex(index);
+      lstData->scrollTo(index, QAbstractItemView::PositionAtCenter);
+      break;
+    }
+  }
+}
 
 void frmReader::cmdSave_Click() {
   if (busy_ || openedHistory_.empty()) return;
@@ -485,11 +552,16 @@ void frmReader::Form_Resize() {
   r.cmdSaveAs.left = r.cmdSave.left - r.cmdSaveAs.width - kMargin;
   r.txtfile.width = r.cmdOpen.left - r.txtfile.left - kMargin;
 
+  // The chart pane spans the width below both panes; the panes end above it.
+  const bool chart = chkChart->isChecked();
+  const float panesBottom = chart ? std::max(r.rtfDescription.top + kMargin, H - chartHeight_) : H;
+  r.chartPane = {kMargin, panesBottom, W - 2 * kMargin, H - panesBottom - kMargin};
+
   r.picSplitter.top = r.fraFile.top + r.fraFile.height;
-  r.picSplitter.height = H - r.picSplitter.top;
+  r.picSplitter.height = panesBottom - r.picSplitter.top;
 
   r.rtfDescription.width = r.picSplitter.left - kMargin;
-  r.rtfDescription.height = H - (r.rtfDescription.top + kMargin);
+  r.rtfDescription.height = panesBottom - (r.rtfDescription.top + kMargin);
 
   r.lstData.left = r.picSplitter.left + r.picSplitter.width;
   r.lstData.width = W - (r.picSplitter.left + r.picSplitter.width) - kMargin;
@@ -506,7 +578,7 @@ void frmReader::Form_Resize() {
       {cmdSave, r.cmdSave},         {cmdSaveAs, r.cmdSaveAs},
       {picSplitter, r.picSplitter}, {rtfDescription, r.rtfDescription},
       {lstData, r.lstData},         {fraNavigation, r.fraNavigation},
-      {lblPage, r.lblPage}};
+      {lblPage, r.lblPage},         {chartPane, r.chartPane}};
   for (const auto& [control, rect] : laidOut) {
     PlaceInLayoutUnits(*control, rect);
   }

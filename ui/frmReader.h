@@ -17,6 +17,7 @@
 #include "QtSampleList.h"
 #include "RecentFiles.h"
 
+class ChartPane;
 class QCheckBox;
 class QFrame;
 class QLineEdit;
@@ -57,9 +58,9 @@ class frmReader : public QWidget {
  public:
   // Where each control is laid, in layout units, named after the control.
   struct ControlRects {
-    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, cmdSaveAs, cmdSave,
-        cmdHelp;
-    UnitRect rtfDescription, picSplitter, lstData, fraNavigation, lblPage;
+    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, chkChart, cmdSaveAs,
+        cmdSave, cmdHelp;
+    UnitRect rtfDescription, picSplitter, lstData, fraNavigation, lblPage, chartPane;
   };
   // The start layout (left, top, width, height); captions that the platform's
   // font makes wider or taller grow from it.
@@ -70,6 +71,7 @@ class frmReader : public QWidget {
       .cmdOpen = {10200, 240, 975, 375},
       .chkShowData = {960, 720, 1215, 255},
       .chkHideInvalid = {2280, 720, 2415, 255},
+      .chkChart = {4800, 720, 1000, 255},
       .cmdSaveAs = {8025, 720, 975, 375},
       .cmdSave = {9120, 720, 975, 375},
       .cmdHelp = {10200, 720, 975, 375},
@@ -78,10 +80,14 @@ class frmReader : public QWidget {
       .lstData = {7560, 1440, 3855, 5910},
       .fraNavigation = {10440, 7440, 975, 255},
       .lblPage = {7560, 7440, 2760, 255},
+      .chartPane = {120, 0, 0, 0},
   };
 
   // Between the window's edges, the frame's controls and the panes.
   static constexpr float kMargin = 120;
+  // The least height of the chart pane, which the window's least height grows
+  // by while the chart is shown.
+  static constexpr float kChartMinHeight = 1800;
 
   explicit frmReader(QWidget* parent = nullptr);
   ~frmReader() override;
@@ -152,6 +158,7 @@ class frmReader : public QWidget {
   // True while a listing or an export runs (commands are refused meanwhile).
   bool Busy() const { return busy_; }
   QtSampleList& SampleList() { return *sampleList_; }
+  ChartPane& Chart() { return *chartPane; }
 
   // Sample number of the first sample of the page to show; -1 asks for the last.
   int32_t PageStart = 1;
@@ -191,6 +198,12 @@ class frmReader : public QWidget {
   std::string DefaultCsvPath() const;
   void cmdHelp_Click();
   void chkShowData_Click();
+  void chkChart_Click();
+  // The chart of the file just opened, tied to its list page (count: the
+  // listing's sample count, 0 when nothing was listed).
+  void ShowChart(const std::string& path, int32_t count);
+  // Shows the page that holds sample n and selects its line.
+  void GoToSample(int64_t n);
   void GoToPage(int32_t pageStart);
   void OpenFileAt(const std::string& path);
   // What the last open showed: the title, the recent list and the open data
@@ -217,6 +230,8 @@ class frmReader : public QWidget {
   QPushButton* cmdOpen = nullptr;
   QCheckBox* chkShowData = nullptr;
   QCheckBox* chkHideInvalid = nullptr;
+  QCheckBox* chkChart = nullptr;
+  ChartPane* chartPane = nullptr;
   QPushButton* cmdSave = nullptr;
   QPushButton* cmdSaveAs = nullptr;
   QPushButton* cmdHelp = nullptr;
@@ -246,7 +261,8 @@ class frmReader : public QWidget {
   bool busy_ = false;
   bool busyPointer_ = false;
   bool dragging_ = false;
-  int dragOffset_ = 0;  // where on the splitter the mouse was pressed, in pixels
+  int dragOffset_ = 0;     // where on the splitter the mouse was pressed, in pixels
+  float chartHeight_ = 0;  // of the chart pane, in layout units
 
   ControlRects rects_;
 };

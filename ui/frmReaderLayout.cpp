@@ -67,18 +67,20 @@ void frmReader::FitControlsToFont() {
   fit(r.cmdOpen, start.cmdOpen, *cmdOpen);
   fit(r.chkShowData, start.chkShowData, *chkShowData);
   fit(r.chkHideInvalid, start.chkHideInvalid, *chkHideInvalid);
+  fit(r.chkChart, start.chkChart, *chkChart);
   fit(r.cmdSaveAs, start.cmdSaveAs, *cmdSaveAs);
   fit(r.cmdSave, start.cmdSave, *cmdSave);
   fit(r.cmdHelp, start.cmdHelp, *cmdHelp);
 
   r.txtfile.left = std::max(start.txtfile.left, Right(r.Label1) + kCaptionGap);
   r.chkHideInvalid.left = std::max(start.chkHideInvalid.left, Right(r.chkShowData) + kCaptionGap);
+  r.chkChart.left = std::max(start.chkChart.left, Right(r.chkHideInvalid) + kCaptionGap);
   const float rowTop =
       std::max(start.chkShowData.top,
                std::max({Bottom(r.Label1), Bottom(r.txtfile), Bottom(r.cmdOpen)}) + kRowGap);
   float rowBottom = 0;
   for (UnitRect* inRow :
-       {&r.chkShowData, &r.chkHideInvalid, &r.cmdSaveAs, &r.cmdSave, &r.cmdHelp}) {
+       {&r.chkShowData, &r.chkHideInvalid, &r.chkChart, &r.cmdSaveAs, &r.cmdSave, &r.cmdHelp}) {
     inRow->top = rowTop;
     rowBottom = std::max(rowBottom, Bottom(*inRow));
   }
@@ -91,6 +93,7 @@ void frmReader::FitControlsToFont() {
   PlaceInLayoutUnits(*Label1, r.Label1);
   PlaceInLayoutUnits(*chkShowData, r.chkShowData);
   PlaceInLayoutUnits(*chkHideInvalid, r.chkHideInvalid);
+  PlaceInLayoutUnits(*chkChart, r.chkChart);
 }
 
 float frmReader::ListLeastWidth() const {
@@ -124,8 +127,8 @@ QSize frmReader::LeastOuterSize() const {
   // The list shows a few lines and its scroll bar; the page controls below.
   const int lines = kLeastListLines * (QFontMetrics(lstData->font()).height() + 2) +
                     lstData->horizontalScrollBar()->sizeHint().height() + 2 * lstData->frameWidth();
-  const float innerHeight =
-      r.lstData.top + ToUnitsY(lines) + kMargin + r.fraNavigation.height + kMargin;
+  const float innerHeight = r.lstData.top + ToUnitsY(lines) + kMargin + r.fraNavigation.height +
+                            kMargin + (chkChart->isChecked() ? kChartMinHeight : 0);
 
   const QSize frameExtra = frameGeometry().size() - size();
   const auto pixels = [](float units, double dpi) {

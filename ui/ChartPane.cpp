@@ -1,0 +1,128 @@
+#include "ChartPane.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "StringTools.h"
+#include "TrendError.h"
+
+namespace {
+
+constexpr int kRowHeight = 24;
+
+// Takes the readers' messages while the chart reads a file the report has
+// just read and shown them for.
+class SilentMessages : public MessageBoxes {
+ public:
+  SilentMessages() : previous_(CurrentMessageBoxes()) { SetMessageBoxes(this); }
+  ~SilentMessages() override { SetMessageBoxes(&previous_); }
+  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
+
+ private:
+  MessageBoxes& previous_;
+};
+
+}  // namespace
+
+ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("chartPane"));
+  zone_ = new QComboBox(this);
+  zone_->setObjectName(QStringLiteral("cboChartTime"));
+  zone_->addItem(QStringLiteral("UTC"));
+  zone_->addItem(QStringLiteral("Local time"));
+  zone_->setToolTip(QStringLiteral("Clock of the chart's time axis and readout"));
+  readout_ = new QLabel(this);
+  readout_->setObjectName(QStringLiteral("lblChartReadout"));
+  readout_->setTextFormat(Qt::PlainText);
+  view_ = new ChartView(this);
+  connect(zone_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { view_->SetLocalTime(index == 1); });
+  connect(view_, &ChartView::SampleClicked, this, [this](int32_t file, int64_t n) {
+    if (view_->Trend() && !view_->Trend()->IsHistory() && file == 0) emit SampleClicked(n);
+  });
+  connect(view_, &ChartView::HoverChanged, this, [this](const QString& text) {
+    readout_->setText(QString(text).replace(QLatin1Char('\t'), QLatin1String("   ")));
+  });
+  setMouseTracking(true);
+}
+
+void ChartPane::ShowTrend(const std::string& path) {
+  const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (view_->Trend() && path == path_ && info.size() == size_ && info.lastModified() == modified_) {
+    return;
+  }
+  path_.clear();
+  try {
+    SilentMessages quiet;
+    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(path, StatusBar());
+    if (!trend) {
+      view_->SetMessage(QStringLiteral("Chart cancelled"));
+      return;
+    }
+    view_->SetTrend(std::move(trend));
+    path_ = path;
+    size_ = info.size();
+    modified_ = info.lastModified();
+  } catch (const TrendError& e) {
+    view_->SetMessage(QStringLiteral("No chart: Error #%1 %2")
+                          .arg(e.Number())
+                          .arg(QString::fromLatin1(e.Description().c_str())));
+  } catch (const std::bad_alloc&) {
+    view_->SetMessage(QStringLiteral("No chart: out of memory"));
+  }
+}
+
+void ChartPane::Clear() {
+  path_.clear();
+  view_->SetMessage(QString());
+}
+
+void ChartPane::SetLocalTime(bool local) { zone_->setCurrentIndex(local ? 1 : 0); }
+bool ChartPane::LocalTime() const { return zone_->currentIndex() == 1; }
+
+void ChartPane::SetPage(int64_t first, int64_t last) { view_->SetPage(0, first, last); }
+void ChartPane::MarkSample(int64_t n) { view_->MarkSample(0, n); }
+
+QString ChartPane::Readout() const { return readout_->text(); }
+
+void ChartPane::resizeEvent(QResizeEvent*) {
+  const int top = kHandleHeight;
+  const int comboWidth = zone_->sizeHint().width();
+  zone_->setGeometry(width() - comboWidth, top, comboWidth, kRowHeight);
+  readout_->setGeometry(0, top, std::max(0, width() - comboWidth - 8), kRowHeight);
+  view_->setGeometry(0, top + kRowHeight + 2, width(),
+                     std::max(0, height() - top - kRowHeight - 2));
+}
+
+void ChartPane::paintEvent(QPaintEvent*) {
+  // The handle: a raised strip across the pane's top.
+  QPainter painter(this);
+  const QRect handle(0, 0, width(), kHandleHeight);
+  painter.fillRect(handle, palette().button());
+  painter.setPen(palette().mid().color());
+  painter.drawLine(handle.left(), handle.center().y(), handle.right(), handle.center().y());
+}
+
+void ChartPane::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < kHandleHeight) {
+    dragging_ = true;
+    dragY_ = qRound(event->globalPosition().y());
+  }
+}
+
+void ChartPane::mouseMoveEvent(QMouseEvent* event) {
+  setCursor(event->position().y() < kHandleHeight || dragging_ ? Qt::SplitVCursor
+                                                               : Qt::ArrowCursor);
+  if (!dragging_) return;
+  const int y = qRound(event->globalPosition().y());
+  if (y != dragY_) emit HeightDragged(y - dragY_);
+  dragY_ = y;
+}
+
+void ChartPane::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }

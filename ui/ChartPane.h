@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ChartView.h"
+
+class QComboBox;
+class QLabel;
+
+// The viewer's chart pane: a handle along its top edge to drag its height, the
+// UTC / local time choice with the hover readout beside it, and the chart.
+// For a data file it is tied to the sample list: a click on the chart asks for
+// the sample's page, the list's page is highlighted and its selected line
+// marked.
+class ChartPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ChartPane(QWidget* parent = nullptr);
+
+  // Shows the chart of the trend file at path. The summary is kept when the
+  // same file, unchanged in size and time, is shown again (a page change
+  // reopens the file). Failures are shown in the pane, messages of the readers
+  // are not repeated: the window's report already showed them.
+  void ShowTrend(const std::string& path);
+  void Clear();
+
+  void SetLocalTime(bool local);
+  bool LocalTime() const;
+  // The list's page and selected sample, for a data file.
+  void SetPage(int64_t first, int64_t last);
+  void MarkSample(int64_t n);
+
+  ChartView& View() { return *view_; }
+  QString Readout() const;
+
+  // Height of the top handle, in pixels.
+  static constexpr int kHandleHeight = 6;
+
+ signals:
+  // A sample of the data file was clicked on the chart.
+  void SampleClicked(int64_t sampleNo);
+  // The handle was dragged by dy pixels (negative: up, the pane grows).
+  void HeightDragged(int dy);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QComboBox* zone_ = nullptr;
+  QLabel* readout_ = nullptr;
+  ChartView* view_ = nullptr;
+  std::string path_;
+  qint64 size_ = -1;
+  QDateTime modified_;
+  bool dragging_ = false;
+  int dragY_ = 0;
+};
