@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartExport.h"
 #include "FileTools.h"
 #include "LayoutUnits.h"
 #include "MessageBoxes.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
   // Before anything is opened: a closed standard descriptor would otherwise be
   // taken by a file the viewer opens, the CSV of a Save among them.
   EnsureStandardDescriptors();
+  // A chart export draws offscreen and never opens a window.
+  if (IsChartExportCall(argc, argv)) return ChartExportMain(argc, argv);
   // --help and --version answer before the window system is reached, so they
   // work without a display.
   const ViewerArguments early = ParseViewerArguments(Words(argc, argv));

@@ -77,12 +77,18 @@ std::string AbsolutePathBytes(const std::string& path) {
 
 std::string ViewerUsageText() {
   return "Usage: korvane [FILE]\n"
+         "       korvane --export-chart FILE -o OUT.png|OUT.svg [--size WxH] [--from TIME]\n"
+         "               [--to TIME]\n"
          "       korvane --help | --version\n"
          "\n"
          "Shows the header report of a trend history file (NAME.HST) or data file\n"
          "(NAME.000, NAME.001, ...) and lists the samples of a data file. With FILE,\n"
          "the viewer opens it at start, as if it had been chosen with Open; a relative\n"
          "FILE is taken from the current folder.\n"
+         "\n"
+         "--export-chart draws the chart of FILE into a PNG, or an SVG when OUT ends in\n"
+         ".svg, without a window or display (default size 1600x500; TIME is ISO 8601\n"
+         "UTC, 2005-01-01T10:00:00.000Z).\n"
          "\n"
          "The same reading and the CSV export without a window: korvane-cli --help.\n";
 }

@@ -1,0 +1,203 @@
+#include "ChartExport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "ChartPainter.h"
+#include "DateTimeTools.h"
+#include "FileTools.h"
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "StringTools.h"
+#include "TrendEnvelope.h"
+#include "TrendError.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: korvane --export-chart FILE -o OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME]\n"
+    "       TIME is ISO 8601 UTC, e.g. 2005-01-01T10:00:00.000Z\n";
+constexpr int kMaxSide = 20000;
+
+bool EndsWithSvg(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".svg";
+}
+
+int ParseInt(std::string_view text) {
+  int v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return -1;
+  return v;
+}
+
+QSize ParseSize(const std::string& text) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x != std::string::npos) {
+    const int w = ParseInt(std::string_view(text).substr(0, x));
+    const int h = ParseInt(std::string_view(text).substr(x + 1));
+    if (w >= 100 && h >= 60 && w <= kMaxSide && h <= kMaxSide) return {w, h};
+  }
+  throw std::invalid_argument("--size takes WxH, 100x60 to 20000x20000, not \"" + text + "\"");
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseIsoTime(const std::string& text) {
+  using namespace std::chrono;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) {
+    return std::nullopt;
+  }
+  std::string_view rest = std::string_view(text).substr(10);
+  int64_t fraction = 0;  // ticks
+  if (!rest.empty()) {
+    if (rest.size() < 9 || (rest[0] != 'T' && rest[0] != ' ') || rest[3] != ':' || rest[6] != ':') {
+      return std::nullopt;
+    }
+    h = ParseInt(rest.substr(1, 2));
+    mi = ParseInt(rest.substr(4, 2));
+    s = ParseInt(rest.substr(7, 2));
+    rest.remove_prefix(9);
+    if (!rest.empty() && rest[0] == '.') {
+      rest.remove_prefix(1);
+      int64_t scale = kTicksPerMilli * 1000;
+      std::size_t digits = 0;
+      while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+        scale /= 10;
+        fraction += (rest[digits] - '0') * scale;
+        ++digits;
+      }
+      if (digits == 0 || digits > 7) return std::nullopt;
+      rest.remove_prefix(digits);
+    }
+    if (rest == "Z") rest = {};
+    if (!rest.empty() || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
+      return std::nullopt;
+    }
+  }
+  const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
+                            day{static_cast<unsigned>(d)}};
+  if (!date.ok()) return std::nullopt;
+  const int64_t days = (sys_days{date} - sys_days{year{1601} / January / 1}).count();
+  return ((days * 24 + h) * 60 + mi) * 60 * kTicksPerMilli * 1000 + s * kTicksPerMilli * 1000 +
+         fraction;
+}
+
+ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
+  ChartExportRequest request;
+  bool sawInput = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= words.size()) throw std::invalid_argument(word + " needs a value");
+      return words[++i];
+    };
+    if (word == "--export-chart") {
+      request.input = value();
+      sawInput = true;
+    } else if (word == "-o") {
+      request.output = value();
+    } else if (word == "--size") {
+      request.size = ParseSize(value());
+    } else if (word == "--from" || word == "--to") {
+      const std::string& text = value();
+      const std::optional<int64_t> ticks = ParseIsoTime(text);
+      if (!ticks)
+        throw std::invalid_argument(word + " takes an ISO 8601 time, not \"" + text + "\"");
+      (word == "--from" ? request.from : request.to) = ticks;
+    } else {
+      throw std::invalid_argument("unknown argument: " + word);
+    }
+  }
+  if (!sawInput || request.input.empty()) throw std::invalid_argument("--export-chart needs FILE");
+  if (request.output.empty()) throw std::invalid_argument("-o OUT.png or -o OUT.svg is needed");
+  if (request.from && request.to && *request.from >= *request.to) {
+    throw std::invalid_argument("--from must lie before --to");
+  }
+  return request;
+}
+
+bool WriteChartImage(const ChartExportRequest& request) {
+  ProgressWindowBase quiet;
+  const std::unique_ptr<TrendEnvelope> trend = TrendEnvelope::Open(request.input, quiet);
+  if (!trend) return false;
+  TimeView view = WholeView(*trend);
+  if (request.from) view.T0 = *request.from;
+  if (request.to) view.T1 = *request.to;
+  if (view.T1 <= view.T0) view.T1 = view.T0 + kMinViewTicks;
+  ChartMarks marks;
+  const QRect area(QPoint(0, 0), request.size);
+  const QString out = QFile::decodeName(QByteArray::fromStdString(request.output));
+  if (EndsWithSvg(request.output)) {
+    QSvgGenerator svg;
+    svg.setFileName(out);
+    svg.setSize(request.size);
+    svg.setViewBox(area);
+    svg.setTitle(QFile::decodeName(QByteArray::fromStdString(request.input)));
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    PaintChart(painter, area, *trend, view, marks);
+    if (!painter.end()) return false;
+    // The generator reports no write failure of its own.
+    return QFile(out).size() > 0;
+  }
+  QImage image(request.size, QImage::Format_RGB32);
+  if (image.isNull()) throw std::bad_alloc();
+  {
+    QPainter painter(&image);
+    PaintChart(painter, area, *trend, view, marks);
+  }
+  return image.save(out, "PNG");
+}
+
+bool IsChartExportCall(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--export-chart") return true;
+  }
+  return false;
+}
+
+int ChartExportMain(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  ChartExportRequest request;
+  try {
+    request = ParseChartExportArgs(words);
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "korvane: %s\n%s", e.what(), kUsage);
+    return 2;
+  }
+  // The image is drawn offscreen: no display is needed, or used when there is one.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  StderrMessageBoxes messages;
+  SetMessageBoxes(&messages);
+  int status = 1;
+  try {
+    if (!FileExists(request.input)) {
+      std::fprintf(stderr, "File does not exist:%s\n", request.input.c_str());
+    } else if (WriteChartImage(request)) {
+      status = 0;
+    } else {
+      std::fprintf(stderr, "korvane: could not write %s\n", request.output.c_str());
+    }
+  } catch (const TrendError& e) {
+    std::fprintf(stderr, "Error #%d %s\n", e.Number(), e.Description().c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "korvane: out of memory\n");
+  }
+  SetMessageBoxes(nullptr);
+  return status;
+}
