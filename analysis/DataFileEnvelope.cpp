@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "TrendError.h"
@@ -15,6 +16,8 @@ constexpr int64_t kMinLeafSize = 64;
 constexpr int64_t kChunkBytes = int64_t{4} << 20;
 constexpr int64_t kNoTicksLow = std::numeric_limits<int64_t>::max();
 constexpr int64_t kNoTicksHigh = std::numeric_limits<int64_t>::min();
+// A 2-byte file longer than this is worth making the value table for.
+constexpr int64_t kTwoByteTableWorth = 1 << 18;
 
 // Samples per leaf: a leaf covers at least 1 KiB of records, so that the summary
 // (88-byte nodes, 8/7 of them per leaf) stays below 1/8 of the file.
@@ -150,6 +153,58 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) 
   return Compact(stats, tMin, tMax);
 }
 
+// The value and status of every 16-bit record, as the decoder gives them for a
+// sample that is not uninitialized: with them a 2-byte sample costs two table
+// reads instead of a decode and a scaling. Made by the decoder itself.
+struct DataFileEnvelope::TwoByteTable {
+  double value[65536];
+  SampleStatus status[65536];
+};
+
+std::unique_ptr<const DataFileEnvelope::TwoByteTable> DataFileEnvelope::MakeTwoByteTable(
+    const SampleDecoder& decoder) {
+  if (decoder.Limit() < 1) return nullptr;  // every sample is uninitialized
+  auto table = std::make_unique<TwoByteTable>();
+  std::vector<int16_t> records(65536);
+  for (int32_t i = 0; i < 65536; ++i) records[i] = static_cast<int16_t>(i - 32768);
+  // Sample numbers 1 .. Limit() are the ones that are not uninitialized.
+  const int64_t batch = std::min<int64_t>(decoder.Limit(), 65536);
+  for (int64_t at = 0; at < 65536; at += batch) {
+    const int64_t n = std::min<int64_t>(batch, 65536 - at);
+    decoder.Decode(reinterpret_cast<const std::byte*>(records.data() + at), 1, n, nullptr, nullptr,
+                   table->value + at, table->status + at);
+  }
+  return table;
+}
+
+// Periodic times step by one period from sample to sample: the decoder gives
+// the leaf's first and last time (raising for one outside 64 bits), and those
+// between follow. With a table, 2-byte values and statuses are looked up.
+void DataFileEnvelope::DecodeForSummary(const std::byte* records, LeafSamples& leaf,
+                                        const TwoByteTable* table) const {
+  if (IsEventKind(decoder_.Kind())) {
+    decoder_.Decode(records, leaf.first, leaf.count, leaf.ticks, nullptr, leaf.value, leaf.status);
+    return;
+  }
+  int64_t ends[2] = {0, 0};
+  decoder_.Decode(records, leaf.first, 1, &ends[0], nullptr, nullptr, nullptr);
+  decoder_.Decode(records, leaf.first + leaf.count - 1, 1, &ends[1], nullptr, nullptr, nullptr);
+  const int64_t step = leaf.count > 1 ? (ends[1] - ends[0]) / (leaf.count - 1) : 0;
+  for (int64_t j = 0; j < leaf.count; ++j) leaf.ticks[j] = ends[0] + j * step;
+  if (!table) {
+    decoder_.Decode(records, leaf.first, leaf.count, nullptr, nullptr, leaf.value, leaf.status);
+    return;
+  }
+  const int64_t initialized = std::clamp<int64_t>(decoder_.Limit() - leaf.first + 1, 0, leaf.count);
+  for (int64_t j = 0; j < leaf.count; ++j) {
+    int16_t raw;
+    std::memcpy(&raw, records + 2 * j, 2);
+    const auto index = static_cast<uint16_t>(raw + 32768);
+    leaf.value[j] = table->value[index];
+    leaf.status[j] = j < initialized ? table->status[index] : SampleStatus::Uninitialized;
+  }
+}
+
 bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   levels_.clear();
   uninitialized_.reset();
@@ -160,6 +215,10 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   level.reserve(static_cast<std::size_t>(leaves));
   std::vector<std::byte> chunk(static_cast<std::size_t>(leavesPerChunk * leafSize_ * size));
   auto leaf = std::make_unique<LeafSamples>();
+  const std::unique_ptr<const TwoByteTable> table =
+      decoder_.Kind() == RecordKind::Periodic2 && count_ > kTwoByteTableWorth
+          ? MakeTwoByteTable(decoder_)
+          : nullptr;
 
   for (int64_t firstLeaf = 0; firstLeaf < leaves; firstLeaf += leavesPerChunk) {
     const int64_t first = firstLeaf * leafSize_ + 1;
@@ -169,8 +228,7 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     for (int64_t done = 0; done < inChunk; done += leafSize_) {
       leaf->first = first + done;
       leaf->count = std::min(leafSize_, inChunk - done);
-      decoder_.Decode(chunk.data() + done * size, leaf->first, leaf->count, leaf->ticks, nullptr,
-                      leaf->value, leaf->status);
+      DecodeForSummary(chunk.data() + done * size, *leaf, table.get());
       level.push_back(SummariseLeaf(*leaf));
     }
     if (!progress(first + inChunk - 1)) return false;

@@ -86,6 +86,10 @@ class DataFileEnvelope {
   // Decoded samples of one leaf.
   struct LeafSamples;
   void ReadLeaf(int64_t leaf, LeafSamples& samples) const;
+  struct TwoByteTable;
+  static std::unique_ptr<const TwoByteTable> MakeTwoByteTable(const SampleDecoder& decoder);
+  void DecodeForSummary(const std::byte* records, LeafSamples& leaf,
+                        const TwoByteTable* table) const;
   Node SummariseLeaf(const LeafSamples& samples);
   void BuildLevels();
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,

@@ -132,6 +132,8 @@ std::unique_ptr<TrendEnvelope> OpenQuietly(const std::string& path) {
 const TrendCase kCases[] = {
     // 40,000 2-byte samples: 79 leaves of 512 and three levels above them.
     {"periodic2_scaled", 5, 0, 40'000, 39'000},
+    // Long enough for the 2-byte value table, and ending in uninitialized samples.
+    {"periodic2_long", 1, 0, 300'001, 299'000, -50, 150},
     {"periodic2_raw", 2, 0, 5'000, 5'000, 0, 32000},
     {"periodic2_falling_scale", 0, 0, 3'000, 2'500, 100, -100},
     {"periodic8", 6, 0, 9'999, 9'000},
