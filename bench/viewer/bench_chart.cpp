@@ -1,0 +1,160 @@
+// The chart on a 50,000,000-sample 2-byte data file (100 MB): opening and
+// drawing it whole, a zoom or pan frame at 1,920 pixels, the summary's memory
+// against the file; then, as whole programs, `korvane-cli stats --buckets
+// 1600` and `korvane --export-chart` against reading the file with dd.
+//
+//   bench_chart [benchmark flags]
+//
+// Targets: whole chart within 1 s of opening, a frame within 16 ms, summary at
+// most 1/8 of the file; stats at most 3x the read, the export at most 4x the
+// read more than the export of a tiny file. Pin it to one core (taskset).
+
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChartPainter.h"
+#include "TrendEnvelope.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using namespace trendwriter;
+
+constexpr int64_t kSamples = 50'000'000;
+constexpr int kWidth = 1920, kHeight = 600;
+const std::string kFolder = "/tmp/korvane-bench-chart";
+const std::string kBig = kFolder + "/BIG.000";
+const std::string kTiny = kFolder + "/TINY.000";
+
+DataHeaderFields Header(int64_t count) {
+  DataHeaderFields h;
+  h.Version = 5;
+  h.EngZero = 0;
+  h.EngFull = 100;
+  h.sEngUnits = "%";
+  h.SamplePeriodRaw = 1000;
+  h.StartTime = 1104537600;
+  h.FilePointer = static_cast<int32_t>(count - count / 50);
+  return h;
+}
+
+// A slow wave with noise and a few NA samples, written in pieces.
+void WriteTrend(const std::string& path, int64_t count) {
+  struct stat st {};
+  const std::string header = DataHeaderBytes(Header(count));
+  if (::stat(path.c_str(), &st) == 0 &&
+      st.st_size == static_cast<off_t>(header.size() + 2 * count)) {
+    return;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << header;
+  std::vector<int16_t> piece;
+  for (int64_t i = 0; i < count;) {
+    piece.clear();
+    for (; i < count && piece.size() < (1 << 20); ++i) {
+      const double wave = std::sin(static_cast<double>(i) / 400'000.0) * 12000;
+      piece.push_back(static_cast<int16_t>(i % 10007 == 0 ? -32001 : 16000 + wave + i % 97 * 20));
+    }
+    out << Samples2Bytes(piece);
+  }
+}
+
+std::unique_ptr<TrendEnvelope> Open(const std::string& path) {
+  ProgressWindowBase quiet;
+  return TrendEnvelope::Open(path, quiet);
+}
+
+void DrawWhole(const TrendEnvelope& trend, TimeView view) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QPainter painter(&image);
+  PaintChart(painter, image.rect(), trend, view, {});
+}
+
+void BM_OpenAndDrawWhole(benchmark::State& state) {
+  std::size_t summary = 0;
+  for (auto _ : state) {
+    const auto trend = Open(kBig);
+    DrawWhole(*trend, WholeView(*trend));
+    summary = trend->SummaryBytes();
+  }
+  struct stat st {};
+  ::stat(kBig.c_str(), &st);
+  state.counters["summary_share_of_file"] = static_cast<double>(summary) / st.st_size;
+}
+BENCHMARK(BM_OpenAndDrawWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One frame per iteration, through zooms from the whole trend down to a few
+// hundred samples and pans at each, as wheel and drag give them.
+void BM_ZoomPanFrame(benchmark::State& state) {
+  static const auto trend = Open(kBig);
+  const TimeView all = WholeView(*trend);
+  std::vector<TimeView> views;
+  for (TimeView v = all; v.T1 - v.T0 > 300 * 10'000'000LL;) {
+    views.push_back(v);
+    views.push_back(PanView(v, (v.T1 - v.T0) / 7, all));
+    v = ZoomView(v, v.T0 + (v.T1 - v.T0) / 3, 0.5, all);
+  }
+  std::size_t i = 0;
+  for (auto _ : state) DrawWhole(*trend, views[i++ % views.size()]);
+  state.counters["views"] = static_cast<double>(views.size());
+}
+BENCHMARK(BM_ZoomPanFrame)->Unit(benchmark::kMillisecond);
+
+double Seconds(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of five runs, after one that warms the cache.
+double Median(const std::string& command) {
+  Seconds(command);
+  std::vector<double> runs;
+  for (int i = 0; i < 5; ++i) runs.push_back(Seconds(command));
+  std::sort(runs.begin(), runs.end());
+  return runs[2];
+}
+
+void CompareWithRead() {
+  const double read = Median("dd if=" + kBig + " of=/dev/null bs=1M status=none");
+  const double stats =
+      Median(std::string(KORVANE_CLI_PATH) + " stats " + kBig + " --buckets 1600 > /dev/null");
+  const std::string exportCall =
+      "env -u DISPLAY " + std::string(KORVANE_VIEWER_PATH) + " --export-chart ";
+  const double big = Median(exportCall + kBig + " -o " + kFolder + "/big.png");
+  const double tiny = Median(exportCall + kTiny + " -o " + kFolder + "/tiny.png");
+  std::printf("read (dd bs=1M, warm)      %8.1f ms\n", read * 1e3);
+  std::printf("stats --buckets 1600       %8.1f ms  %.2fx the read (target 3x)\n", stats * 1e3,
+              stats / read);
+  std::printf("--export-chart, 100 MB     %8.1f ms\n", big * 1e3);
+  std::printf("--export-chart, tiny file  %8.1f ms  difference %.2fx the read (target 4x)\n",
+              tiny * 1e3, (big - tiny) / read);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  ::mkdir(kFolder.c_str(), 0777);
+  WriteTrend(kBig, kSamples);
+  WriteTrend(kTiny, 100);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CompareWithRead();
+  return 0;
+}
