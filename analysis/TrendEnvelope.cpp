@@ -5,13 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "ExportHistoryCsv.h"
-#include "FileTools.h"
 #include "SampleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
-#include "clsHST.h"
 
 namespace {
 
@@ -72,23 +69,10 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const std::string& path,
                                                    std::chrono::milliseconds quietTime) {
   std::unique_ptr<TrendEnvelope> trend(new TrendEnvelope());
   trend->history_ = IsHistoryFileName(path);
-  if (trend->history_) {
-    clsHST hst;
-    {
-      BinaryFile file(path);
-      hst.Load(file);
-    }
-    const std::string base = StripExtension(path);
-    // Missing data files are passed over, as the CSV export does.
-    for (int32_t j = 0; j < hst.MasterHeader()->nFiles; ++j) {
-      const std::string name = DataFileName(base, j);
-      if (!FileExists(name)) continue;
-      trend->files_.push_back(OpenDataFile(name));
-      trend->indexes_.push_back(j);
-    }
-  } else {
-    trend->files_.push_back(OpenDataFile(path));
-    trend->indexes_.push_back(0);
+  // Missing data files of a history file are passed over, as the CSV export does.
+  for (const TrendDataFile& file : TrendDataFiles(path)) {
+    trend->files_.push_back(OpenDataFile(file.path));
+    trend->indexes_.push_back(file.index);
   }
 
   int64_t total = 0;
