@@ -95,6 +95,10 @@ qreal NextTabStop(const std::vector<qreal>& stops, qreal x, qreal blank) {
   return last + std::ceil((wanted - last) / interval) * interval;
 }
 
+int LineHeight(const QFontMetricsF& metrics) {
+  return static_cast<int>(std::ceil(metrics.height())) + 2;
+}
+
 TabbedLine LayOutTabs(const QString& line, const QFontMetricsF& metrics,
                       const std::vector<qreal>& stops) {
   const qreal blank = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -154,7 +158,7 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
   const int margin = 2 * (opt.widget ? opt.widget->style() : QApplication::style())
                              ->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, opt.widget) +
                      2;
-  return {static_cast<int>(x + 0.999) + margin + 2, static_cast<int>(metrics.height() + 0.999) + 2};
+  return {static_cast<int>(x + 0.999) + margin + 2, LineHeight(metrics)};
 }
 
 int64_t SampleNumberOfListLine(const QString& line) {

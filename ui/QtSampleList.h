@@ -52,6 +52,10 @@ qreal DialogUnitPixels(const QFontMetricsF& metrics);
 // when there are no stops).
 qreal NextTabStop(const std::vector<qreal>& stops, qreal x, qreal blank);
 
+// The height of one list line in pixels: the font's height and a pixel above
+// and below.
+int LineHeight(const QFontMetricsF& metrics);
+
 // The left edge of each tab-separated part of a line, and the line's width.
 struct TabbedLine {
   std::vector<qreal> starts;

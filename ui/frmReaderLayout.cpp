@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "QtSampleList.h"
 #include "frmReader.h"
 
 namespace {
@@ -125,7 +126,7 @@ QSize frmReader::LeastOuterSize() const {
   const float innerWidth = std::max(r.fraFile.left + std::max(fileRow, buttonRow) + kMargin, panes);
 
   // The list shows a few lines and its scroll bar; the page controls below.
-  const int lines = kLeastListLines * (QFontMetrics(lstData->font()).height() + 2) +
+  const int lines = kLeastListLines * LineHeight(QFontMetricsF(lstData->font())) +
                     lstData->horizontalScrollBar()->sizeHint().height() + 2 * lstData->frameWidth();
   const float innerHeight = r.lstData.top + ToUnitsY(lines) + kMargin + r.fraNavigation.height +
                             kMargin + (chkChart->isChecked() ? kChartMinHeight : 0);
