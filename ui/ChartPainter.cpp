@@ -89,7 +89,7 @@ void PaintAxes(Painting& c) {
   const QRect& plot = c.layout.plot;
   const QFontMetrics metrics = c.p.fontMetrics();
   // Value grid and labels.
-  for (const double v : ValueTicks(c.layout.lo, c.layout.hi, std::max(3, plot.height() / 28))) {
+  for (const double v : ValueTicks(c.layout.lo, c.layout.hi, std::max(5, plot.height() / 28))) {
     const int y = c.layout.ToY(v);
     c.p.setPen(kGrid);
     c.p.drawLine(plot.left(), y, plot.right(), y);
