@@ -1,5 +1,6 @@
 #include "ChartView.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DateTimeTools.h"
 #include "SampleLine.h"
 #include "TrendError.h"
 
@@ -234,8 +236,17 @@ void ChartView::Hover(const QPoint& at, const QPoint& global) {
   } catch (const TrendError& e) {
     hoverText_ = QString::fromLatin1(e.Description().c_str());
   }
+  // The list line stays as the list shows it; in local time the readout adds
+  // the sample's local time.
   QString shown = hoverText_;
+  if (marks_.localTime) {
+    const qint64 ms = (sample->Ticks - kTicks1601To1970) / kTicksPerMilli;
+    shown += QStringLiteral("\t(%1 %2)")
+                 .arg(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)
+                          .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
+                      ZoneName(true, sample->Ticks));
+  }
+  if (hoverText_ != before) emit HoverChanged(shown);
   shown.replace(QLatin1Char('\t'), QLatin1String("   "));
   QToolTip::showText(global, shown, this);
-  if (hoverText_ != before) emit HoverChanged(hoverText_);
 }

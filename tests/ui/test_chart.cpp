@@ -207,6 +207,12 @@ TEST_F(ChartWindowTest, ChartAndListAreLinked) {
   QTest::mouseMove(&view, QPoint(XOf(k2005 + 32'778 * kSecond), 60));
   EXPECT_EQ(view.HoverText(), list->model()->index(10, 0).data().toString());
   EXPECT_EQ(pane.Readout(), QString(view.HoverText()).replace('\t', "   "));
+  // In local time the readout adds the sample's local time to the list line.
+  pane.SetLocalTime(true);
+  QTest::mouseMove(&view, QPoint(XOf(k2005 + 32'779 * kSecond), 60));
+  EXPECT_EQ(view.HoverText(), list->model()->index(11, 0).data().toString());
+  EXPECT_TRUE(pane.Readout().startsWith(QString(view.HoverText()).replace('\t', "   ") + "   ("));
+  pane.SetLocalTime(false);
 
   // Keys and the double-click: Home shows all, + zooms in, a right-drag zooms to its band.
   QTest::keyClick(&view, Qt::Key_Home);
