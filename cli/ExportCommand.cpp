@@ -1,11 +1,20 @@
 #include <unistd.h>
 
+#include <new>
+#include <optional>
+
 #include "BinaryFile.h"
 #include "Commands.h"
 #include "ExportHistoryCsv.h"
+#include "ExportJobs.h"
 #include "ExportTarget.h"
+#include "ExportTidyCsv.h"
 #include "FileTools.h"
+#include "MessageBoxes.h"
+#include "ParallelExport.h"
+#include "StringTools.h"
 #include "TerminalProgress.h"
+#include "TrendError.h"
 #include "TrendFileOpening.h"
 
 namespace {
@@ -28,51 +37,120 @@ std::string HistoryReport(const std::string& path) {
   return DescribeTrendFile(path, file);
 }
 
+ExportFormat FormatOf(const std::string& name) {
+  if (name == "viewer") return ExportFormat::Viewer;
+  if (name == "tidy") return ExportFormat::Tidy;
+  throw UsageError("unknown format \"" + name + "\" (viewer or tidy)");
+}
+
+// Standard output as the export's file; it stays open for the program.
+TextFile StandardOutput() { return TextFile(::dup(STDOUT_FILENO), "standard output"); }
+
+// The tidy CSV of a trend into output; failures are shown as the viewer's
+// export shows them ("Error #", the number and the description).
+ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule) {
+  try {
+    ListEnding ending = ListEnding::Completed;
+    if (output == kStandardOutputName) {
+      TextFile out = StandardOutput();
+      ending = WriteTidyCsv(path, out, StatusBar(), AvailableExportThreads());
+      out.Close();
+    } else {
+      OutputFile out(output, rule);
+      ending = WriteTidyCsv(path, out.Text(), StatusBar(), AvailableExportThreads());
+      // A cancelled export keeps what it wrote under the name, as the viewer's does.
+      out.Commit();
+    }
+    return ending == ListEnding::Cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
+  } catch (const TrendError& e) {
+    StatusBar().Hide();
+    MsgBox("Error #" + IntegerText(e.Number()) + " " + e.Description());
+  } catch (const std::bad_alloc&) {
+    StatusBar().Hide();
+    MsgBox("Error #" + IntegerText(kErrOutOfMemory) + " " + ErrorDescription(kErrOutOfMemory));
+  }
+  return ExportOutcome::Failed;
+}
+
 }  // namespace
 
-// Writes the whole trend of a history file to one CSV file, as the viewer's
-// Save button does.
-int RunExport(const ParsedArgs& args) {
-  if (args.positional.size() != 1) throw UsageError("export takes one FILE.HST");
-  const std::string& path = args.positional[0];
-  if (!IsHistoryFileName(path)) {
-    throw UsageError("export needs a history file (.HST), not " + path);
-  }
-  std::string output = args.Value("-o").value_or(StripExtension(path) + ".csv");
-  if (output.empty()) throw UsageError("option -o needs a file name");
+// Writes one trend's CSV to its output, after checking the output place.
+int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
+  const std::string& path = job.trendPath;
+  const std::string& output = job.output;
   if (!CheckFileExists(path)) return kExitFailure;
-
-  // Nothing is read before the output place is known to be fit: a trend file,
-  // a folder or a pipe is refused even with --force.
-  const ExportTarget target = CheckExportTarget(output, path);
-  if (!target.refusal.empty()) {
-    WriteStderrLine(target.refusal);
-    return kExitFailure;
+  const bool toStdout = output == kStandardOutputName;
+  if (!toStdout) {
+    // Nothing is read before the output place is known to be fit: a trend
+    // file, a folder or a pipe is refused even with --force.
+    const ExportTarget target = CheckExportTarget(output, path);
+    if (!target.refusal.empty()) {
+      WriteStderrLine(target.refusal);
+      return kExitFailure;
+    }
+    if (target.exists && !job.force) {
+      WriteStderrLine("Output file already exists: " + output + " (--force replaces it)");
+      return kExitFailure;
+    }
   }
-  const bool force = args.Has("--force");
-  if (target.exists && !force) {
-    WriteStderrLine("Output file already exists: " + output + " (--force replaces it)");
-    return kExitFailure;
-  }
 
-  InstallInterruptHandler();
-  RemoveOutputOnFatalSignals();
-  // The CSV file begins with the report the viewer would show for the file.
-  CliExportWindow window(path, HistoryReport(path));
-  TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
   ScopedStatusBar statusBar(progress);
-  ExportOutcome outcome = ExportHistoryCsv(
-      output, window, force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);
+  const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
+  ExportOutcome outcome = ExportOutcome::Failed;
+  if (job.format == ExportFormat::Tidy) {
+    outcome = ExportTidy(path, output, rule);
+  } else {
+    // The CSV file begins with the report the viewer would show for the file.
+    CliExportWindow window(path, HistoryReport(path));
+    if (toStdout) {
+      TextFile out = StandardOutput();
+      outcome = ExportHistoryCsvTo(out, window);
+      if (outcome != ExportOutcome::Failed) out.Close();
+    } else {
+      outcome = ExportHistoryCsv(output, window, rule);
+    }
+  }
   progress.Hide();
   switch (outcome) {
     case ExportOutcome::Saved:
       return kExitOk;
     case ExportOutcome::Cancelled:
-      WriteStderrLine("Export cancelled: " + output +
+      WriteStderrLine("Export cancelled: " + (toStdout ? std::string("standard output") : output) +
                       " holds the lines written before the cancel.");
       return kExitCancelled;
     case ExportOutcome::Failed:
       return kExitFailure;
   }
   return kExitFailure;
+}
+
+// Writes the whole trend of a history file (or, as tidy CSV, of a data file)
+// to one CSV file or to standard output, or each of several trends to a file
+// of its own in a folder.
+int RunExport(const ParsedArgs& args) {
+  const ExportFormat format = FormatOf(args.Value("--format").value_or("viewer"));
+  if (args.positional.empty()) throw UsageError("export takes a trend file");
+  for (const std::string& path : args.positional) {
+    if (format == ExportFormat::Viewer && !IsHistoryFileName(path)) {
+      throw UsageError("export needs a history file (.HST), not " + path +
+                       " (--format tidy takes data files too)");
+    }
+  }
+  const std::optional<std::string> folder = args.Value("--out-dir");
+  if (folder && args.Has("-o")) throw UsageError("give either -o or --out-dir");
+  if (folder && folder->empty()) throw UsageError("option --out-dir needs a folder");
+  if (!folder && args.positional.size() != 1) {
+    throw UsageError("export takes one trend file; --out-dir DIR takes several");
+  }
+
+  InstallInterruptHandler();
+  RemoveOutputOnFatalSignals();
+  if (folder) return ExportBatch(args.positional, *folder, format, args.Has("--force"));
+
+  const std::string& path = args.positional[0];
+  ExportJob job{path, args.Value("-o").value_or(StripExtension(path) + ".csv"), format,
+                args.Has("--force")};
+  if (job.output.empty()) throw UsageError("option -o needs a file name");
+  TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
+  return ExportTrend(job, progress);
 }

@@ -1,0 +1,116 @@
+#include "ExportTidyCsv.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "IsoTimeText.h"
+#include "ParallelExport.h"
+#include "RecordKind.h"
+#include "SampleDecoder.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+#include "clsDataFile.h"
+
+namespace {
+
+constexpr std::string_view kStatusWords[] = {"ok", "NA", "GATED", "uninitialized"};
+static_assert(std::size(kStatusWords) == static_cast<std::size_t>(SampleStatus::Uninitialized) + 1);
+
+// The longest line: the time, 20-character ticks and sample number, a 6-character
+// file number, two 24-character doubles, the longest status word, separators.
+constexpr std::size_t kLineRoom = kIsoTimeTextSize + 20 + 20 + 6 + 24 + 24 + 13 + 8;
+
+class TidyFormatter : public CsvPieceFormatter {
+ public:
+  TidyFormatter(const SampleDecoder& decoder, int16_t fileIndex)
+      : decoder_(decoder),
+        fileIndex_(fileIndex),
+        integerRaw_(RawIsInteger(decoder.Kind())) {}
+
+  void Format(const std::byte* records, int64_t first, int64_t last, std::string& out) override {
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    ticks_.resize(count);
+    raw_.resize(count);
+    value_.resize(count);
+    status_.resize(count);
+    decoder_.Decode(records, first, static_cast<int64_t>(count), ticks_.data(), raw_.data(),
+                    value_.data(), status_.data());
+    const std::size_t at = out.size();
+    out.resize(at + count * kLineRoom);
+    char* p = out.data() + at;
+    for (std::size_t i = 0; i < count; ++i) {
+      p = times_.Write(p, ticks_[i]);
+      *p++ = ',';
+      p = std::to_chars(p, p + 20, ticks_[i]).ptr;
+      *p++ = ',';
+      p = std::to_chars(p, p + 20, first + static_cast<int64_t>(i)).ptr;
+      *p++ = ',';
+      p = std::to_chars(p, p + 6, fileIndex_).ptr;
+      *p++ = ',';
+      p = integerRaw_ ? std::to_chars(p, p + 24, static_cast<int64_t>(raw_[i])).ptr
+                      : std::to_chars(p, p + 24, raw_[i]).ptr;
+      *p++ = ',';
+      const SampleStatus status = status_[i];
+      if (status == SampleStatus::Ok) p = std::to_chars(p, p + 24, value_[i]).ptr;
+      *p++ = ',';
+      const std::string_view word = kStatusWords[static_cast<std::size_t>(status)];
+      std::memcpy(p, word.data(), word.size());
+      p += word.size();
+      *p++ = '\n';
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+
+ private:
+  static bool RawIsInteger(RecordKind kind) {
+    return kind == RecordKind::Periodic2 || kind == RecordKind::Event12;
+  }
+
+  const SampleDecoder& decoder_;
+  const int16_t fileIndex_;
+  const bool integerRaw_;
+  IsoTimeTexts times_;
+  std::vector<int64_t> ticks_;
+  std::vector<double> raw_;
+  std::vector<double> value_;
+  std::vector<SampleStatus> status_;
+};
+
+// The decoder of a loaded data file. A header that no layout read (an unknown
+// version: the reader has shown its message and left the fields as new, with
+// no header size) holds nothing to decode.
+SampleDecoder DecoderOf(const clsDataHeader& header) {
+  if (header.HeaderSize == 0) RaiseError(kErrOverflow);
+  return SampleDecoder(header);
+}
+
+}  // namespace
+
+ListEnding WriteTidyCsv(const std::string& trendPath, TextFile& csv, ProgressWindow& progress,
+                        int32_t threads) {
+  const std::vector<TrendDataFile> files = TrendDataFiles(trendPath);
+  csv.Write(kTidyColumnLine);
+  if (!progress.Visible()) progress.Show();
+  progress.SetText(1, "Formatting Samples");
+  const auto fileCount = static_cast<int32_t>(files.size());
+  for (int32_t i = 0; i < fileCount; ++i) {
+    progress.SetText(0, "Exporting data file " + std::to_string(i + 1) + "/" +
+                            std::to_string(fileCount));
+    BinaryFile file(files[i].path);
+    clsDataFile data;
+    data.Load(file);
+    const SampleDecoder decoder = DecoderOf(*data.header());
+    const PieceSource source{&file, decoder.RecordPosition(1), decoder.RecordSize(),
+                             decoder.SampleCount(data.header()->FileSize)};
+    const int16_t index = files[i].index;
+    const ListEnding ending = WritePieces(
+        source, [&] { return std::make_unique<TidyFormatter>(decoder, index); }, csv, progress,
+        fileCount, i + 1, threads);
+    if (ending == ListEnding::Cancelled) return ending;
+  }
+  return ListEnding::Completed;
+}

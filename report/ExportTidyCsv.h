@@ -1,0 +1,32 @@
+#pragma once
+
+// The tidy CSV of a trend, for analysis tools: a column line, then one line
+// per sample of every data file, in file order:
+//
+//   time,ticks,sample,file,raw,value,status
+//   2005-01-01T00:00:00.000Z,127490112000000000,1,0,16000,50,ok
+//
+// time: ISO 8601 UTC with milliseconds (empty outside the years 0001-9999);
+// ticks: 100 ns units since 1601-01-01 UTC, exactly the sample line's time;
+// sample: its number in its data file; file: the data file's number (0 for a
+// data file taken alone); raw: the stored value; value: the engineering value,
+// empty unless the status is ok; status: ok, NA, GATED or uninitialized. Numbers
+// are the shortest texts that read back as the same double. Lines end in LF.
+
+#include <cstdint>
+#include <string>
+
+#include "ListSamples.h"
+#include "ProgressWindow.h"
+#include "TextFile.h"
+
+inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value,status\n";
+
+// Writes the tidy CSV of a history file (its data files present now) or of a
+// data file to csv, formatted by up to `threads` threads. Shows the progress
+// of the whole trend on `progress`, whose Cancel ends the export as
+// Cancelled with the lines before it written. A data file whose samples cannot
+// be decoded (an unknown version or history type) raises, as do the readers
+// and the file.
+ListEnding WriteTidyCsv(const std::string& trendPath, TextFile& csv, ProgressWindow& progress,
+                        int32_t threads);
