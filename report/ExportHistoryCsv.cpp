@@ -23,9 +23,9 @@ std::string ColumnLine(int32_t version) {
                                : "Time,Raw Value,Scaled Value,Description,State";
 }
 
-// Runs the export; failures raise. The CSV file is closed here on every way
-// out, and given up when a failure unwinds.
-bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule) {
+// Writes the report, the column line and the samples into csv; failures
+// raise. True when cancelled.
+bool WriteExportLines(TextFile& csv, ExportWindow& window) {
   const std::string historyPath = window.FileBoxText();
   CurrentHst = std::make_shared<clsHST>();
   {
@@ -37,8 +37,6 @@ bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule
   const int32_t version = CurrentHst->MasterHeader()->Version;
 
   window.SetBusyPointer(true);
-  OutputFile output(path, rule);
-  TextFile& csv = output.Text();
   csv.Write(window.ReportText());
   csv.Write("\r\n");
   csv.Write(ColumnLine(version));
@@ -59,29 +57,27 @@ bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule
     cancelled = result.Ending == ListEnding::Cancelled;
   }
   StatusBar().Hide();
+  return cancelled;
+}
+
+// Runs the export into a new CSV file; failures raise. The CSV file is closed
+// here on every way out, and given up when a failure unwinds.
+bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule) {
+  OutputFile output(path, rule);
+  const bool cancelled = WriteExportLines(output.Text(), window);
   // A cancelled export keeps what it wrote under the name as well.
   output.Commit();
   return cancelled;
 }
 
-}  // namespace
-
-std::string DataFileName(const std::string& base, int32_t j) {
-  std::string digits = IntegerText(j);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return base + "." + digits;
-}
-
-ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule) {
-  const ExportTarget target = CheckExportTarget(path, window.FileBoxText());
-  if (!target.refusal.empty()) {
-    MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
-    return ExportOutcome::Failed;
-  }
+// Runs `write` (true when cancelled) and shows its failure as an "Error #"
+// message; `saved` is shown when it completes.
+template <class Write>
+ExportOutcome RunExport(ExportWindow& window, const std::string& saved, Write&& write) {
   std::optional<TrendError> failure;
   bool cancelled = false;
   try {
-    cancelled = WriteExport(path, window, rule);
+    cancelled = write();
   } catch (const TrendError& e) {
     failure = e;
   } catch (const std::bad_alloc&) {
@@ -98,7 +94,33 @@ ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, Re
     window.SetBusyPointer(false);
     return ExportOutcome::Failed;
   }
-  if (!cancelled) MsgBox("Saved data to: " + path);
+  if (!cancelled && !saved.empty()) MsgBox(saved);
   window.SetBusyPointer(false);
   return cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
+}
+
+}  // namespace
+
+std::string DataFileName(const std::string& base, int32_t j) {
+  std::string digits = IntegerText(j);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return base + "." + digits;
+}
+
+ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule) {
+  const ExportTarget target = CheckExportTarget(path, window.FileBoxText());
+  if (!target.refusal.empty()) {
+    MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
+    return ExportOutcome::Failed;
+  }
+  return RunExport(window, "Saved data to: " + path,
+                   [&] { return WriteExport(path, window, rule); });
+}
+
+ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window) {
+  return RunExport(window, "", [&] {
+    const bool cancelled = WriteExportLines(csv, window);
+    csv.Flush();
+    return cancelled;
+  });
 }

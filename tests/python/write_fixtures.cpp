@@ -100,7 +100,7 @@ std::string Events16() {
       {DoubleFromBits(kNaBits), kTicks2005 + 9995000},
       {DoubleFromBits(kGatedBits), kTicks2005 + 20'000'001},
       {-1e-5, 0},
-      {42, kTicks2005 + 3'000'000'000'000'000LL}};
+      {42, kTicks2005 + 300'000'000'000'000'000LL}};
   DataHeaderFields f = Fields(6, 4, 0);
   f.StartEvNo = 1;
   f.EndEvNo = 5;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
       Write("RAW.000", TwoByte(3, 0, 32000, 500)) &&
       Write("OLD.000", TwoByte(1, -50, 50, 2)) &&
       Write("EIGHT.000", EightByte(6, kTicks2005)) &&
-      Write("FAR.000", EightByte(4, kTicks2005 + 3'000'000'000'000'000LL)) &&
+      Write("FAR.000", EightByte(4, kTicks2005 + 300'000'000'000'000'000LL)) &&
       Write("EV12.000", Events12()) && Write("EV16.000", Events16()) &&
       Write("LONG.000", Long()) &&
       Write("BADVER.000", DataHeaderBytes(badVersion) + Samples2Bytes({1})) &&

@@ -1,0 +1,85 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "CliSupport.h"
+#include "ExportJobs.h"
+#include "FileTools.h"
+#include "TerminalProgress.h"
+#include "TrendFileOpening.h"
+
+namespace {
+
+// The progress of trend k of a batch of n, shown as the batch's: the texts
+// say which trend, the percentage is that of the whole batch. The export of
+// one trend hides its progress at its end; the batch's stays until the batch
+// ends.
+class BatchProgress : public ProgressWindow {
+ public:
+  BatchProgress(ProgressWindow& shown, int32_t trends) : shown_(shown), trends_(trends) {}
+
+  void StartTrend(int32_t k) { trend_ = k; }
+
+  std::string Text(int Index) const override { return shown_.Text(Index); }
+  void SetText(int Index, const std::string& text) override {
+    shown_.SetText(Index, Index == 0 ? "Trend " + std::to_string(trend_ + 1) + "/" +
+                                           std::to_string(trends_) + ": " + text
+                                     : text);
+  }
+  void Update(int32_t Percent, int32_t& Cancel) override {
+    const double share = (trend_ + std::clamp(Percent, 0, 100) / 100.0) / trends_;
+    shown_.Update(static_cast<int32_t>(std::lround(share * 100)), Cancel);
+  }
+  void Show() override { shown_.Show(); }
+  void Hide() override {}
+  bool Visible() const override { return shown_.Visible(); }
+
+ private:
+  ProgressWindow& shown_;
+  int32_t trends_;
+  int32_t trend_ = 0;
+};
+
+std::string OutputNameOf(const std::string& trend) {
+  const std::string name = FileNameOf(trend);
+  return (IsHistoryFileName(trend) ? StripExtension(name) : name) + ".csv";
+}
+
+}  // namespace
+
+int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
+                ExportFormat format, bool force) {
+  if (InspectPath(folder).kind != PathState::Kind::Folder) {
+    WriteStderrLine("Output folder does not exist: " + folder);
+    return kExitFailure;
+  }
+  TerminalProgressWindow terminal(isatty(STDERR_FILENO) != 0);
+  BatchProgress progress(terminal, static_cast<int32_t>(trends.size()));
+  std::vector<std::string> failed;
+  std::set<std::string> outputs;
+  int status = kExitOk;
+  for (std::size_t k = 0; k < trends.size() && status != kExitCancelled; ++k) {
+    const ExportJob job{trends[k], folder + "/" + OutputNameOf(trends[k]), format, force};
+    // Two trends of one name (in two folders) would write one file.
+    if (!outputs.insert(job.output).second) {
+      WriteStderrLine("Another trend of this batch writes " + job.output + ": " + job.trendPath +
+                      " is not exported");
+      failed.push_back(job.trendPath);
+      continue;
+    }
+    progress.StartTrend(static_cast<int32_t>(k));
+    const int trendStatus = ExportTrend(job, progress);
+    if (trendStatus == kExitCancelled) status = kExitCancelled;
+    if (trendStatus == kExitFailure) failed.push_back(job.trendPath);
+  }
+  terminal.Hide();
+  if (!failed.empty()) {
+    WriteStderrLine("Not exported (" + std::to_string(failed.size()) + " of " +
+                    std::to_string(trends.size()) + "):");
+    for (const std::string& trend : failed) WriteStderrLine("  " + trend);
+    if (status == kExitOk) status = kExitFailure;
+  }
+  return status;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The export command's pieces: one trend to one output, and a batch of trends
+// into a folder.
+
+#include <string>
+#include <vector>
+
+#include "ProgressWindow.h"
+
+enum class ExportFormat {
+  Viewer,  // the report and the sample lines, as the viewer saves them
+  Tidy,    // one line of typed columns per sample (ExportTidyCsv.h)
+};
+
+// The output name that stands for standard output.
+inline constexpr const char* kStandardOutputName = "-";
+
+struct ExportJob {
+  std::string trendPath;  // a history file; for the tidy format a data file too
+  std::string output;     // a file, or kStandardOutputName
+  ExportFormat format = ExportFormat::Viewer;
+  bool force = false;     // an existing output file may be replaced
+};
+
+// Exports one trend, with `progress` installed as the status bar; messages go
+// to standard error. Returns the exit status (kExitOk, kExitFailure or
+// kExitCancelled).
+int ExportTrend(const ExportJob& job, ProgressWindow& progress);
+
+// Exports each trend to its own file in `folder`, named after the trend
+// (TANK.HST: TANK.csv; a data file TANK.003: TANK.003.csv), with one progress
+// for the whole batch. A failing trend does not stop the others: the failures
+// are listed at the end and the status is then kExitFailure.
+int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
+                ExportFormat format, bool force);
