@@ -90,35 +90,60 @@ void DataFileEnvelope::ReadLeaf(int64_t leaf, LeafSamples& samples) const {
   samples.count = count;
 }
 
+// The tick ranges of an event leaf, whose times may come in any order: of the
+// samples that are not uninitialized, and the earliest and latest valid
+// sample (of equal times the first in file order, and the last).
+void DataFileEnvelope::EventTimes(const LeafSamples& leaf, BucketStats& stats, int64_t& tMin,
+                                  int64_t& tMax) {
+  const int64_t m = leaf.count;
+  int64_t firstTicks = kNoTicksLow, lastTicks = kNoTicksHigh;
+  for (int64_t j = 0; j < m; ++j) {
+    const SampleStatus s = leaf.status[j];
+    const int64_t t = leaf.ticks[j];
+    const bool in = s != SampleStatus::Uninitialized;
+    const bool ok = s == SampleStatus::Ok;
+    tMin = (in && t < tMin) ? t : tMin;
+    tMax = (in && t > tMax) ? t : tMax;
+    firstTicks = (ok && t < firstTicks) ? t : firstTicks;
+    lastTicks = (ok && t > lastTicks) ? t : lastTicks;
+  }
+  if (stats.Valid == 0) return;
+  stats.FirstTicks = firstTicks;
+  stats.LastTicks = lastTicks;
+  for (int64_t j = 0; j < m; ++j) {
+    if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == firstTicks) {
+      stats.FirstValue = leaf.value[j];
+      break;
+    }
+  }
+  for (int64_t j = m - 1; j >= 0; --j) {
+    if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == lastTicks) {
+      stats.LastValue = leaf.value[j];
+      break;
+    }
+  }
+}
+
 // Every step is a select, so the compiler can run the loop without branches:
 // statuses and values of real trends change from sample to sample.
 DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) {
   const int64_t m = leaf.count;
   int64_t samples = 0, valid = 0, na = 0, gated = 0;
-  int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
-  int64_t firstTicks = kNoTicksLow, lastTicks = kNoTicksHigh;
-  int64_t uMin = kNoTicksLow, uMax = kNoTicksHigh;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo, sum = 0;
   for (int64_t j = 0; j < m; ++j) {
     const auto s = static_cast<uint8_t>(leaf.status[j]);
-    const int64_t t = leaf.ticks[j];
     const double v = leaf.value[j];
-    const bool in = s != static_cast<uint8_t>(SampleStatus::Uninitialized);
     const bool ok = s == static_cast<uint8_t>(SampleStatus::Ok);
-    samples += in;
+    samples += s != static_cast<uint8_t>(SampleStatus::Uninitialized);
     valid += ok;
     na += s == static_cast<uint8_t>(SampleStatus::NA);
     gated += s == static_cast<uint8_t>(SampleStatus::Gated);
-    tMin = (in && t < tMin) ? t : tMin;
-    tMax = (in && t > tMax) ? t : tMax;
-    uMin = (!in && t < uMin) ? t : uMin;
-    uMax = (!in && t > uMax) ? t : uMax;
-    firstTicks = (ok && t < firstTicks) ? t : firstTicks;
-    lastTicks = (ok && t > lastTicks) ? t : lastTicks;
     lo = (ok && v < lo) ? v : lo;
     hi = (ok && v > hi) ? v : hi;
     sum += ok ? v : 0.0;
   }
+  int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+  int64_t uMin = kNoTicksLow, uMax = kNoTicksHigh;
   BucketStats stats;
   stats.Samples = samples;
   stats.Valid = valid;
@@ -128,24 +153,34 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) 
     stats.Min = lo;
     stats.Max = hi;
     stats.Sum = sum;
-    stats.FirstTicks = firstTicks;
-    stats.LastTicks = lastTicks;
-    // The earliest valid sample in file order among those at the first time,
-    // the latest among those at the last time.
-    for (int64_t j = 0; j < m; ++j) {
-      if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == firstTicks) {
-        stats.FirstValue = leaf.value[j];
-        break;
-      }
+  }
+  if (IsEventKind(decoder_.Kind())) {
+    EventTimes(leaf, stats, tMin, tMax);
+  } else {
+    // Periodic times run one way through the leaf, and the uninitialized
+    // samples (numbered above the limit) are its tail: the ends decide.
+    const int64_t k = samples;
+    if (k > 0) {
+      tMin = std::min(leaf.ticks[0], leaf.ticks[k - 1]);
+      tMax = std::max(leaf.ticks[0], leaf.ticks[k - 1]);
     }
-    for (int64_t j = m - 1; j >= 0; --j) {
-      if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == lastTicks) {
-        stats.LastValue = leaf.value[j];
-        break;
-      }
+    if (k < m) {
+      uMin = std::min(leaf.ticks[k], leaf.ticks[m - 1]);
+      uMax = std::max(leaf.ticks[k], leaf.ticks[m - 1]);
+    }
+    if (valid > 0) {
+      int64_t a = 0, b = m - 1;
+      while (leaf.status[a] != SampleStatus::Ok) ++a;
+      while (leaf.status[b] != SampleStatus::Ok) --b;
+      // Falling times (a negative period) make the last valid sample the earliest.
+      if (leaf.ticks[a] > leaf.ticks[b]) std::swap(a, b);
+      stats.FirstTicks = leaf.ticks[a];
+      stats.FirstValue = leaf.value[a];
+      stats.LastTicks = leaf.ticks[b];
+      stats.LastValue = leaf.value[b];
     }
   }
-  if (uMin <= uMax && !IsEventKind(decoder_.Kind())) {
+  if (uMin <= uMax) {
     if (!uninitialized_) uninitialized_ = std::pair{uMin, uMax};
     uninitialized_->first = std::min(uninitialized_->first, uMin);
     uninitialized_->second = std::max(uninitialized_->second, uMax);

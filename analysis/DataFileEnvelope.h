@@ -91,6 +91,7 @@ class DataFileEnvelope {
   void DecodeForSummary(const std::byte* records, LeafSamples& leaf,
                         const TwoByteTable* table) const;
   Node SummariseLeaf(const LeafSamples& samples);
+  static void EventTimes(const LeafSamples& leaf, BucketStats& stats, int64_t& tMin, int64_t& tMax);
   void BuildLevels();
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
                     std::vector<BucketStats>& out, LeafSamples& scratch) const;

@@ -52,6 +52,7 @@ struct TrendCase {
   int64_t initialized;  // FilePointer, or the event limit
   float engZero = 0, engFull = 100;
   bool runs = false;  // events in long runs of one time each, across leaves
+  int32_t periodRaw = 1500;
 };
 
 std::string WriteCase(const trendwriter::TempDir& dir, const TrendCase& c, int64_t offset = 0) {
@@ -64,7 +65,7 @@ std::string WriteCase(const trendwriter::TempDir& dir, const TrendCase& c, int64
   f.EngZero = c.engZero;
   f.EngFull = c.engFull;
   f.sEngUnits = "bar";
-  f.SamplePeriodRaw = 1500;
+  f.SamplePeriodRaw = c.periodRaw;
   const bool wide = c.version == 4 || c.version == 6;
   f.StartTime = wide ? kTicks2005 + offset * kTicksPerSecond : kSeconds2005 + offset;
   f.FilePointer = static_cast<int32_t>(c.initialized);
@@ -137,6 +138,9 @@ const TrendCase kCases[] = {
     {"periodic2_raw", 2, 0, 5'000, 5'000, 0, 32000},
     {"periodic2_falling_scale", 0, 0, 3'000, 2'500, 100, -100},
     {"periodic8", 6, 0, 9'999, 9'000},
+    // Times that fall from sample to sample, and times that all agree.
+    {"periodic8_falling", 6, 0, 3'000, 2'900, 0, 100, false, -1000},
+    {"periodic2_one_time", 5, 0, 3'000, 2'900, 0, 100, false, 0},
     {"periodic8_v4", 4, 0, 1'000, 1'200},
     {"event12", 5, 4, 7'001, 6'800},
     {"event16", 6, 4, 3'333, 3'000},
