@@ -28,3 +28,43 @@ inline char* WriteFourDigits(char* p, uint32_t v) {
   WriteTwoDigits(p, v / 100);
   return WriteTwoDigits(p + 2, v % 100);
 }
+
+// v (below 100,000,000) as exactly eight digits at p; returns the end.
+inline char* WriteEightDigits(char* p, uint32_t v) {
+  WriteFourDigits(p, v / 10000);
+  return WriteFourDigits(p + 4, v % 10000);
+}
+
+// The decimal text of v ("-" in front when negative) at p (room for 20
+// characters); returns the end. Long numbers (tick counts have 18 digits) go
+// in parts of eight digits, each written by 32-bit arithmetic.
+inline char* WriteDecimal(char* p, int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0 - u;
+  }
+  constexpr uint64_t kPart = 100'000'000;
+  if (u < kPart) {
+    auto w = static_cast<uint32_t>(u);
+    char digits[8];
+    char* end = digits + 8;
+    char* q = end;
+    while (w >= 100) {
+      q -= 2;
+      WriteTwoDigits(q, w % 100);
+      w /= 100;
+    }
+    if (w >= 10) {
+      q -= 2;
+      WriteTwoDigits(q, w);
+    } else {
+      *--q = static_cast<char>('0' + w);
+    }
+    std::memcpy(p, q, static_cast<std::size_t>(end - q));
+    return p + (end - q);
+  }
+  const auto low = static_cast<uint32_t>(u % kPart);
+  p = WriteDecimal(p, static_cast<int64_t>(u / kPart));
+  return WriteEightDigits(p, low);
+}

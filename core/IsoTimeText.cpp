@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "DateTimeTools.h"
+#include "Digits.h"
 
 namespace {
 
-constexpr int64_t kMillisPerDay = kSecondsPerDay * kMillisPerSecond;
 constexpr std::chrono::sys_days kDay1601{std::chrono::year{1601} / 1 / 1};
 // The days (counted from 1601-01-01) of the first and one past the last day
 // with a four-digit year.
@@ -36,35 +36,15 @@ int64_t RoundedMillis(int64_t ticks) {
   return millis + (up ? 1 : 0);
 }
 
-void Digits(char* p, int64_t v, int count) {
-  for (int i = count - 1; i >= 0; --i) {
-    p[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-}
-
 // "yyyy-mm-ddT" of day d since 1601-01-01 (kFirstDay <= d < kEndDay).
 void WriteDate(char* p, int64_t d) {
   const std::chrono::year_month_day ymd{kDay1601 + std::chrono::days{d}};
-  Digits(p, static_cast<int>(ymd.year()), 4);
+  WriteFourDigits(p, static_cast<uint32_t>(static_cast<int>(ymd.year())));
   p[4] = '-';
-  Digits(p + 5, static_cast<unsigned>(ymd.month()), 2);
+  WriteTwoDigits(p + 5, static_cast<unsigned>(ymd.month()));
   p[7] = '-';
-  Digits(p + 8, static_cast<unsigned>(ymd.day()), 2);
+  WriteTwoDigits(p + 8, static_cast<unsigned>(ymd.day()));
   p[10] = 'T';
-}
-
-// "hh:mm:ss.mmmZ" of the millisecond of a day.
-char* WriteTimeOfDay(char* p, int64_t ms) {
-  Digits(p, ms / 3'600'000, 2);
-  p[2] = ':';
-  Digits(p + 3, ms / 60'000 % 60, 2);
-  p[5] = ':';
-  Digits(p + 6, ms / 1000 % 60, 2);
-  p[8] = '.';
-  Digits(p + 9, ms % 1000, 3);
-  p[12] = 'Z';
-  return p + 13;
 }
 
 }  // namespace
@@ -72,14 +52,40 @@ char* WriteTimeOfDay(char* p, int64_t ms) {
 char* IsoTimeTexts::Write(char* p, int64_t ticks) {
   // Every tick count rounds to a millisecond count that fits: int64 ticks / 10^4.
   const int64_t millis = RoundedMillis(ticks);
-  const int64_t day = FloorDiv(millis, kMillisPerDay);
-  if (day < kFirstDay || day >= kEndDay) return p;
-  if (day != day_) {
-    WriteDate(date_, day);
-    day_ = day;
-  }
-  std::memcpy(p, date_, sizeof date_);
-  return WriteTimeOfDay(p + sizeof date_, millis - day * kMillisPerDay);
+  const int64_t second = FloorDiv(millis, kMillisPerSecond);
+  if (second != second_ && !NextSecond(second) && !SetSecond(second)) return p;
+  std::memcpy(p, text_, sizeof text_);
+  p += sizeof text_;
+  const auto ms = static_cast<uint32_t>(millis - second * kMillisPerSecond);
+  p[0] = static_cast<char>('0' + ms / 100);
+  WriteTwoDigits(p + 1, ms % 100);
+  p[3] = 'Z';
+  return p + 4;
+}
+
+bool IsoTimeTexts::NextSecond(int64_t second) {
+  // Samples a second apart only change the seconds digits.
+  if (second != second_ + 1 || seconds_ >= 59 || second_ == INT64_MIN) return false;
+  ++seconds_;
+  WriteTwoDigits(text_ + 17, static_cast<uint32_t>(seconds_));
+  second_ = second;
+  return true;
+}
+
+bool IsoTimeTexts::SetSecond(int64_t second) {
+  const int64_t day = FloorDiv(second, kSecondsPerDay);
+  if (day < kFirstDay || day >= kEndDay) return false;
+  WriteDate(text_, day);
+  const int64_t ofDay = second - day * kSecondsPerDay;
+  WriteTwoDigits(text_ + 11, static_cast<uint32_t>(ofDay / 3600));
+  text_[13] = ':';
+  WriteTwoDigits(text_ + 14, static_cast<uint32_t>(ofDay / 60 % 60));
+  text_[16] = ':';
+  seconds_ = static_cast<int32_t>(ofDay % 60);
+  WriteTwoDigits(text_ + 17, static_cast<uint32_t>(seconds_));
+  text_[19] = '.';
+  second_ = second;
+  return true;
 }
 
 char* WriteIsoTimeText(char* p, int64_t ticks) {

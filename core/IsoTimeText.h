@@ -14,13 +14,17 @@ inline constexpr int kIsoTimeTextSize = 24;
 // outside 0001 to 9999, which the form cannot show.
 char* WriteIsoTimeText(char* p, int64_t ticks);
 
-// The same for many times of one stretch of days: the date part is made once
-// per day.
+// The same for the many times of an export: the text up to the seconds is
+// made once per second, and for the next second only its digits change.
 class IsoTimeTexts {
  public:
   char* Write(char* p, int64_t ticks);
 
  private:
-  int64_t day_ = INT64_MIN;  // the day whose "yyyy-mm-ddT" date_ holds
-  char date_[11] = {};
+  bool NextSecond(int64_t second);
+  bool SetSecond(int64_t second);  // false for a year the form cannot show
+
+  int64_t second_ = INT64_MIN;  // seconds since 1601 whose text text_ holds
+  int32_t seconds_ = 0;         // its seconds within the minute
+  char text_[20] = {};          // "yyyy-mm-ddThh:mm:ss."
 };

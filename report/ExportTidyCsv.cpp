@@ -1,12 +1,14 @@
 #include "ExportTidyCsv.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "BinaryFile.h"
+#include "Digits.h"
 #include "IsoTimeText.h"
 #include "ParallelExport.h"
 #include "RecordKind.h"
@@ -23,6 +25,46 @@ static_assert(std::size(kStatusWords) == static_cast<std::size_t>(SampleStatus::
 // The longest line: the time, 20-character ticks and sample number, a 6-character
 // file number, two 24-character doubles, the longest status word, separators.
 constexpr std::size_t kLineRoom = kIsoTimeTextSize + 20 + 20 + 6 + 24 + 24 + 13 + 8;
+
+// The raw and value texts of 16-bit stored values, made once per value: a
+// data file of 2-byte records holds few distinct values, and the shortest
+// double text is the dearest part of a line. An entry's value text is made
+// when the value is first wanted (samples that are not ok have none).
+class SmallIntegerTexts {
+ public:
+  SmallIntegerTexts() : entries_(kEntries) {}
+
+  static bool Holds(double raw) { return raw >= INT16_MIN && raw <= INT16_MAX; }
+
+  // Writes "raw," and, for an ok sample, the value text.
+  char* Write(char* p, double raw, bool ok, double value) {
+    Entry& e = entries_[static_cast<std::size_t>(static_cast<int32_t>(raw) - INT16_MIN)];
+    if (e.rawLength == 0) {
+      e.rawLength = static_cast<uint8_t>(
+          std::to_chars(e.raw, e.raw + sizeof e.raw, static_cast<int32_t>(raw)).ptr - e.raw);
+    }
+    std::memcpy(p, e.raw, sizeof e.raw);
+    p += e.rawLength;
+    *p++ = ',';
+    if (!ok) return p;
+    if (e.valueLength == 0) {
+      e.valueLength =
+          static_cast<uint8_t>(std::to_chars(e.value, e.value + sizeof e.value, value).ptr - e.value);
+    }
+    std::memcpy(p, e.value, sizeof e.value);
+    return p + e.valueLength;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 65536;
+  struct Entry {
+    uint8_t rawLength = 0;    // 0: not made yet
+    uint8_t valueLength = 0;  // 0: not made yet
+    char raw[6] = {};         // "-32768"
+    char value[24] = {};
+  };
+  std::vector<Entry> entries_;
+};
 
 class TidyFormatter : public CsvPieceFormatter {
  public:
@@ -45,17 +87,22 @@ class TidyFormatter : public CsvPieceFormatter {
     for (std::size_t i = 0; i < count; ++i) {
       p = times_.Write(p, ticks_[i]);
       *p++ = ',';
-      p = std::to_chars(p, p + 20, ticks_[i]).ptr;
+      p = WriteDecimal(p, ticks_[i]);
       *p++ = ',';
-      p = std::to_chars(p, p + 20, first + static_cast<int64_t>(i)).ptr;
+      p = WriteDecimal(p, first + static_cast<int64_t>(i));
       *p++ = ',';
       p = std::to_chars(p, p + 6, fileIndex_).ptr;
       *p++ = ',';
-      p = integerRaw_ ? std::to_chars(p, p + 24, static_cast<int64_t>(raw_[i])).ptr
-                      : std::to_chars(p, p + 24, raw_[i]).ptr;
-      *p++ = ',';
       const SampleStatus status = status_[i];
-      if (status == SampleStatus::Ok) p = std::to_chars(p, p + 24, value_[i]).ptr;
+      const bool ok = status == SampleStatus::Ok;
+      if (integerRaw_ && SmallIntegerTexts::Holds(raw_[i])) {
+        p = small_.Write(p, raw_[i], ok, value_[i]);
+      } else {
+        p = integerRaw_ ? std::to_chars(p, p + 24, static_cast<int64_t>(raw_[i])).ptr
+                        : std::to_chars(p, p + 24, raw_[i]).ptr;
+        *p++ = ',';
+        if (ok) p = std::to_chars(p, p + 24, value_[i]).ptr;
+      }
       *p++ = ',';
       const std::string_view word = kStatusWords[static_cast<std::size_t>(status)];
       std::memcpy(p, word.data(), word.size());
@@ -74,6 +121,7 @@ class TidyFormatter : public CsvPieceFormatter {
   const int16_t fileIndex_;
   const bool integerRaw_;
   IsoTimeTexts times_;
+  SmallIntegerTexts small_;
   std::vector<int64_t> ticks_;
   std::vector<double> raw_;
   std::vector<double> value_;
