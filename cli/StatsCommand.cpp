@@ -7,12 +7,17 @@
 
 #include "BucketIndex.h"
 #include "Commands.h"
-#include "DateTimeTools.h"
+#include "IsoTimeText.h"
 #include "StringTools.h"
 #include "TerminalProgress.h"
 #include "TrendEnvelope.h"
 
 namespace {
+
+void AppendIsoTime(std::string& out, int64_t ticks) {
+  char text[kIsoTimeTextSize];
+  out.append(text, static_cast<std::size_t>(WriteIsoTimeText(text, ticks) - text));
+}
 
 constexpr int64_t kMaxBuckets = 100'000;
 
@@ -69,8 +74,8 @@ std::string SummaryText(const TrendEnvelope& trend) {
   AppendKey(out, "mean", mean);
   std::string first, last;
   if (totals.Samples > 0) {
-    AppendIsoTimeText(first, trend.FirstTicks());
-    AppendIsoTimeText(last, trend.LastTicks());
+    AppendIsoTime(first, trend.FirstTicks());
+    AppendIsoTime(last, trend.LastTicks());
   }
   AppendKey(out, "first time", first);
   AppendKey(out, "last time", last);
@@ -90,9 +95,9 @@ std::string BucketsCsv(const TrendEnvelope& trend, int64_t n) {
   const std::vector<BucketStats> buckets = trend.Buckets(t0, t1, n);
   for (int64_t i = 0; i < n; ++i) {
     const BucketStats& b = buckets[static_cast<std::size_t>(i)];
-    AppendIsoTimeText(out, index.Start(i));
+    AppendIsoTime(out, index.Start(i));
     out += ',';
-    AppendIsoTimeText(out, index.Start(i + 1));
+    AppendIsoTime(out, index.Start(i + 1));
     out += ',';
     out += IntegerText(b.Samples);
     out += ',';

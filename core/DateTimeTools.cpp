@@ -1,6 +1,5 @@
 #include "DateTimeTools.h"
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -265,44 +264,4 @@ void AppendTicksTimeText(std::string& out, int64_t ticks) {
     return;
   }
   out.append(buf, WriteTimeText(buf, TimeValue::FromTicks(ticks), -1, -1));
-}
-
-void AppendIsoTimeText(std::string& out, int64_t ticks) {
-  using namespace std::chrono;
-  // Whole milliseconds since 1601 and the days they fall on, both floored.
-  const int64_t millis = ticks / kTicksPerMilli - (ticks % kTicksPerMilli < 0 ? 1 : 0);
-  constexpr int64_t kMillisPerDay = kSecondsPerDay * kMillisPerSecond;
-  const int64_t day = millis / kMillisPerDay - (millis % kMillisPerDay < 0 ? 1 : 0);
-  const int64_t ofDay = millis - day * kMillisPerDay;
-  constexpr sys_days kEpoch1601 = sys_days{year{1601} / January / 1};
-  const year_month_day date{kEpoch1601 + days{day}};
-
-  char buf[48];
-  char* p = buf;
-  const int y = static_cast<int>(date.year());
-  if (y < 0 || y > 9999) *p++ = y < 0 ? '-' : '+';
-  char digits[8];
-  const char* end = std::to_chars(digits, digits + sizeof digits, y < 0 ? -y : y).ptr;
-  for (auto n = end - digits; n < 4; ++n) *p++ = '0';
-  p = std::copy(digits, const_cast<char*>(end), p);
-  const auto two = [&p](int64_t v) {
-    *p++ = static_cast<char>('0' + v / 10);
-    *p++ = static_cast<char>('0' + v % 10);
-  };
-  *p++ = '-';
-  two(static_cast<unsigned>(date.month()));
-  *p++ = '-';
-  two(static_cast<unsigned>(date.day()));
-  *p++ = 'T';
-  two(ofDay / 3'600'000);
-  *p++ = ':';
-  two(ofDay / 60'000 % 60);
-  *p++ = ':';
-  two(ofDay / 1000 % 60);
-  *p++ = '.';
-  const int64_t ms = ofDay % 1000;
-  *p++ = static_cast<char>('0' + ms / 100);
-  two(ms % 100);
-  *p++ = 'Z';
-  out.append(buf, static_cast<std::size_t>(p - buf));
 }

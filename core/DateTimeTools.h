@@ -56,8 +56,3 @@ std::string FormatTimeText(const TimeValue& value, int32_t gmt, int32_t millis);
 // an overflow error `out` is left as it was.
 void AppendTicksTimeText(std::string& out, int64_t ticks);
 
-// The tick count as an ISO 8601 UTC time with milliseconds, "2005-01-01T10:00:00.123Z",
-// appended to `out`. The milliseconds are truncated toward the past, so the text never
-// shows a later instant than the count. Every 64-bit count has a text: years outside
-// 0000 to 9999 carry a sign and as many digits as they need ("+30828-09-14T...").
-void AppendIsoTimeText(std::string& out, int64_t ticks);
