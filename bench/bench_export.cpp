@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,11 @@ class FlatList : public SampleList {
   void AddItem(std::string_view line) override {
     text_.append(line);
     ends_.push_back(text_.size());
+  }
+  void AddItems(std::string_view text, std::span<const uint32_t> ends) override {
+    const std::size_t at = text_.size();
+    text_.append(text);
+    for (const uint32_t end : ends) ends_.push_back(at + end);
   }
   std::size_t Size() const { return ends_.size(); }
 

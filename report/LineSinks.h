@@ -8,35 +8,73 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SampleList.h"
 
-// Numbered list lines: "n. " and the text the engine writes after it.
+// Numbered list lines: "n. " and the text the engine writes after it. The
+// lines are gathered end to end and handed to the list together (Flush), so
+// that a list keeping one store copies each line once and no call is made
+// per line.
 class ListLineSink {
  public:
   explicit ListLineSink(SampleList& list) : list_(list) {}
+  ~ListLineSink() {
+    try {
+      Flush();
+    } catch (...) {
+      // The failure that ends the call is reported; a second one adds nothing.
+    }
+  }
+  ListLineSink(const ListLineSink&) = delete;
+  ListLineSink& operator=(const ListLineSink&) = delete;
 
   // Room for a line of up to `size` characters after its number; returns
   // where the text goes.
   char* Begin(int32_t n, std::size_t size) {
-    if (line_.size() < size + kNumberRoom) line_.resize(size + kNumberRoom);
-    char* p = std::to_chars(line_.data(), line_.data() + kNumberRoom, n).ptr;
+    if (used_ + size + kNumberRoom > text_.size()) MakeRoom(size + kNumberRoom);
+    char* p = std::to_chars(text_.data() + used_, text_.data() + used_ + kNumberRoom, n).ptr;
     *p++ = '.';
     *p++ = ' ';
     return p;
   }
   void End(const char* end) {
-    ++count_;
-    list_.AddItem(std::string_view(line_.data(), static_cast<std::size_t>(end - line_.data())));
+    used_ = static_cast<std::size_t>(end - text_.data());
+    ends_.push_back(static_cast<uint32_t>(used_));
   }
-  int64_t Count() const { return count_; }
+  // Hands the gathered lines to the list.
+  void Flush() {
+    if (ends_.empty()) return;
+    count_ += static_cast<int64_t>(ends_.size());
+    const std::size_t used = used_;
+    used_ = 0;
+    // Handed once, also when the list fails part way.
+    struct Cleared {
+      std::vector<uint32_t>& ends;
+      ~Cleared() { ends.clear(); }
+    } cleared{ends_};
+    list_.AddItems(std::string_view(text_.data(), used), ends_);
+  }
+  int64_t Count() const { return count_ + static_cast<int64_t>(ends_.size()); }
 
  private:
   static constexpr std::size_t kNumberRoom = 16;  // "-2147483648. " and more
+  // Lines gathered beyond this are handed on first: the store stays small
+  // whatever the run.
+  static constexpr std::size_t kGatherSize = 1 << 20;
+
+  void MakeRoom(std::size_t size) {
+    if (used_ + size > kGatherSize) Flush();
+    if (used_ + size > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + size));
+  }
+
   SampleList& list_;
-  std::string line_;
+  std::string text_;
+  std::size_t used_ = 0;
+  std::vector<uint32_t> ends_;
   int64_t count_ = 0;
 };
 

@@ -144,7 +144,19 @@ struct LineLoops {
 ListLines::ListLines(const LineFacts& facts, SampleList& list) : sink_(list), state_(facts) {}
 
 void ListLines::Write(const std::byte* records, int32_t first, int32_t count, bool hideInvalid) {
-  LineLoops<ListLines>::Write(*this, records, first, count, hideInvalid);
+  // The run's lines are in the list when the call returns, and those before a
+  // failure when it raises.
+  try {
+    LineLoops<ListLines>::Write(*this, records, first, count, hideInvalid);
+  } catch (...) {
+    try {
+      sink_.Flush();
+    } catch (...) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+  sink_.Flush();
 }
 
 template <bool kEvent>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 // The list the engine fills in list mode: the viewer's sample list, standard
@@ -11,4 +14,15 @@ class SampleList {
   virtual bool Visible() const = 0;
   virtual void Clear() = 0;
   virtual void AddItem(std::string_view line) = 0;
+  // Several lines at once, end to end in text: line i ends at ends[i] and
+  // starts where line i - 1 ends (the first at 0). The engine hands a page's
+  // lines this way, a run at a time, so that a list that keeps its lines in
+  // one store copies them once; by default each goes to AddItem.
+  virtual void AddItems(std::string_view text, std::span<const uint32_t> ends) {
+    std::size_t start = 0;
+    for (const uint32_t end : ends) {
+      AddItem(text.substr(start, end - start));
+      start = end;
+    }
+  }
 };

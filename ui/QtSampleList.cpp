@@ -11,70 +11,61 @@
 #include <utility>
 
 int SampleListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+  return parent.isValid() ? 0 : static_cast<int>(published_);
+}
+
+std::string_view SampleListModel::Bytes(std::size_t row) const {
+  const std::size_t start = row == 0 ? 0 : ends_[row - 1];
+  return std::string_view(text_).substr(start, ends_[row] - start);
 }
 
 QVariant SampleListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-  return lines_[static_cast<std::size_t>(index.row())];
+  const std::string_view line = Bytes(static_cast<std::size_t>(index.row()));
+  return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 
 void SampleListModel::Clear() {
   beginResetModel();
-  lines_.clear();
-  pending_.clear();
+  text_.clear();
+  ends_.clear();
+  published_ = 0;
   widest_ = 0;
   endResetModel();
 }
 
-void SampleListModel::Track(std::size_t row) {
-  if (widest_ >= lines_.size() || lines_[row].size() > lines_[widest_].size()) widest_ = row;
-}
-
 QString SampleListModel::WidestLine() const {
-  return widest_ < lines_.size() ? lines_[widest_] : QString();
+  return widest_ < published_ ? Line(static_cast<int>(widest_)) : QString();
 }
 
-void SampleListModel::Append(QString line, bool deferred) {
-  if (deferred) {
-    pending_.push_back(std::move(line));
-    return;
-  }
-  Flush();
-  const int row = rowCount();
-  beginInsertRows(QModelIndex(), row, row);
-  lines_.push_back(std::move(line));
-  Track(lines_.size() - 1);
-  endInsertRows();
+void SampleListModel::Append(std::string_view text, std::span<const uint32_t> ends, bool deferred) {
+  if (ends.empty()) return;
+  const std::size_t at = text_.size();
+  text_.append(text.substr(0, ends.back()));
+  for (const uint32_t end : ends) ends_.push_back(at + end);
+  if (!deferred) Flush();
 }
 
 void SampleListModel::Flush() {
-  if (pending_.empty()) return;
-  const int first = rowCount();
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(pending_.size()) - 1);
-  std::size_t widest = widest_ < lines_.size() ? widest_ : lines_.size();
-  qsizetype widestSize = widest < lines_.size() ? lines_[widest].size() : -1;
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (pending_[i].size() > widestSize) {
-      widestSize = pending_[i].size();
-      widest = lines_.size() + i;
+  if (published_ == ends_.size()) return;
+  const std::size_t first = published_;
+  beginInsertRows(QModelIndex(), static_cast<int>(first), static_cast<int>(ends_.size()) - 1);
+  std::size_t widestSize = widest_ < first ? Bytes(widest_).size() : 0;
+  for (std::size_t row = first; row < ends_.size(); ++row) {
+    const std::size_t size = Bytes(row).size();
+    if (row == 0 || size > widestSize) {
+      widestSize = size;
+      widest_ = row;
     }
   }
-  widest_ = widest;
-  if (lines_.empty()) {
-    lines_.swap(pending_);
-  } else {
-    lines_.insert(lines_.end(), std::make_move_iterator(pending_.begin()),
-                  std::make_move_iterator(pending_.end()));
-    pending_.clear();
-  }
+  published_ = ends_.size();
   endInsertRows();
 }
 
 QString SampleListModel::Line(int row) const {
   if (row < 0 || row >= Count()) return {};
-  const auto r = static_cast<std::size_t>(row);
-  return r < lines_.size() ? lines_[r] : pending_[r - lines_.size()];
+  const std::string_view line = Bytes(static_cast<std::size_t>(row));
+  return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 
 qreal DialogUnitPixels(const QFontMetricsF& metrics) {
@@ -236,7 +227,12 @@ bool QtSampleList::Visible() const { return !view_->isHidden(); }
 void QtSampleList::Clear() { model_->Clear(); }
 
 void QtSampleList::AddItem(std::string_view line) {
-  model_->Append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())), !Visible());
+  const auto end = static_cast<uint32_t>(line.size());
+  model_->Append(line, std::span<const uint32_t>(&end, 1), !Visible());
+}
+
+void QtSampleList::AddItems(std::string_view text, std::span<const uint32_t> ends) {
+  model_->Append(text, ends, !Visible());
 }
 
 void QtSampleList::SetListTabStops(const std::vector<int>& dialogUnits) {

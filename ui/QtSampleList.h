@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,9 +14,11 @@
 
 class QListView;
 
-// The lines of the sample list. Lines appended while the list is hidden are
-// kept aside and handed to the view in one reset when it is shown again, so
-// that a page of 32,768 lines costs one model reset, not 32,768 insertions.
+// The lines of the sample list, kept end to end in one store of their Latin-1
+// characters: a page of 32,768 lines costs two growing buffers, not a string
+// each, and a row's text is made when the view asks for it. Lines appended
+// while the list is hidden are held back and handed to the view in one
+// insertion when it is shown again, not in 32,768.
 class SampleListModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -25,20 +29,23 @@ class SampleListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
   void Clear();
-  void Append(QString line, bool deferred);
+  // Appends Latin-1 lines end to end in text, line i ending at ends[i] (as
+  // SampleList::AddItems); published at once unless deferred.
+  void Append(std::string_view text, std::span<const uint32_t> ends, bool deferred);
   void Flush();  // publishes the deferred lines
-  int Count() const { return static_cast<int>(lines_.size() + pending_.size()); }
+  int Count() const { return static_cast<int>(ends_.size()); }
   QString Line(int row) const;
   // The published line with the most characters: the view sizes every row
   // (and so its horizontal scroll range) by it.
   QString WidestLine() const;
 
  private:
-  void Track(std::size_t row);
+  std::string_view Bytes(std::size_t row) const;
 
-  std::vector<QString> lines_;
-  std::vector<QString> pending_;
-  std::size_t widest_ = 0;
+  std::string text_;
+  std::vector<std::size_t> ends_;  // of every line, published or not
+  std::size_t published_ = 0;      // the rows the view knows
+  std::size_t widest_ = 0;         // a published row, when there is one
 };
 
 // A horizontal dialog unit of the font in pixels: a quarter of its average
@@ -96,6 +103,7 @@ class QtSampleList : public SampleList {
   bool Visible() const override;
   void Clear() override;
   void AddItem(std::string_view line) override;
+  void AddItems(std::string_view text, std::span<const uint32_t> ends) override;
 
   int Count() const { return model_->Count(); }
   QString Item(int row) const { return model_->Line(row); }

@@ -594,17 +594,32 @@ TEST_F(FrmReaderTest, ListLinesAlignTheirValuesAtTheTabStop) {
 TEST_F(FrmReaderTest, ListScrollsToItsWidestLine) {
   Start();
   auto* list = Control<QListView>("lstData");
+  const std::vector<std::string> lines = {"1.\tshort", "2.\t" + std::string(400, 'W'), "3.\tshort"};
+  std::string text;
+  std::vector<uint32_t> ends;
+  for (const std::string& line : lines) {
+    text += line;
+    ends.push_back(static_cast<uint32_t>(text.size()));
+  }
   for (bool hiddenWhileFilled : {true, false}) {
-    SCOPED_TRACE(hiddenWhileFilled);
-    List().SetVisible(!hiddenWhileFilled);
-    List().Clear();
-    List().AddItem("1.\tshort");
-    List().AddItem("2.\t" + std::string(400, 'W'));
-    List().AddItem("3.\tshort");
-    List().SetVisible(true);
-    QCoreApplication::processEvents();
-    const int wide = QFontMetrics(list->font()).horizontalAdvance(QString(400, 'W'));
-    EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), wide);
+    for (bool inOneRun : {false, true}) {
+      SCOPED_TRACE(testing::Message() << hiddenWhileFilled << inOneRun);
+      List().SetVisible(!hiddenWhileFilled);
+      List().Clear();
+      if (inOneRun) {
+        List().AddItems(text, ends);
+      } else {
+        for (const std::string& line : lines) List().AddItem(line);
+      }
+      List().SetVisible(true);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(List().Count(), 3);
+      for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(List().Item(row).toStdString(), lines[static_cast<std::size_t>(row)]);
+      }
+      const int wide = QFontMetrics(list->font()).horizontalAdvance(QString(400, 'W'));
+      EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), wide);
+    }
   }
 }
 
