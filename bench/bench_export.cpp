@@ -201,6 +201,39 @@ BENCHMARK(BM_ListPage<FlatList>)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same page when the call before listed a trend of other scaling and
+// units, so that no value text of the page is made yet: the first page of a
+// 2-byte or 12-byte data file. The trend between is the other of the two.
+void BM_ListPageNewScaling(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const auto loaded = [](const Trend& t, BinaryFile& data) {
+    LoadTrendFile(t.dataPath, data);
+    return CurrentDataFile;
+  };
+  BinaryFile file(trends[kind].dataPath);
+  BinaryFile otherFile(trends[2 - kind].dataPath);
+  const auto data = loaded(trends[kind], file);
+  const auto other = loaded(trends[2 - kind], otherFile);
+  FlatList list;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int32_t start = 1;
+    ListSamples(other, &list, start, otherFile, nullptr, 0, 0, false);
+    state.ResumeTiming();
+    start = 1 + 30 * kPageSize;
+    ListSamples(data, &list, start, file, nullptr, 0, 0, false);
+    if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kPageSize);
+  state.SetLabel(trends[kind].name);
+}
+BENCHMARK(BM_ListPageNewScaling)
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // Child mode: export one whole history file and leave.
 int MeasureOne(const char* historyPath) {
   class Window : public ExportWindow {

@@ -1,5 +1,6 @@
 #include "ValueTexts.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,6 +20,15 @@ bool MakeText(std::string& text, int16_t raw, const ValueTextFacts& f) {
   return IsValidSampleText(text);
 }
 
+// Whether the texts made of a and b are the same: the scaling compared bit for
+// bit, so that neither a NaN nor a signed zero passes for another value.
+bool SameFacts(const ValueTextFacts& a, const ValueTextFacts& b) {
+  return a.version == b.version &&
+         std::bit_cast<uint64_t>(a.engZero) == std::bit_cast<uint64_t>(b.engZero) &&
+         std::bit_cast<uint64_t>(a.engFull) == std::bit_cast<uint64_t>(b.engFull) &&
+         a.units == b.units;
+}
+
 }  // namespace
 
 ListValueTexts::ListValueTexts(ValueTextFacts facts) : facts_(std::move(facts)) {
@@ -27,11 +37,14 @@ ListValueTexts::ListValueTexts(ValueTextFacts facts) : facts_(std::move(facts)) 
   thread_local Store shared;
   store_ = shared.inUse ? &own_ : &shared;
   store_->inUse = true;
-  if (store_->entries.size() != kEntries || ++store_->generation == 0) {
+  const bool made = store_->entries.size() == kEntries;
+  if (made && SameFacts(store_->facts, facts_)) return;
+  if (!made || ++store_->generation == 0) {
     store_->entries.assign(kEntries, Entry{});
     store_->generation = 1;
   }
   store_->texts.clear();
+  store_->facts = facts_;
 }
 
 ListValueTexts::~ListValueTexts() { store_->inUse = false; }

@@ -31,7 +31,9 @@ struct ValueTextFacts {
 
 // List texts. An entry is a few bytes, so a page touches little memory; the
 // entries and texts are kept per thread from call to call, so that a page
-// neither allocates nor zeroes them anew.
+// neither allocates nor zeroes them anew, and a page of a data file whose
+// scaling and units are those of the call before (the next page, the one
+// before) finds the texts that call made.
 class ListValueTexts {
  public:
   explicit ListValueTexts(ValueTextFacts facts);
@@ -59,7 +61,8 @@ class ListValueTexts {
   // are cleared when the generation number wraps.
   struct Store {
     std::vector<Entry> entries;
-    std::string texts;  // end to end, the last followed by kTextPad spare bytes
+    std::string texts;       // end to end, the last followed by kTextPad spare bytes
+    ValueTextFacts facts{};  // what the texts of the current generation are made of
     uint8_t generation = 0;
     bool inUse = false;
   };

@@ -381,8 +381,9 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
 }
 
 // The value texts of one list call must not leak into the next: two trends
-// with the same values but other units and scaling, listed in turn more often
-// than the engine's generation count runs before it wraps.
+// with the same values but other units or scaling (the texts are kept while
+// both stay the same), listed in turn more often than the engine's generation
+// count runs before it wraps.
 TEST_F(ListSamplesTest, ValueTextsDoNotCarryOverBetweenCalls) {
   std::vector<EventSample12> v(40);
   for (int32_t i = 0; i < 40; ++i) {
@@ -396,15 +397,26 @@ TEST_F(ListSamplesTest, ValueTextsDoNotCarryOverBetweenCalls) {
   f.sEngUnits = "bar";
   f.StartEvNo = 1;
   f.EndEvNo = 41;
-  DataHeaderFields g = f;
-  g.EngFull = 20;
-  g.sEngUnits = "psi";
-  for (int call = 0; call < 300; ++call) {
-    SCOPED_TRACE("call " + std::to_string(call));
-    Open(call % 2 == 0 ? f : g, trendwriter::Events12Bytes(v));
-    int32_t start = 1;
-    ListPage(start);
-    ASSERT_EQ(list_.lines, ReferenceLines(1, 40, false, false));
+  const std::function<void(DataHeaderFields&)> changes[] = {
+      [](DataHeaderFields& g) {
+        g.EngFull = 20;
+        g.sEngUnits = "psi";
+      },
+      [](DataHeaderFields& g) { g.sEngUnits = "ba"; },
+      [](DataHeaderFields& g) { g.EngZero = 1; },
+      [](DataHeaderFields& g) { g.EngFull = 10.000000000000002; },
+      [](DataHeaderFields&) {},  // the same facts: the texts made before serve
+  };
+  for (std::size_t change = 0; change < std::size(changes); ++change) {
+    DataHeaderFields g = f;
+    changes[change](g);
+    for (int call = 0; call < (change == 0 ? 300 : 4); ++call) {
+      SCOPED_TRACE("change " + std::to_string(change) + ", call " + std::to_string(call));
+      Open(call % 2 == 0 ? f : g, trendwriter::Events12Bytes(v));
+      int32_t start = 1;
+      ListPage(start);
+      ASSERT_EQ(list_.lines, ReferenceLines(1, 40, false, false));
+    }
   }
 }
 
