@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ListSamples.h"
 #include "SampleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
@@ -56,7 +57,7 @@ std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path) {
   header->Load(*file);
   if (IsNarrowLayout(header->Version) || IsWideLayout(header->Version)) {
     if (RecordKindOf(*header) == RecordKind::None) {
-      throw UnlistableTrendError("Unknown history type:" + IntegerText(header->HistoryType));
+      throw UnlistableTrendError(UnknownHistoryTypeText(header->HistoryType));
     }
   }
   return std::make_unique<DataFileEnvelope>(std::move(file), std::move(header));

@@ -10,8 +10,8 @@
 
 #include "BinaryFile.h"
 #include "DateTimeTools.h"
+#include "ListSamples.h"
 #include "PythonErrors.h"
-#include "StringTools.h"
 #include "clsDataFile.h"
 
 static_assert(sizeof(SampleStatus) == 1 && std::is_same_v<std::underlying_type_t<SampleStatus>, uint8_t>,
@@ -23,7 +23,7 @@ constexpr int64_t kNaT = std::numeric_limits<int64_t>::min();
 
 // The listing's message for a data file whose history type has no records.
 [[noreturn]] void RefuseHistoryType(const clsDataHeader& header) {
-  throw ListingError(kErrInvalidCall, "Unknown history type:" + IntegerText(header.HistoryType));
+  throw ListingError(kErrInvalidCall, UnknownHistoryTypeText(header.HistoryType));
 }
 
 int64_t TimeOfTicks(int64_t ticks) {

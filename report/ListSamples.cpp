@@ -177,7 +177,7 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
     }
     if (n == page.first) {
       if (kind == RecordKind::None) {
-        MsgBox("Unknown history type:" + IntegerText(header.HistoryType));
+        MsgBox(UnknownHistoryTypeText(header.HistoryType));
         return {0, ListEnding::Stopped};
       }
       facts.limit = SampleLimitOf(header);
@@ -203,4 +203,8 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
   if (List && (!listLines || listLines->Count() == 0)) List->AddItem(kNoValidSamples);
   if (csvSink) csvSink->Flush();
   return {count, ListEnding::Completed};
+}
+
+std::string UnknownHistoryTypeText(int32_t historyType) {
+  return "Unknown history type:" + IntegerText(historyType);
 }

@@ -20,6 +20,11 @@ struct ListResult {
   ListEnding Ending;
 };
 
+// The message the listing stops with for a data file whose history type has
+// no records ("Unknown history type:2"); the other readers of samples refuse
+// such a file with the same words.
+std::string UnknownHistoryTypeText(int32_t historyType);
+
 // Lists the samples of the loaded data file Data, read through FileNo (the
 // viewer and the export pass CurrentDataFile; the call holds Data, so a call
 // entered again that loads another file cannot free it). With a List: one

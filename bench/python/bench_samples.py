@@ -12,7 +12,6 @@ BUILD is the build folder (for its trend writer and korvane-cli). Prints:
 """
 
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -71,8 +70,10 @@ def peak_rss_mib(code):
     """Peak resident memory (MiB) of a fresh interpreter running `code`, less
     that of one that only imports the package."""
     def run(body):
-        script = ("import resource, korvane, numpy, pandas\n" + body +
-                  "\nprint(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)")
+        # VmHWM belongs to the child's own memory map; ru_maxrss would carry
+        # this (large) process's peak over into the child through exec.
+        script = ("import korvane, numpy, pandas\n" + body + "\n"
+                  "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM')][0])")
         out = subprocess.run([sys.executable, "-c", script], check=True, capture_output=True, text=True)
         return int(out.stdout.split()[-1]) / 1024
     return run(code) - run("")
@@ -117,7 +118,11 @@ def main(build):
 
         csv = os.path.join(folder, "out.csv")
         def export(*extra):
-            subprocess.run([cli, "export", history, "-o", csv, "--force", *extra], check=True,
+            # A new file each time: replacing one would add the sync that
+            # makes a replaced CSV safe on disk.
+            if os.path.exists(csv):
+                os.remove(csv)
+            subprocess.run([cli, "export", history, "-o", csv, *extra], check=True,
                            stderr=subprocess.DEVNULL)
         legacy_ms = median_ms(export, 5)
         tidy = subprocess.run([cli, "export", "--help"], capture_output=True, text=True).stdout
