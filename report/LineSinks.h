@@ -86,9 +86,7 @@ class CsvLineSink {
   using Receiver = std::function<void(std::string_view)>;
   static constexpr std::size_t kPieceSize = 1 << 20;
 
-  explicit CsvLineSink(Receiver receiver) : receiver_(std::move(receiver)), piece_(&own_) {
-    own_.resize(kPieceSize);
-  }
+  explicit CsvLineSink(Receiver receiver) : receiver_(std::move(receiver)), piece_(&own_) {}
   explicit CsvLineSink(std::string& out) : piece_(&out), used_(out.size()) {}
   // Hands on what is gathered, also when a failure ends the call, so that the
   // lines output before it stay output.
@@ -125,12 +123,16 @@ class CsvLineSink {
 
  private:
   void MakeRoom(std::size_t size) {
-    if (receiver_) {
+    if (receiver_ && piece_->size() >= kPieceSize) {
       Flush();
       if (size > piece_->size()) piece_->resize(size);
-    } else {
-      piece_->resize(std::max(2 * piece_->size(), used_ + size));
+      return;
     }
+    // A piece for a receiver grows as a caller's text does until it is
+    // kPieceSize: a data file of a few lines does not clear a megabyte.
+    std::size_t grown = std::max(2 * piece_->size(), used_ + size);
+    if (receiver_) grown = std::max(std::min(grown, kPieceSize), used_ + size);
+    piece_->resize(grown);
   }
 
   Receiver receiver_;

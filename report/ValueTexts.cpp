@@ -63,12 +63,30 @@ void ListValueTexts::Make(Entry& e, int16_t raw) {
 void CsvValueTexts::Free::operator()(void* p) const { std::free(p); }
 
 CsvValueTexts::CsvValueTexts(ValueTextFacts facts) : facts_(std::move(facts)) {
-  // Zeroed by the system page by page as entries are first touched.
-  storage_.reset(std::calloc(kEntries + 1, sizeof(Entry)));
-  if (!storage_) throw std::bad_alloc();
-  const auto at = (reinterpret_cast<std::uintptr_t>(storage_.get()) + 63) & ~std::uintptr_t{63};
-  entries_ = reinterpret_cast<Entry*>(at);
+  // The store of this thread, unless a call already running on it holds it.
+  thread_local Store shared;
+  store_ = shared.inUse ? &own_ : &shared;
+  store_->inUse = true;
+  if (!store_->entries) {
+    // Zeroed by the system page by page as entries are first touched.
+    store_->storage.reset(std::calloc(kEntries + 1, sizeof(Entry)));
+    if (!store_->storage) {
+      store_->inUse = false;
+      throw std::bad_alloc();
+    }
+    const auto at =
+        (reinterpret_cast<std::uintptr_t>(store_->storage.get()) + 63) & ~std::uintptr_t{63};
+    store_->entries = reinterpret_cast<Entry*>(at);
+  }
+  if (++store_->generation == 0) {
+    std::memset(static_cast<void*>(store_->entries), 0, kEntries * sizeof(Entry));
+    store_->generation = 1;
+  }
+  entries_ = store_->entries;
+  generation_ = store_->generation;
 }
+
+CsvValueTexts::~CsvValueTexts() { store_->inUse = false; }
 
 void CsvValueTexts::Make(Entry& e, int16_t raw) {
   e.valid = MakeText(text_, raw, facts_);
@@ -77,11 +95,12 @@ void CsvValueTexts::Make(Entry& e, int16_t raw) {
   e.length = static_cast<uint16_t>(csv_.size());
   e.isInline = csv_.size() <= kInline;
   if (e.isInline) {
+    std::memset(e.text, 0, kInline);  // an entry of an earlier call may hold a longer text
     std::memcpy(e.text, csv_.data(), csv_.size());
   } else {
     e.at = static_cast<uint32_t>(texts_.size());
     texts_.append(csv_);
     texts_.append(kTextPad, '\0');
   }
-  e.made = true;
+  e.generation = generation_;
 }

@@ -76,37 +76,52 @@ class ListValueTexts {
 };
 
 // CSV texts. An entry fills one cache line and holds its text itself, so that
-// an exported sample reads one line of memory for its value.
+// an exported sample reads one line of memory for its value. The 4 MiB of
+// entries are kept per thread from call to call, as the list texts' are, so
+// that exporting a data file neither allocates nor releases them.
 class CsvValueTexts {
  public:
   explicit CsvValueTexts(ValueTextFacts facts);
+  ~CsvValueTexts();
   CsvValueTexts(const CsvValueTexts&) = delete;
   CsvValueTexts& operator=(const CsvValueTexts&) = delete;
 
   void Prefetch(int16_t raw) const { __builtin_prefetch(&entries_[static_cast<uint16_t>(raw)]); }
   CachedText Get(int16_t raw) {
     Entry& e = entries_[static_cast<uint16_t>(raw)];
-    if (!e.made) Make(e, raw);
+    if (e.generation != generation_) Make(e, raw);
     return {{e.isInline ? e.text : texts_.data() + e.at, e.length}, e.valid};
   }
 
  private:
   static constexpr std::size_t kInline = 48;
   struct alignas(64) Entry {
-    uint32_t at;  // in texts_, when not inline
+    uint32_t at;          // in texts_, when not inline
+    uint32_t generation;  // made in the call of this generation
     uint16_t length;
-    bool made, valid, isInline;
+    bool valid, isInline;
     char text[kInline];  // zero beyond the text
   };
   static_assert(sizeof(Entry) == 64 && kInline >= kTextPad);
   struct Free {
     void operator()(void* p) const;
   };
+  // An entry counts only when it was made under the current generation; all
+  // are cleared when the generation number wraps.
+  struct Store {
+    std::unique_ptr<void, Free> storage;
+    Entry* entries = nullptr;
+    uint32_t generation = 0;
+    bool inUse = false;
+  };
   void Make(Entry& e, int16_t raw);
 
   ValueTextFacts facts_;
-  std::unique_ptr<void, Free> storage_;
+  Store* store_;
+  Store own_;  // when a call entered again holds the thread's store
+  // The store's entries and generation, held here for the loop.
   Entry* entries_;
+  uint32_t generation_;
   std::string texts_;  // the texts too long for their entry
   std::string text_, csv_;
 };
