@@ -99,20 +99,22 @@ int32_t ReferenceSampleCount(const clsDataFile& data) {
       std::nearbyint((static_cast<double>(h.FileSize) - h.HeaderSize) / size));
 }
 
-ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t last, bool hide,
-                                bool csv) {
-  ReferenceListing out;
+bool ReferenceCanList(const clsDataFile& data, int32_t first, int32_t last) {
+  // A layout without samples: the engine stops at its count.
+  if (RecordSize(*data.header()) == 0) return false;
+  return first > last || Holds(data, first, last);
+}
+
+ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last) {
+  ReferenceSamples out;
+  out.first = first;
   const clsDataHeader& h = *data.header();
-  if (RecordSize(h) == 0) {  // a layout without samples: the engine stops at its count
+  if (!ReferenceCanList(data, first, last)) {
     out.loaded = false;
     return out;
   }
   try {
     const int32_t millis = Round32(h.SamplePeriod * 1000);  // made before any sample is looked at
-    if (first <= last && !Holds(data, first, last)) {
-      out.loaded = false;
-      return out;
-    }
     int32_t limit = h.FilePointer;
     for (int64_t next = first; next <= last; ++next) {
       const auto n = static_cast<int32_t>(next);
@@ -139,15 +141,36 @@ ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t 
       }
       line += "\t" + SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull,
                                 h.sEngUnits, n, limit);
-      if (hide && !IsValidSampleText(line)) continue;
-      out.lines.push_back(csv ? ReferenceCsv(line) : IntegerText(n) + ". " + line);
+      out.valid.push_back(IsValidSampleText(line));
+      out.lines.push_back(std::move(line));
     }
   } catch (const TrendError& e) {
     out.error = e.Number();
-    return out;
   }
-  if (!csv && out.lines.empty()) out.lines.emplace_back("No valid samples to display");
   return out;
+}
+
+ReferenceListing ReferenceForm(const ReferenceSamples& samples, bool hide, bool csv) {
+  ReferenceListing out;
+  out.error = samples.error;
+  out.stopped = samples.stopped;
+  out.loaded = samples.loaded;
+  for (std::size_t i = 0; i < samples.lines.size(); ++i) {
+    const std::string& line = samples.lines[i];
+    if (hide && !samples.valid[i]) continue;
+    out.lines.push_back(csv ? ReferenceCsv(line)
+                            : IntegerText(samples.first + static_cast<int64_t>(i)) + ". " + line);
+  }
+  // The list shows one line when no sample line is left.
+  if (!csv && out.lines.empty() && out.loaded && !out.stopped && out.error == 0) {
+    out.lines.emplace_back("No valid samples to display");
+  }
+  return out;
+}
+
+ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t last, bool hide,
+                                bool csv) {
+  return ReferenceForm(ReferenceSampleLines(data, first, last), hide, csv);
 }
 
 }  // namespace testsupport

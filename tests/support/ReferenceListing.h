@@ -24,6 +24,25 @@ struct ReferenceListing {
   bool loaded = true;
 };
 
+// The plain lines ("time\tvalue" and the marks) of samples first..last, one
+// per sample from `first` on, up to the error or stop that ends them: the part
+// of the reference that costs, made once and then put in each form.
+struct ReferenceSamples {
+  int32_t first = 1;
+  std::vector<std::string> lines;
+  std::vector<bool> valid;  // per line: it carries none of the marks
+  int error = 0;
+  bool stopped = false;
+  bool loaded = true;
+};
+ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last);
+// The samples as list lines or CSV lines, with or without the invalid ones.
+ReferenceListing ReferenceForm(const ReferenceSamples& samples, bool hide, bool csv);
+
+// Whether the engine has read samples first..last into `data` (always, for an
+// empty range of a known layout): only then is there anything to compare.
+bool ReferenceCanList(const clsDataFile& data, int32_t first, int32_t last);
+
 // Samples first..last of `data`, whose blocks the engine has just read, as
 // list lines ("n. time\tvalue") or CSV lines. The list form ends as the
 // engine's list does: one "No valid samples to display" line when no sample

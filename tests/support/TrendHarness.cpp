@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -57,12 +59,28 @@ std::vector<OpenDescriptor> DescriptorsInto(const std::string& folder) {
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    names.push_back(entry.path().filename().string());
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+uint64_t OpenLowDescriptors() {
+  pollfd polled[OpenFilesGuard::kWatchedDescriptors];
+  for (int fd = 0; fd < OpenFilesGuard::kWatchedDescriptors; ++fd) polled[fd] = {fd, 0, 0};
+  // With no events asked for and no wait, poll() only tells closed numbers
+  // (POLLNVAL) from open ones.
+  ::poll(polled, OpenFilesGuard::kWatchedDescriptors, 0);
+  uint64_t open = 0;
+  for (int fd = 0; fd < OpenFilesGuard::kWatchedDescriptors; ++fd) {
+    if (!(polled[fd].revents & POLLNVAL)) open |= uint64_t{1} << fd;
+  }
+  return open;
 }
 
 std::string RunResult::Describe() const {
@@ -90,14 +108,30 @@ bool IsKnownErrorNumber(int number) {
   }
 }
 
-OpenFilesGuard::OpenFilesGuard() : files_(OpenFileCount()), descriptors_(CountOpenDescriptors()) {}
+OpenFilesGuard::OpenFilesGuard()
+    : files_(OpenFileCount()), watched_(OpenLowDescriptors()), descriptors_(-1) {
+  static unsigned guards = 0;
+  // Descriptors opened during the run land above the watched ones once fewer
+  // than a run's worth of them are free.
+  const bool nearlyFull = std::popcount(watched_) > kWatchedDescriptors - 16;
+  if (guards++ % kFullCountEvery == 0 || nearlyFull) descriptors_ = CountOpenDescriptors();
+}
 
 void OpenFilesGuard::Check(RunResult& result, const char* when) const {
   if (OpenFileCount() != files_) {
     result.Violation(std::string(when) + ": OpenFileCount " + std::to_string(OpenFileCount()) +
                      ", was " + std::to_string(files_));
   }
-  if (CountOpenDescriptors() != descriptors_) {
+  const uint64_t watched = OpenLowDescriptors();
+  for (int fd = 0; fd < kWatchedDescriptors; ++fd) {
+    const bool was = (watched_ >> fd) & 1;
+    const bool is = (watched >> fd) & 1;
+    if (was != is) {
+      result.Violation(std::string(when) + ": descriptor " + std::to_string(fd) +
+                       (is ? " left open" : " closed, though the run did not open it"));
+    }
+  }
+  if (descriptors_ >= 0 && CountOpenDescriptors() != descriptors_) {
     result.Violation(std::string(when) + ": open descriptors " +
                      std::to_string(CountOpenDescriptors()) + ", were " +
                      std::to_string(descriptors_));
@@ -108,6 +142,14 @@ void OpenFilesGuard::Check(RunResult& result, const char* when) const {
 // The listing against the reference.
 
 namespace {
+
+// The viewer's current history and data file go when a run ends, as when the
+// viewer closes: nothing of one input lives on into the next (and each input
+// frees what it allocates, so libFuzzer's leak heuristic does not run it twice).
+void ReleaseCurrentObjects() {
+  CurrentHst.reset();
+  CurrentDataFile.reset();
+}
 
 // A line for a violation message: control characters shown, cut to a length
 // one can read.
@@ -135,15 +177,31 @@ struct EngineRun {
   int32_t value = 0;
 };
 
+// The reference lines of one range, made once for the calls of one data file
+// that list the same samples (the first page, the last page and the CSV lines
+// of a file of up to a page). The file's bytes do not change between them.
+struct ReferenceMemo {
+  bool made = false;
+  int32_t first = 0, last = 0;
+  testsupport::ReferenceSamples samples;
+};
+
 // The engine's lines for samples first..last against the reference made from
 // the blocks the engine read: the same lines, and the same error, stop or
 // sample count.
 void CompareWithReference(RunResult& result, const char* what, const EngineRun& run,
                           const std::vector<std::string>& lines, const clsDataFile& data,
-                          int32_t first, int32_t last, bool hide, bool csv) {
+                          int32_t first, int32_t last, bool hide, bool csv, ReferenceMemo& memo) {
+  if (!testsupport::ReferenceCanList(data, first, last)) return;
   testsupport::ReferenceListing ref;
   try {
-    ref = testsupport::ReferenceLines(data, first, last, hide, csv);
+    if (!memo.made || memo.first != first || memo.last != last) {
+      memo.samples = testsupport::ReferenceSampleLines(data, first, last);
+      memo.made = true;
+      memo.first = first;
+      memo.last = last;
+    }
+    ref = testsupport::ReferenceForm(memo.samples, hide, csv);
   } catch (const std::exception& e) {
     result.Violation(std::string(what) + ": the reference listing failed: " + e.what());
     return;
@@ -211,8 +269,10 @@ std::vector<std::string> CsvLines(RunResult& result, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
 void ListPage(RunResult& result, const std::string& path, int32_t requestedStart,
-              bool hideInvalid, bool mayCancel) {
+              bool hideInvalid, bool mayCancel, ReferenceMemo& memo) {
   LineList list;
   PageResult page;
   page.requested = requestedStart;
@@ -245,9 +305,17 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
     const int32_t last = static_cast<int32_t>(
         std::min<int64_t>(int64_t{page.start} + kPageSize - 1, count));
     CompareWithReference(result, "list page", run, list.lines, *data, page.start, last,
-                         hideInvalid, false);
+                         hideInvalid, false, memo);
   }
   result.pages.push_back(std::move(page));
+}
+
+}  // namespace
+
+void ListPage(RunResult& result, const std::string& path, int32_t requestedStart,
+              bool hideInvalid, bool mayCancel) {
+  ReferenceMemo memo;
+  ListPage(result, path, requestedStart, hideInvalid, mayCancel, memo);
 }
 
 void ReportStage(RunResult& result, const std::string& path) {
@@ -268,9 +336,10 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
   {
     ScopedStatusBar bar(window);
     OpenFilesGuard guard;
+    ReferenceMemo memo;
     ReportStage(result, path);
-    ListPage(result, path, 1, false, progress != nullptr);
-    ListPage(result, path, -1, true, progress != nullptr);
+    ListPage(result, path, 1, false, progress != nullptr, memo);
+    ListPage(result, path, -1, true, progress != nullptr, memo);
     std::shared_ptr<clsDataFile> data;
     bool written = false;
     const EngineRun run = RunEngine(result, "export lines", [&] {
@@ -294,9 +363,10 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
       std::string text;
       if (!ReadFileBytes(csvPath, text)) result.Violation("the CSV lines cannot be read back");
       CompareWithReference(result, "CSV lines", run, CsvLines(result, text), *data, 1,
-                           testsupport::ReferenceSampleCount(*data), true, true);
+                           testsupport::ReferenceSampleCount(*data), true, true, memo);
     }
     window.Hide();
+    ReleaseCurrentObjects();
     guard.Check(result, "after the data file");
   }
   result.messages = boxes.Texts();
@@ -309,6 +379,7 @@ RunResult CheckHistoryFile(const std::string& path) {
   {
     OpenFilesGuard guard;
     ReportStage(result, path);
+    ReleaseCurrentObjects();
     guard.Check(result, "after the history file");
   }
   result.messages = boxes.Texts();
@@ -332,6 +403,7 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
     const bool returned = RunStage(
         result, "export", [&] { result.outcome = ExportHistoryCsv(csvPath, exportWindow); });
     if (!returned) result.Violation("the export let an error through instead of reporting it");
+    ReleaseCurrentObjects();
     guard.Check(result, "after the export");
 
     const std::string saved = "Saved data to: " + csvPath;
@@ -397,31 +469,37 @@ std::string JoinTrendInput(const std::vector<std::string>& parts) {
   return input;
 }
 
-std::string DataFileName(int index) {
-  const std::string digits = std::to_string(index);
-  const std::string zeros(digits.size() < 3 ? 3 - digits.size() : 0, '0');
-  return std::string(kTrendName) + "." + zeros + digits;
-}
-
 std::vector<TrendFile> LayOutTrend(const TempDir& dir, std::string_view input) {
+  const std::vector<std::string_view> parts = SplitTrendInput(input);
+  std::vector<std::string> names{std::string(kTrendName) + ".HST"};
+  std::vector<std::string_view> bytes{parts[0]};
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    names.push_back(DataFileName(kTrendName, int(i) - 1));
+    bytes.push_back(parts[i]);
+  }
+  // What the last input left is overwritten in place; anything else goes.
   for (const std::string& name : FolderNames(dir.Path())) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
     std::error_code ec;
     std::filesystem::remove_all(dir.PathOf(name), ec);
   }
-  const std::vector<std::string_view> parts = SplitTrendInput(input);
   std::vector<TrendFile> files;
-  files.push_back({dir.PathOf(std::string(kTrendName) + ".HST"), parts[0]});
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (!parts[i].empty()) files.push_back({dir.PathOf(DataFileName(int(i) - 1)), parts[i]});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    files.push_back({dir.PathOf(names[i]), bytes[i]});
+    WriteFileBytes(files.back().path, bytes[i]);
   }
-  for (const TrendFile& file : files) WriteFileBytes(file.path, file.bytes);
   return files;
 }
 
 RunResult CheckTrendInput(const TempDir& dir, std::string_view input, ProgressWindow* progress,
                           std::string csvPath) {
   const std::vector<TrendFile> files = LayOutTrend(dir, input);
-  const std::vector<std::string> namesBefore = FolderNames(dir.Path());
+  std::vector<std::string> namesBefore;
+  for (const TrendFile& file : files) {
+    namesBefore.push_back(std::filesystem::path(file.path).filename().string());
+  }
+  std::sort(namesBefore.begin(), namesBefore.end());
 
   const std::string csvName = std::string(kTrendName) + ".csv";
   if (csvPath.empty()) csvPath = dir.PathOf(csvName);
@@ -440,7 +518,7 @@ RunResult CheckTrendInput(const TempDir& dir, std::string_view input, ProgressWi
 }
 
 RunResult CheckDataInput(const TempDir& dir, std::string_view input) {
-  const std::string path = dir.PathOf(DataFileName(0));
+  const std::string path = dir.PathOf(DataFileName(kTrendName, 0));
   WriteFileBytes(path, input);
   RunResult result = CheckDataFile(path, dir.PathOf("lines.csv"));
   std::string now;

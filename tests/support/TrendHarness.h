@@ -88,7 +88,7 @@ struct OpenDescriptor {
 };
 std::vector<OpenDescriptor> DescriptorsInto(const std::string& folder);
 
-// The names in `folder`, sorted.
+// The names in `folder`, sorted (one plain directory read).
 std::vector<std::string> FolderNames(const std::string& folder);
 
 // ---------------------------------------------------------------------------
@@ -141,16 +141,30 @@ bool RunStage(RunResult& result, const char* name, Stage&& stage) {
   return false;
 }
 
-// Checks that every file opened during a run was closed again.
+// Checks that every file opened during a run was closed again: the program's
+// own count of open files, and the descriptors themselves. A descriptor opened
+// and not closed takes the lowest free number, so the guard compares which of
+// the lowest kWatchedDescriptors numbers are open (one poll() call) rather
+// than listing /proc/self/fd (a hundred times dearer, and the cost that
+// dominated small fuzz inputs). Every kFullCountEvery-th guard also compares
+// the whole count from /proc/self/fd, and so does any guard that starts with
+// the watched numbers nearly all taken.
 class OpenFilesGuard {
  public:
+  static constexpr int kWatchedDescriptors = 64;
+  static constexpr int kFullCountEvery = 64;
+
   OpenFilesGuard();
   void Check(RunResult& result, const char* when) const;
 
  private:
   int files_;
-  int descriptors_;
+  uint64_t watched_;    // bit d: descriptor d is open
+  int descriptors_;     // the whole count, or -1 when this guard does not take it
 };
+
+// Which of the descriptors 0 to 63 are open, bit d for descriptor d.
+uint64_t OpenLowDescriptors();
 
 // ---------------------------------------------------------------------------
 // The three ways a trend file is used.
@@ -190,16 +204,14 @@ inline constexpr const char* kTrendName = "TREND";
 std::vector<std::string_view> SplitTrendInput(std::string_view input);
 std::string JoinTrendInput(const std::vector<std::string>& parts);
 
-// TREND.000, TREND.001, ...
-std::string DataFileName(int index);
-
 struct TrendFile {
   std::string path;
   std::string_view bytes;
 };
 
-// Lays the trend of one input out in `dir`, emptied first: TREND.HST, then
-// TREND.000 to TREND.002 for the data parts that are not empty.
+// Lays the trend of one input out in `dir`: TREND.HST, then TREND.000 to
+// TREND.002 for the data parts that are not empty; whatever else the folder
+// holds is removed first.
 std::vector<TrendFile> LayOutTrend(const TempDir& dir, std::string_view input);
 
 // Lays the trend out, exports it (to TREND.csv beside it unless csvPath names
