@@ -10,6 +10,7 @@
 #include "ListSamples.h"
 #include "MessageBoxes.h"
 #include "OutputFile.h"
+#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "RecordKind.h"
 #include "StringTools.h"
@@ -25,7 +26,7 @@ std::string ColumnLine(int32_t version) {
 
 // Writes the report, the column line and the samples into csv; failures
 // raise. True when cancelled.
-bool WriteExportLines(TextFile& csv, ExportWindow& window) {
+bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads) {
   const std::string historyPath = window.FileBoxText();
   CurrentHst = std::make_shared<clsHST>();
   {
@@ -52,7 +53,7 @@ bool WriteExportLines(TextFile& csv, ExportWindow& window) {
     LoadTrendFile(name, data);
     int32_t start = 1;
     const ListResult result =
-        ListSamples(CurrentDataFile, nullptr, start, data, &csv, nFiles, j + 1, true);
+        ListSamples(CurrentDataFile, nullptr, start, data, &csv, nFiles, j + 1, true, threads);
     data.Close();
     cancelled = result.Ending == ListEnding::Cancelled;
   }
@@ -62,9 +63,9 @@ bool WriteExportLines(TextFile& csv, ExportWindow& window) {
 
 // Runs the export into a new CSV file; failures raise. The CSV file is closed
 // here on every way out, and given up when a failure unwinds.
-bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule) {
+bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule, int32_t threads) {
   OutputFile output(path, rule);
-  const bool cancelled = WriteExportLines(output.Text(), window);
+  const bool cancelled = WriteExportLines(output.Text(), window, threads);
   // A cancelled export keeps what it wrote under the name as well.
   output.Commit();
   return cancelled;
@@ -99,6 +100,9 @@ ExportOutcome RunExport(ExportWindow& window, const std::string& saved, Write&& 
   return cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
 }
 
+// The thread count asked for, or (0) the cores available.
+int32_t ThreadsOf(int32_t threads) { return threads > 0 ? threads : AvailableExportThreads(); }
+
 }  // namespace
 
 std::string DataFileName(const std::string& base, int32_t j) {
@@ -107,19 +111,20 @@ std::string DataFileName(const std::string& base, int32_t j) {
   return base + "." + digits;
 }
 
-ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule) {
+ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule,
+                               int32_t threads) {
   const ExportTarget target = CheckExportTarget(path, window.FileBoxText());
   if (!target.refusal.empty()) {
     MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
     return ExportOutcome::Failed;
   }
   return RunExport(window, "Saved data to: " + path,
-                   [&] { return WriteExport(path, window, rule); });
+                   [&] { return WriteExport(path, window, rule, ThreadsOf(threads)); });
 }
 
-ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window) {
+ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads) {
   return RunExport(window, "", [&] {
-    const bool cancelled = WriteExportLines(csv, window);
+    const bool cancelled = WriteExportLines(csv, window, ThreadsOf(threads));
     csv.Flush();
     return cancelled;
   });

@@ -21,14 +21,16 @@ enum class ExportOutcome { Saved, Cancelled, Failed };
 // The CSV takes its name only when the export ends (saved or cancelled), by
 // the rule: by default it replaces the file that stood at path when the
 // export began. A place that CheckExportTarget refuses is refused with its
-// message. Failures are shown as "Error #" messages; the outcome tells the
-// caller how it ended.
+// message. `threads` format the samples (1: the calling thread alone; 0: as
+// many as the cores available); the CSV is the same whatever their number.
+// Failures are shown as "Error #" messages; the outcome tells the caller how
+// it ended.
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,
-                               ReplaceRule rule = ReplaceRule::ReplaceAgreed);
+                               ReplaceRule rule = ReplaceRule::ReplaceAgreed, int32_t threads = 0);
 
 // The same export into an output that is already open (standard output):
 // nothing is named or replaced, and no "Saved data to:" message is shown.
-ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window);
+ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads = 0);
 
 // Data file j of a history file: the history file's path without its
 // extension (base), ".", and j with at least three digits ("TANK1.007").

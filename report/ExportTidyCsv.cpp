@@ -73,7 +73,17 @@ class TidyFormatter : public CsvPieceFormatter {
         fileIndex_(fileIndex),
         integerRaw_(RawIsInteger(decoder.Kind())) {}
 
-  void Format(const std::byte* records, int64_t first, int64_t last, std::string& out) override {
+  void Begin(std::string& text) override {
+    out_ = &text;
+    out_->clear();
+    whole_ = 0;
+  }
+  std::size_t Size() const override { return whole_; }
+  // Cuts the room a failed Format left after the whole lines.
+  void End() override { out_->resize(whole_); }
+
+  void Format(const std::byte* records, int64_t first, int64_t last) override {
+    std::string& out = *out_;
     const auto count = static_cast<std::size_t>(last - first + 1);
     ticks_.resize(count);
     raw_.resize(count);
@@ -110,6 +120,7 @@ class TidyFormatter : public CsvPieceFormatter {
       *p++ = '\n';
     }
     out.resize(static_cast<std::size_t>(p - out.data()));
+    whole_ = out.size();
   }
 
  private:
@@ -126,6 +137,8 @@ class TidyFormatter : public CsvPieceFormatter {
   std::vector<double> raw_;
   std::vector<double> value_;
   std::vector<SampleStatus> status_;
+  std::string* out_ = nullptr;  // the text of the piece being formatted
+  std::size_t whole_ = 0;       // its length up to the end of the last whole line
 };
 
 // The decoder of a loaded data file. A header that no layout read (an unknown

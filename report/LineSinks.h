@@ -1,13 +1,12 @@
 #pragma once
 
 // Where the listing engine's lines go: a list, numbered, or CSV lines
-// gathered in large pieces for a file or any other receiver.
+// gathered in a text.
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,31 +77,20 @@ class ListLineSink {
   int64_t count_ = 0;
 };
 
-// CSV lines, written straight into a large piece: either handed on whole to
-// a receiver (larger than a file's own buffer, so that it goes out without a
-// copy), or appended to a caller's text that grows as needed.
+// CSV lines, written straight into a caller's text that grows as needed: the
+// export's pieces, one text after another (see Restart).
 class CsvLineSink {
  public:
-  using Receiver = std::function<void(std::string_view)>;
-  static constexpr std::size_t kPieceSize = 1 << 20;
-
-  explicit CsvLineSink(Receiver receiver) : receiver_(std::move(receiver)), piece_(&own_) {}
   explicit CsvLineSink(std::string& out) : piece_(&out), used_(out.size()) {}
-  // Hands on what is gathered, also when a failure ends the call, so that the
-  // lines output before it stay output.
-  ~CsvLineSink() {
-    try {
-      Flush();
-    } catch (...) {
-      // The failure that ends the call is reported; a second one adds nothing.
-    }
-  }
+  // Cuts the text after the whole lines, also when a failure ends the call,
+  // so that the lines output before it stay output.
+  ~CsvLineSink() { Flush(); }
   CsvLineSink(const CsvLineSink&) = delete;
   CsvLineSink& operator=(const CsvLineSink&) = delete;
 
   // Room for a line of up to `size` characters, its CR LF included.
   char* Begin(std::size_t size) {
-    if (used_ + size > piece_->size()) MakeRoom(size);
+    if (used_ + size > piece_->size()) piece_->resize(std::max(2 * piece_->size(), used_ + size));
     return piece_->data() + used_;
   }
   void End(char* end) {
@@ -110,33 +98,18 @@ class CsvLineSink {
     end[1] = '\n';
     used_ = static_cast<std::size_t>(end + 2 - piece_->data());
   }
-  // Hands on the whole lines gathered (a caller's text: cuts it after them).
-  void Flush() {
-    if (!receiver_) {
-      piece_->resize(used_);
-    } else if (used_ > 0) {
-      const std::size_t size = used_;
-      used_ = 0;
-      receiver_(std::string_view(piece_->data(), size));
-    }
+  // The length of the whole lines gathered so far.
+  std::size_t Size() const { return used_; }
+  // Gathers into `out` from its start from now on, writing over what it
+  // holds, so that its room is used again without being cleared.
+  void Restart(std::string& out) {
+    piece_ = &out;
+    used_ = 0;
   }
+  // Cuts the text after the whole lines gathered.
+  void Flush() { piece_->resize(used_); }
 
  private:
-  void MakeRoom(std::size_t size) {
-    if (receiver_ && piece_->size() >= kPieceSize) {
-      Flush();
-      if (size > piece_->size()) piece_->resize(size);
-      return;
-    }
-    // A piece for a receiver grows as a caller's text does until it is
-    // kPieceSize: a data file of a few lines does not clear a megabyte.
-    std::size_t grown = std::max(2 * piece_->size(), used_ + size);
-    if (receiver_) grown = std::max(std::min(grown, kPieceSize), used_ + size);
-    piece_->resize(grown);
-  }
-
-  Receiver receiver_;
-  std::string own_;
   std::string* piece_;
   std::size_t used_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "MessageBoxes.h"
+#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "SampleDecoder.h"
 #include "SampleLines.h"
@@ -104,6 +105,58 @@ PageRecords ReadPage(clsDataFile& data, BinaryFile& file, Page page, RecordKind 
   return r;
 }
 
+// The engine's CSV lines for the export pieces, one per thread. Its sink
+// writes into one piece's text at a time and lets go of it at the end of the
+// piece, when another thread may take that text over.
+class CsvPieceLines : public CsvPieceFormatter {
+ public:
+  CsvPieceLines(const LineFacts& facts, bool hideInvalid)
+      : sink_(idle_), lines_(facts, sink_), hideInvalid_(hideInvalid) {}
+  void Begin(std::string& text) override { sink_.Restart(text); }
+  void Format(const std::byte* records, int64_t first, int64_t last) override {
+    lines_.Write(records, static_cast<int32_t>(first), static_cast<int32_t>(last - first + 1),
+                 hideInvalid_);
+  }
+  std::size_t Size() const override { return sink_.Size(); }
+  void End() override {
+    sink_.Flush();
+    sink_.Restart(idle_);
+  }
+
+ private:
+  std::string idle_;  // the sink's text between pieces
+  CsvLineSink sink_;
+  CsvLines lines_;
+  bool hideInvalid_;
+};
+
+// Export mode after the progress window's first update: every sample of the
+// file, read and formatted in pieces on `threads` threads and written in
+// order. An unknown history type and the event limit are dealt with at the
+// first sample, as in list mode.
+ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& csv, int32_t count,
+                     ProgressWindow& progress, int32_t FileCount, int32_t FileIndex,
+                     bool HideInvalid, int32_t threads) {
+  const RecordKind kind = RecordKindOf(header);
+  LineFacts facts = LineFactsOf(header, false);
+  progress.SetText(1, "Formatting Samples");
+  if (count < 1) return {count, ListEnding::Completed};
+  if (kind == RecordKind::None) {
+    MsgBox(UnknownHistoryTypeText(header.HistoryType));
+    return {0, ListEnding::Stopped};
+  }
+  facts.limit = SampleLimitOf(header);
+  const PieceSource source{&file, header.HeaderSize, RecordSizeOf(kind), count};
+  const CsvPieceFormatterMaker lines = [&facts, HideInvalid] {
+    return std::make_unique<CsvPieceLines>(facts, HideInvalid);
+  };
+  if (WritePieces(source, lines, csv, progress, FileCount, FileIndex, threads) ==
+      ListEnding::Cancelled) {
+    return {2, ListEnding::Cancelled};
+  }
+  return {count, ListEnding::Completed};
+}
+
 }  // namespace
 
 int32_t SampleCountOf(int64_t FileSize, int64_t HeaderSize, int32_t SampleSize) {
@@ -130,7 +183,7 @@ int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCoun
 
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t FileCount, int32_t FileIndex, bool HideInvalid) {
+                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads) {
   ListVisibleAtEnd listGuard(List);
   const std::shared_ptr<clsDataFile> data = Data;
   if (!data) RaiseError(kErrInvalidCall);
@@ -142,22 +195,20 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
   ProgressWindow& progress = StatusBar();
   if (!progress.Visible()) progress.Show();
   const Page page = PageOf(List, StartSampleNo, count, progress, FileCount, FileIndex);
-  if (List) {
-    List->SetVisible(false);
-    List->Clear();
+  if (!List) {
+    return ExportAll(header, FileNo, *OutFileNo, count, progress, FileCount, FileIndex, HideInvalid,
+                     Threads);
   }
+  List->SetVisible(false);
+  List->Clear();
 
   const RecordKind kind = RecordKindOf(header);
   const PageRecords read = ReadPage(*data, FileNo, page, kind);
   LineFacts facts = LineFactsOf(header, false);
   progress.SetText(1, "Formatting Samples");
 
-  // A list selects list mode; the output file serves export mode only. The
-  // lines are made once the limit is known, at the first sample.
-  std::optional<CsvLineSink> csvSink;
-  if (!List) csvSink.emplace([OutFileNo](std::string_view piece) { OutFileNo->Write(piece); });
-  std::optional<ListLines> listLines;
-  std::optional<CsvLines> csvLines;
+  // The lines are made once the limit is known, at the first sample.
+  std::optional<ListLines> lines;
   const int32_t recordSize = RecordSizeOf(kind);
 
   int64_t nextProgress =
@@ -170,7 +221,6 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
           ProgressPercent(static_cast<int32_t>(n), page.first, page.last, FileCount, FileIndex),
           cancel);
       if (cancel == 2) {
-        if (csvSink) csvSink->Flush();
         progress.Hide();
         return {2, ListEnding::Cancelled};
       }
@@ -181,27 +231,16 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
         return {0, ListEnding::Stopped};
       }
       facts.limit = SampleLimitOf(header);
-      if (List) {
-        listLines.emplace(facts, *List);
-      } else {
-        csvLines.emplace(facts, *csvSink);
-      }
+      lines.emplace(facts, *List);
     }
     // The samples up to the next progress point, in one run.
     const int64_t last = std::min<int64_t>(page.last, nextProgress - 1);
     const std::byte* records = read.records + (n - page.first) * recordSize;
-    const auto first = static_cast<int32_t>(n);
-    const auto runCount = static_cast<int32_t>(last - n + 1);
-    if (listLines) {
-      listLines->Write(records, first, runCount, HideInvalid);
-    } else {
-      csvLines->Write(records, first, runCount, HideInvalid);
-    }
+    lines->Write(records, static_cast<int32_t>(n), static_cast<int32_t>(last - n + 1), HideInvalid);
     n = last + 1;
   }
 
-  if (List && (!listLines || listLines->Count() == 0)) List->AddItem(kNoValidSamples);
-  if (csvSink) csvSink->Flush();
+  if (!lines || lines->Count() == 0) List->AddItem(kNoValidSamples);
   return {count, ListEnding::Completed};
 }
 

@@ -39,9 +39,15 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 // event-number difference out of range: 6; event numbers that are not numbers:
 // 5), of the time texts and of the files raise to the caller; lines output
 // before a failure or a cancel stay output.
+//
+// Export mode reads and formats the file in pieces on `Threads` threads (this
+// one among them; see WritePieces), so its memory does not grow with the
+// file; the CSV, the progress updates and every ending are those of one
+// thread. Its read failures therefore come when the piece that holds the
+// failing bytes is reached, after the lines before that piece.
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t FileCount, int32_t FileIndex, bool HideInvalid);
+                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads = 1);
 
 // The number of samples the current data file holds: (FileSize - HeaderSize)
 // / SampleSize rounded half to even; 0 for a file shorter than its header.

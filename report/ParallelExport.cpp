@@ -123,11 +123,11 @@ class PieceRun {
   // piece for the writer to raise when it comes to it.
   void Format(int64_t index, std::unique_ptr<CsvPieceFormatter>& formatter) {
     Piece& piece = Slot(index);
-    piece.text.clear();
     piece.marks.clear();
     piece.failure = nullptr;
     const int64_t first = 1 + index * kPieceSamples;
     const int64_t last = std::min(source_.count, first + kPieceSamples - 1);
+    bool begun = false;
     try {
       if (PieceFaults::failAllocationAtSample >= first &&
           PieceFaults::failAllocationAtSample <= last) {
@@ -138,16 +138,24 @@ class PieceRun {
       source_.file->ReadAt(source_.recordsAt + (first - 1) * source_.recordSize,
                            piece.records.data(), piece.records.size());
       if (!formatter) formatter = makeFormatter_();
+      formatter->Begin(piece.text);
+      begun = true;
       for (int64_t at = first; at <= last; at = NextMark(at)) {
         // Stopped: the piece will not be written, so it need not be whole.
-        if (stop_.load(std::memory_order_relaxed)) return;
-        if (at % kPieceProgressStep == 0) piece.marks.push_back({at, piece.text.size()});
+        if (stop_.load(std::memory_order_relaxed)) break;
+        if (at % kPieceProgressStep == 0) piece.marks.push_back({at, formatter->Size()});
         const int64_t end = std::min(last, NextMark(at) - 1);
         formatter->Format(piece.records.data() + static_cast<std::size_t>(at - first) * size, at,
-                          end, piece.text);
+                          end);
       }
+      formatter->End();
     } catch (...) {
       piece.failure = std::current_exception();
+      if (begun) {
+        formatter->End();
+      } else {
+        piece.text.clear();  // it still holds an earlier piece's lines
+      }
     }
   }
   static int64_t NextMark(int64_t n) { return (n / kPieceProgressStep + 1) * kPieceProgressStep; }

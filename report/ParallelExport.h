@@ -36,14 +36,21 @@ inline constexpr int32_t kMaxExportThreads = 64;
 int32_t AvailableExportThreads();
 
 // Formats the CSV lines of samples; every thread has its own, made when the
-// thread formats its first piece.
+// thread formats its first piece, and uses it for one piece after another.
 class CsvPieceFormatter {
  public:
   virtual ~CsvPieceFormatter() = default;
-  // Appends the CSV lines (each ending in CR LF) of samples first..last to
-  // out; `records` holds their records as read from the file. A failure
-  // raises with out holding the whole lines of the samples before it.
-  virtual void Format(const std::byte* records, int64_t first, int64_t last, std::string& out) = 0;
+  // Begins a piece: its lines go into `text` from its start (over what it
+  // held before) until End.
+  virtual void Begin(std::string& text) = 0;
+  // Adds the CSV lines (each ending in CR LF) of samples first..last, whose
+  // records as read from the file are at `records`. A failure raises with the
+  // whole lines of the samples before it kept.
+  virtual void Format(const std::byte* records, int64_t first, int64_t last) = 0;
+  // The length of the whole lines added since Begin.
+  virtual std::size_t Size() const = 0;
+  // Leaves exactly those lines in the text; also after a failure.
+  virtual void End() = 0;
 };
 
 using CsvPieceFormatterMaker = std::function<std::unique_ptr<CsvPieceFormatter>()>;

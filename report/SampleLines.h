@@ -3,8 +3,8 @@
 // The listing engine's inner part: the sample lines of a run of consecutive
 // samples whose records are in memory, written into a list or as CSV lines.
 // One short loop per record kind; the kind is chosen once per run. Page
-// bounds, progress and Cancel belong to the caller (ListSamples for the
-// viewer and the export, the export pieces for several threads).
+// bounds, progress and Cancel belong to the caller (ListSamples for a list
+// page, the export pieces for the export).
 //
 // A list line:  "n. " time TAB value, events "n. " raw-time " [" time "]" TAB
 //               value, then " <Uninitialized data>" above the limit;

@@ -18,6 +18,7 @@
 namespace {
 
 using enginefakes::FakeProgressWindow;
+using testsupport::ExpectSameText;
 
 constexpr int64_t kRecordsAt = 10;  // a header of 10 bytes before sample 1
 
@@ -25,17 +26,24 @@ constexpr int64_t kRecordsAt = 10;  // a header of 10 bytes before sample 1
 class LineFormatter : public CsvPieceFormatter {
  public:
   explicit LineFormatter(int64_t failAt) : failAt_(failAt) {}
-  void Format(const std::byte* records, int64_t first, int64_t last, std::string& out) override {
+  void Begin(std::string& text) override {
+    text_ = &text;
+    text_->clear();
+  }
+  void Format(const std::byte* records, int64_t first, int64_t last) override {
     for (int64_t n = first; n <= last; ++n) {
       if (n == failAt_) RaiseError(kErrOverflow);
       int16_t value = 0;
       std::memcpy(&value, records + 2 * (n - first), 2);
-      out += std::to_string(n) + "," + std::to_string(value) + "\r\n";
+      *text_ += std::to_string(n) + "," + std::to_string(value) + "\r\n";
     }
   }
+  std::size_t Size() const override { return text_->size(); }
+  void End() override {}
 
  private:
   int64_t failAt_;
+  std::string* text_ = nullptr;
 };
 
 int16_t ValueOf(int64_t n) { return static_cast<int16_t>(n * 7919 % 65536 - 32768); }
@@ -135,7 +143,7 @@ TEST_F(PieceWriter, SameLinesAndProgressForEveryThreadCount) {
       const Outcome o = Run(threads);
       EXPECT_EQ(o.ending, ListEnding::Completed);
       EXPECT_EQ(o.error, 0);
-      EXPECT_EQ(o.csv, expected);
+      ExpectSameText(o.csv, expected);
       EXPECT_EQ(o.percents, percents);
     }
   }
@@ -152,7 +160,7 @@ TEST_F(PieceWriter, CancelKeepsExactlyTheLinesBeforeIt) {
           Run(threads, -1, [update](FakeProgressWindow& p) { p.CancelAtUpdate(update); });
       EXPECT_EQ(o.ending, ListEnding::Cancelled);
       const int64_t cancelledAt = 1000 * static_cast<int64_t>(update + 1);
-      EXPECT_EQ(o.csv, Lines(1, cancelledAt - 1));
+      ExpectSameText(o.csv, Lines(1, cancelledAt - 1));
       EXPECT_EQ(o.percents.size(), update + 1);
     }
   }
@@ -184,7 +192,7 @@ TEST_F(PieceWriter, FailuresEndTheRunAsOneThreadWould) {
       const Outcome o = Run(threads, c.failAt);
       Disarm();
       EXPECT_EQ(o.error, c.error);
-      EXPECT_EQ(o.csv, Lines(1, c.linesBefore));
+      ExpectSameText(o.csv, Lines(1, c.linesBefore));
       // The progress points reached before the failure, and no further.
       EXPECT_EQ(static_cast<int64_t>(o.percents.size()),
                 c.linesBefore / 1000 + (c.failAt > 0 && c.failAt % 1000 == 0));
@@ -200,7 +208,7 @@ TEST_F(PieceWriter, CancelBeforeAFailureWins) {
     const Outcome o = Run(threads, 20'000, [](FakeProgressWindow& p) { p.CancelAtUpdate(19); });
     EXPECT_EQ(o.ending, ListEnding::Cancelled);
     EXPECT_EQ(o.error, 0);
-    EXPECT_EQ(o.csv, Lines(1, 19'999));
+    ExpectSameText(o.csv, Lines(1, 19'999));
   }
 }
 
@@ -213,7 +221,7 @@ TEST_F(PieceWriter, AWriteFailureStopsTheOtherThreads) {
     FileFaults::writeErrno = 28;
     const Outcome o = Run(threads);
     EXPECT_EQ(o.error, kErrDiskFull);
-    EXPECT_EQ(o.csv, whole.substr(0, whole.size() / 3));
+    ExpectSameText(o.csv, whole.substr(0, whole.size() / 3));
   }
 }
 

@@ -33,4 +33,16 @@ int ErrorNumberOf(Fn&& call) {
   return 0;
 }
 
+// Expects two long texts (whole CSV files) to be equal; on a difference says
+// where it starts instead of a line-by-line diff of megabytes.
+inline void ExpectSameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return;
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const std::size_t from = at > 20 ? at - 20 : 0;
+  ADD_FAILURE() << "texts of " << actual.size() << " and " << expected.size()
+                << " bytes differ from byte " << at << ": \"" << actual.substr(from, 60)
+                << "\" against \"" << expected.substr(from, 60) << "\"";
+}
+
 }  // namespace testsupport

@@ -1,0 +1,289 @@
+// The export on several threads against the export on one: the same CSV
+// bytes and progress for every record kind, with and without Hide Invalid,
+// and the same endings after a Cancel, a read error or an allocation failure
+// in a worker.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BinaryFile.h"
+#include "CsvText.h"
+#include "EngineFakes.h"
+#include "ExportHistoryCsv.h"
+#include "FileFaults.h"
+#include "ListSamples.h"
+#include "ParallelExport.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "TrendError.h"
+#include "TrendFileOpening.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using enginefakes::FakeExportWindow;
+using enginefakes::InstalledStatusBar;
+using enginefakes::MessageRecorder;
+using enginefakes::RecordingList;
+using testsupport::ExpectSameText;
+using trendwriter::DataHeaderFields;
+
+constexpr int64_t kMidnight = 1104624000;  // 2005-01-02 00:00:00
+constexpr int64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kMidnightTicks = (kMidnight + 11644473600LL) * kTicksPerSecond;
+constexpr int32_t kThreadCounts[] = {2, 3, 8};
+
+enum Kind { kPeriodic2, kPeriodic8, kEvent12, kEvent16 };
+constexpr Kind kKinds[] = {kPeriodic2, kPeriodic8, kEvent12, kEvent16};
+
+// A data file of `kind` with `count` samples, of which those from `valid` + 1
+// on lie beyond the file pointer or the event limit; marks (NA, GATED) are
+// strewn among the values, and the times cross midnight.
+std::string KindFile(Kind kind, int32_t count, int32_t valid) {
+  std::mt19937_64 rng(7 + kind);
+  auto mark = [&](int32_t i) { return i % 97 == 5 ? 1 : i % 101 == 7 ? 2 : 0; };
+  DataHeaderFields f;
+  f.Version = (kind == kPeriodic8 || kind == kEvent16) ? 6 : 5;
+  f.HistoryType = (kind == kEvent12 || kind == kEvent16) ? 4 : 0;
+  f.EngZero = kind == kPeriodic2 ? -50 : 0;
+  f.EngFull = kind == kPeriodic2 ? 150 : 10;
+  f.sEngUnits = "[m]";
+  f.SamplePeriodRaw = 250;
+  f.StartTime = f.Version == 6 ? kMidnightTicks - 3 * kTicksPerSecond : kMidnight - 3;
+  f.FilePointer = valid;
+  f.StartEvNo = 100;
+  f.EndEvNo = 100 + valid;
+  std::string header = trendwriter::DataHeaderBytes(f);
+  switch (kind) {
+    case kPeriodic2: {
+      std::vector<int16_t> v(count);
+      for (int32_t i = 0; i < count; ++i) {
+        v[i] = mark(i) ? static_cast<int16_t>(-32000 - mark(i)) : static_cast<int16_t>(rng());
+      }
+      return header + trendwriter::Samples2Bytes(v);
+    }
+    case kPeriodic8: {
+      std::vector<double> v(count);
+      for (int32_t i = 0; i < count; ++i) {
+        v[i] = mark(i) == 1   ? trendwriter::DoubleFromBits(trendwriter::kNaBits)
+               : mark(i) == 2 ? trendwriter::DoubleFromBits(trendwriter::kGatedBits)
+                              : static_cast<double>(static_cast<int32_t>(rng())) / 64.0;
+      }
+      return header + trendwriter::Samples8Bytes(v);
+    }
+    case kEvent12: {
+      std::vector<EventSample12> v(count);
+      auto s = static_cast<int32_t>(kMidnight - 1000);
+      for (int32_t i = 0; i < count; ++i) {
+        s += static_cast<int32_t>(rng() % 3);
+        v[i] = {mark(i) ? -32000 - mark(i) : static_cast<int32_t>(rng() % 200'000) - 100'000, s,
+                static_cast<int32_t>(rng() % 1000)};
+      }
+      return header + trendwriter::Events12Bytes(v);
+    }
+    case kEvent16: {
+      std::vector<EventSample16> v(count);
+      int64_t t = kMidnightTicks - 1000 * kTicksPerSecond;
+      for (int32_t i = 0; i < count; ++i) {
+        t += static_cast<int64_t>(rng() % 30'000'000);
+        v[i] = {mark(i) == 1   ? trendwriter::DoubleFromBits(trendwriter::kNaBits)
+                : mark(i) == 2 ? trendwriter::DoubleFromBits(trendwriter::kGatedBits)
+                               : static_cast<double>(static_cast<int32_t>(rng())) / 8.0,
+                t};
+      }
+      return header + trendwriter::Events16Bytes(v);
+    }
+  }
+  return header;
+}
+
+struct Written {
+  ListResult result{};
+  std::string csv;
+  std::vector<int32_t> percents;
+};
+
+class ExportThreads : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FileFaults::Reset();
+    PieceFaults::Reset();
+  }
+
+  // Exports the data file at path as data file 2 of 3.
+  Written ExportFile(const std::string& path, bool hide, int32_t threads) {
+    Written w;
+    InstalledStatusBar bar;
+    const std::string csvPath = dir_.PathOf("out.csv");
+    {
+      BinaryFile data(path);
+      LoadTrendFile(path, data);
+      TextFile csv(csvPath);
+      int32_t start = 1;
+      w.result = ListSamples(CurrentDataFile, nullptr, start, data, &csv, 3, 2, hide, threads);
+      csv.Close();
+    }
+    w.csv = trendwriter::ReadFileBytes(csvPath);
+    w.percents = bar.window.Percents();
+    return w;
+  }
+
+  // The CSV form of every list page's lines: list mode reads whole pages and
+  // makes its lines without the export's pieces.
+  std::string ListedAsCsv(const std::string& path, int32_t count, bool hide) {
+    InstalledStatusBar bar;
+    BinaryFile data(path);
+    LoadTrendFile(path, data);
+    std::string csv;
+    for (int32_t start = 1; start <= count; start += kPageSize) {
+      RecordingList list;
+      int32_t pageStart = start;
+      ListSamples(CurrentDataFile, &list, pageStart, data, nullptr, 0, 0, hide);
+      for (const std::string& line : list.lines) {
+        if (line == "No valid samples to display") continue;
+        AppendCsvLineText(csv, std::string_view(line).substr(line.find(". ") + 2));
+        csv += "\r\n";
+      }
+    }
+    return csv;
+  }
+
+  trendwriter::TempDir dir_;
+};
+
+TEST_F(ExportThreads, SameBytesForEveryRecordKindAndThreadCount) {
+  // Files smaller than one piece, exactly one, one sample more, and several
+  // pieces with a remainder (and more than one list page).
+  const int32_t counts[] = {0, 1, 999, 16'000, 16'001, 3 * 16'000 + 1'234};
+  for (Kind kind : kKinds) {
+    for (int32_t count : counts) {
+      const std::string path = dir_.Write("T.001", KindFile(kind, count, count - count / 10));
+      for (bool hide : {true, false}) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + ", count " + std::to_string(count) +
+                     (hide ? ", hiding invalid" : ""));
+        const Written single = ExportFile(path, hide, 1);
+        EXPECT_EQ(single.result.Value, count);
+        EXPECT_EQ(single.result.Ending, ListEnding::Completed);
+        ExpectSameText(single.csv, ListedAsCsv(path, count, hide));
+        for (int32_t threads : kThreadCounts) {
+          SCOPED_TRACE(threads);
+          const Written w = ExportFile(path, hide, threads);
+          EXPECT_EQ(w.result.Value, single.result.Value);
+          EXPECT_EQ(w.result.Ending, ListEnding::Completed);
+          ExpectSameText(w.csv, single.csv);
+          EXPECT_EQ(w.percents, single.percents);
+        }
+      }
+    }
+  }
+}
+
+// A whole trend of three data files through the export, on one thread and on
+// several.
+class ExportTrendThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trendwriter::MasterFields m;
+    m.nFiles = 3;
+    window_.fileBox =
+        dir_.Write("TREND.HST",
+                   trendwriter::HistoryFileBytes(m, std::vector<trendwriter::FileHeaderFields>(3)));
+    window_.report = "REPORT";
+    dir_.Write("TREND.000", KindFile(kEvent12, 40'000, 39'000));
+    dir_.Write("TREND.001", KindFile(kPeriodic2, 50'000, 50'000));
+    dir_.Write("TREND.002", KindFile(kEvent12, 3'000, 3'000));
+  }
+  void TearDown() override {
+    FileFaults::Reset();
+    PieceFaults::Reset();
+  }
+
+  struct Run {
+    ExportOutcome outcome;
+    bool written;
+    std::string csv;
+    std::vector<std::string> messages;
+    std::vector<int32_t> percents;
+  };
+  Run Export(int32_t threads, std::size_t cancelAt = SIZE_MAX) {
+    InstalledStatusBar bar;
+    MessageRecorder messages;
+    if (cancelAt != SIZE_MAX) bar.window.CancelAtUpdate(cancelAt);
+    const std::string csvPath = dir_.PathOf("TREND.csv");
+    Run r;
+    r.outcome = ExportHistoryCsv(csvPath, window_, ReplaceRule::ReplaceAgreed, threads);
+    // A failed export leaves no CSV behind.
+    r.written = std::filesystem::exists(csvPath);
+    if (r.written) r.csv = trendwriter::ReadFileBytes(csvPath);
+    r.messages = messages.Texts();
+    r.percents = bar.window.Percents();
+    return r;
+  }
+
+  trendwriter::TempDir dir_;
+  FakeExportWindow window_;
+};
+
+TEST_F(ExportTrendThreads, CancelInTheMiddleKeepsTheLinesBeforeIt) {
+  const Run whole = Export(1);
+  ASSERT_EQ(whole.outcome, ExportOutcome::Saved);
+  // Updates: TREND.000 opens (0) and reaches 1,000 ... 40,000 (1-40);
+  // TREND.001 opens (41); its sample 37,000 is update 41 + 37 = 78.
+  for (std::size_t at : {std::size_t{17}, std::size_t{78}}) {
+    for (int32_t threads : kThreadCounts) {
+      SCOPED_TRACE("update " + std::to_string(at) + ", threads " + std::to_string(threads));
+      const Run one = Export(1, at);
+      const Run many = Export(threads, at);
+      EXPECT_EQ(many.outcome, ExportOutcome::Cancelled);
+      EXPECT_TRUE(many.messages.empty());
+      ExpectSameText(many.csv, one.csv);
+      EXPECT_TRUE(many.csv.ends_with("\r\n"));
+      EXPECT_EQ(whole.csv.compare(0, many.csv.size(), many.csv), 0)
+          << "the CSV is the start of the whole export";
+      EXPECT_EQ(many.percents, one.percents);
+    }
+  }
+}
+
+TEST_F(ExportTrendThreads, FailuresInAWorkerEndTheExportAsOnOneThread) {
+  // Both hit the third piece of TREND.000 (samples 32,001 to 40,000), which
+  // one of the other threads formats unless the writer gets to it first: the
+  // ending must not depend on which.
+  const int64_t header = trendwriter::HeaderSizeOf(5);
+  struct Case {
+    const char* what;
+    int number;
+    std::function<void()> arm;
+  } cases[] = {
+      {"a read error", kErrDeviceIO,
+       [header] { FileFaults::failReadAtOffset = header + 12 * 35'000; }},
+      {"no memory for a piece", kErrOutOfMemory,
+       [] { PieceFaults::failAllocationAtSample = 35'001; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arm();
+    const Run one = Export(1);
+    EXPECT_EQ(one.outcome, ExportOutcome::Failed);
+    EXPECT_EQ(one.messages, std::vector<std::string>{"Error #" + std::to_string(c.number) + " " +
+                                                     ErrorDescription(c.number)});
+    // The progress went as far as the failing piece: TREND.000 opened, then
+    // its samples 1,000 to 32,000.
+    EXPECT_EQ(one.percents.size(), 1u + 32u);
+    for (int32_t threads : kThreadCounts) {
+      SCOPED_TRACE(threads);
+      const Run many = Export(threads);
+      EXPECT_EQ(many.outcome, ExportOutcome::Failed);
+      EXPECT_EQ(many.messages, one.messages);
+      EXPECT_FALSE(many.written);
+      EXPECT_EQ(many.percents, one.percents);
+    }
+    TearDown();
+  }
+}
+
+}  // namespace
