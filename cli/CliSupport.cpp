@@ -1,5 +1,6 @@
 #include "CliSupport.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "FileTools.h"
@@ -9,6 +10,15 @@ std::optional<std::string> ParsedArgs::Value(std::string_view option) const {
   auto it = options.find(option);
   if (it == options.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<int64_t> WholeNumberIn(std::string_view text, int64_t lo, int64_t hi) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || ptr != end || n < lo || n > hi) return std::nullopt;
+  return n;
 }
 
 ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionDef>& defs) {

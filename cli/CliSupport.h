@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,10 @@ struct ParsedArgs {
 // Splits the words by the command's options; "--" ends the options. Unknown
 // or repeated options and a missing option value raise UsageError.
 ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionDef>& defs);
+
+// The text as a whole number from lo to hi (decimal digits only, no sign or
+// blanks); nothing when it is not one.
+std::optional<int64_t> WholeNumberIn(std::string_view text, int64_t lo, int64_t hi);
 
 // Writes "File does not exist:" and the path (or that the name is too long)
 // to standard error and returns false when no regular file has the name.

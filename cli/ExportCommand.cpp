@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <string>
 
 #include "BinaryFile.h"
 #include "Commands.h"
@@ -37,6 +38,18 @@ std::string HistoryReport(const std::string& path) {
   return DescribeTrendFile(path, file);
 }
 
+// The thread count of -j; 0 (the cores available) when it is not given.
+int32_t ThreadCount(const ParsedArgs& args) {
+  const std::optional<std::string> text = args.Value("-j");
+  if (!text) return 0;
+  const std::optional<int64_t> threads = WholeNumberIn(*text, 1, kMaxExportThreads);
+  if (!threads) {
+    throw UsageError("option -j needs a number of threads from 1 to " +
+                     std::to_string(kMaxExportThreads) + ", not \"" + *text + "\"");
+  }
+  return static_cast<int32_t>(*threads);
+}
+
 ExportFormat FormatOf(const std::string& name) {
   if (name == "viewer") return ExportFormat::Viewer;
   if (name == "tidy") return ExportFormat::Tidy;
@@ -48,16 +61,18 @@ TextFile StandardOutput() { return TextFile(::dup(STDOUT_FILENO), "standard outp
 
 // The tidy CSV of a trend into output; failures are shown as the viewer's
 // export shows them ("Error #", the number and the description).
-ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule) {
+ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule,
+                         int32_t threads) {
+  if (threads == 0) threads = AvailableExportThreads();
   try {
     ListEnding ending = ListEnding::Completed;
     if (output == kStandardOutputName) {
       TextFile out = StandardOutput();
-      ending = WriteTidyCsv(path, out, StatusBar(), AvailableExportThreads());
+      ending = WriteTidyCsv(path, out, StatusBar(), threads);
       out.Close();
     } else {
       OutputFile out(output, rule);
-      ending = WriteTidyCsv(path, out.Text(), StatusBar(), AvailableExportThreads());
+      ending = WriteTidyCsv(path, out.Text(), StatusBar(), threads);
       // A cancelled export keeps what it wrote under the name, as the viewer's does.
       out.Commit();
     }
@@ -98,16 +113,16 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
   const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
   ExportOutcome outcome = ExportOutcome::Failed;
   if (job.format == ExportFormat::Tidy) {
-    outcome = ExportTidy(path, output, rule);
+    outcome = ExportTidy(path, output, rule, job.threads);
   } else {
     // The CSV file begins with the report the viewer would show for the file.
     CliExportWindow window(path, HistoryReport(path));
     if (toStdout) {
       TextFile out = StandardOutput();
-      outcome = ExportHistoryCsvTo(out, window);
+      outcome = ExportHistoryCsvTo(out, window, job.threads);
       if (outcome != ExportOutcome::Failed) out.Close();
     } else {
-      outcome = ExportHistoryCsv(output, window, rule);
+      outcome = ExportHistoryCsv(output, window, rule, job.threads);
     }
   }
   progress.Hide();
@@ -145,11 +160,12 @@ int RunExport(const ParsedArgs& args) {
 
   InstallInterruptHandler();
   RemoveOutputOnFatalSignals();
-  if (folder) return ExportBatch(args.positional, *folder, format, args.Has("--force"));
+  const int32_t threads = ThreadCount(args);
+  if (folder) return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads);
 
   const std::string& path = args.positional[0];
   ExportJob job{path, args.Value("-o").value_or(StripExtension(path) + ".csv"), format,
-                args.Has("--force")};
+                args.Has("--force"), threads};
   if (job.output.empty()) throw UsageError("option -o needs a file name");
   TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
   return ExportTrend(job, progress);

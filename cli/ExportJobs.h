@@ -3,6 +3,7 @@
 // The export command's pieces: one trend to one output, and a batch of trends
 // into a folder.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct ExportJob {
   std::string trendPath;  // a history file; for the tidy format a data file too
   std::string output;     // a file, or kStandardOutputName
   ExportFormat format = ExportFormat::Viewer;
-  bool force = false;     // an existing output file may be replaced
+  bool force = false;   // an existing output file may be replaced
+  int32_t threads = 0;  // that format the samples; 0: the cores available
 };
 
 // Exports one trend, with `progress` installed as the status bar; messages go
@@ -33,4 +35,4 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress);
 // for the whole batch. A failing trend does not stop the others: the failures
 // are listed at the end and the status is then kExitFailure.
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force);
+                ExportFormat format, bool force, int32_t threads);

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +21,11 @@ void AppendIsoTime(std::string& out, int64_t ticks) {
 constexpr int64_t kMaxBuckets = 100'000;
 
 int64_t ParseBucketCount(const std::string& text) {
-  int64_t n = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, n);
-  if (ec != std::errc() || ptr != end || n < 1 || n > kMaxBuckets) {
+  const std::optional<int64_t> n = WholeNumberIn(text, 1, kMaxBuckets);
+  if (!n) {
     throw UsageError("--buckets takes a whole number from 1 to 100000, not \"" + text + "\"");
   }
-  return n;
+  return *n;
 }
 
 // min, max and mean over the valid samples; nothing when there is none.

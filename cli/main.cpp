@@ -29,15 +29,16 @@ const std::vector<Command>& Commands() {
        {{"--page-start", true}, {"--last", false}, {"--hide-invalid", false}},
        RunSamples},
       {"export",
-       "export FILE.HST [-o OUT.csv | -o -] [--format viewer|tidy] [--force]\n"
-       "  korvane-cli export FILE... --out-dir DIR [--format viewer|tidy] [--force]",
+       "export FILE.HST [-o OUT.csv | -o -] [--format viewer|tidy] [--force] [-j N]\n"
+       "  korvane-cli export FILE... --out-dir DIR [--format viewer|tidy] [--force] [-j N]",
        "Write the report and every sample of the trend to a CSV file (default: FILE.csv),\n"
        "      or with -o - to standard output. --format tidy writes one line per sample:\n"
        "      time,ticks,sample,file,raw,value,status (a data file may be given too).\n"
        "      --out-dir writes one CSV per trend into DIR, named after the trend, and goes\n"
        "      on past a failing trend. An existing output file is kept unless --force is\n"
-       "      given. Ctrl-C cancels.",
-       {{"-o", true}, {"--force", false}, {"--format", true}, {"--out-dir", true}},
+       "      given. -j N formats the samples on N threads (default: the cores available).\n"
+       "      Ctrl-C cancels.",
+       {{"-o", true}, {"--force", false}, {"--format", true}, {"--out-dir", true}, {"-j", true}},
        RunExport},
       {"stats",
        "stats FILE [--buckets N]",

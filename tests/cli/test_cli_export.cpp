@@ -112,3 +112,21 @@ TEST_F(CliExport, InterruptCancelsAndKeepsWhatWasWritten) {
 }
 
 }  // namespace
+
+TEST_F(CliExport, ThreadCountGivesTheSameCsv) {
+  for (const char* threads : {"1", "2", "7"}) {
+    SCOPED_TRACE(threads);
+    const std::string out = dir.PathOf(std::string("j") + threads + ".csv");
+    CliResult run = RunCli({"export", history, "-o", out, "-j", threads});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(out), expected);
+  }
+  for (const char* bad : {"0", "-1", "65", "1000", "x", "2x", ""}) {
+    SCOPED_TRACE(bad);
+    CliResult run = RunCli({"export", history, "-o", dir.PathOf("bad.csv"), "-j", bad});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("option -j needs a number of threads from 1 to 64"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.PathOf("bad.csv")));
+  }
+}
