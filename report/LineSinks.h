@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,10 +36,12 @@ class ListLineSink {
   // where the text goes.
   char* Begin(int32_t n, std::size_t size) {
     if (used_ + size + kNumberRoom > text_.size()) MakeRoom(size + kNumberRoom);
-    char* p = std::to_chars(text_.data() + used_, text_.data() + used_ + kNumberRoom, n).ptr;
-    *p++ = '.';
-    *p++ = ' ';
-    return p;
+    // Consecutive lines mostly differ in their last digit only.
+    if (n != last_ + 1 || last_ < 1 || !NextNumber()) SetNumber(n);
+    last_ = n;
+    char* p = text_.data() + used_;
+    std::memcpy(p, number_, kNumberRoom);
+    return p + numberSize_ + 2;
   }
   void End(const char* end) {
     used_ = static_cast<std::size_t>(end - text_.data());
@@ -65,6 +68,25 @@ class ListLineSink {
   // whatever the run.
   static constexpr std::size_t kGatherSize = 1 << 20;
 
+  void SetNumber(int32_t n) {
+    char* end = std::to_chars(number_, number_ + kNumberRoom - 2, n).ptr;
+    numberSize_ = static_cast<std::size_t>(end - number_);
+    end[0] = '.';
+    end[1] = ' ';
+  }
+  // The text of the number after last_ (above 0) from the text of last_;
+  // false when it has one digit more.
+  bool NextNumber() {
+    for (std::size_t i = numberSize_; i-- > 0;) {
+      if (number_[i] != '9') {
+        ++number_[i];
+        return true;
+      }
+      number_[i] = '0';
+    }
+    return false;
+  }
+
   void MakeRoom(std::size_t size) {
     if (used_ + size > kGatherSize) Flush();
     if (used_ + size > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + size));
@@ -75,6 +97,9 @@ class ListLineSink {
   std::size_t used_ = 0;
   std::vector<uint32_t> ends_;
   int64_t count_ = 0;
+  int64_t last_ = 0;               // the number of the line before, 0 when none
+  char number_[kNumberRoom] = {};  // its text and ". "
+  std::size_t numberSize_ = 0;     // the digits of that text
 };
 
 // CSV lines, written straight into a caller's text that grows as needed: the
