@@ -177,26 +177,29 @@ class FlatList : public SampleList {
 template <class List>
 void BM_ListPage(benchmark::State& state) {
   const Trend& t = trends[state.range(0)];
+  // The trends hold valid samples only: with Hide Invalid every line is
+  // checked and listed all the same.
+  const bool hideInvalid = state.range(1) != 0;
   BinaryFile data(t.dataPath);
   LoadTrendFile(t.dataPath, data);
   List list;
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
-    ListSamples(CurrentDataFile, &list, start, data, nullptr, 0, 0, false);
+    ListSamples(CurrentDataFile, &list, start, data, nullptr, 0, 0, hideInvalid);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
-  state.SetLabel(t.name);
+  state.SetLabel(std::string(t.name) + (hideInvalid ? " hide invalid" : ""));
 }
 BENCHMARK(BM_ListPage<StoredList>)
     ->Name("BM_ListPage")
-    ->DenseRange(0, 3)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListPage<FlatList>)
     ->Name("BM_ListPageFlatList")
-    ->DenseRange(0, 3)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
