@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DoubleText.h"
 #include "StringTools.h"
 
 namespace {

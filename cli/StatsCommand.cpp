@@ -6,6 +6,7 @@
 
 #include "BucketIndex.h"
 #include "Commands.h"
+#include "DoubleText.h"
 #include "IsoTimeText.h"
 #include "StringTools.h"
 #include "TerminalProgress.h"

@@ -1,6 +1,7 @@
 #include "clsTimes.h"
 
 #include "DateTimeTools.h"
+#include "DoubleText.h"
 #include "StringTools.h"
 
 TimeValue TimeValue::FromTicks(int64_t ticks) {

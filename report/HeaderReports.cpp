@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "DateTimeTools.h"
+#include "DoubleText.h"
 #include "ReportTexts.h"
 #include "StringTools.h"
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DoubleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
 
@@ -145,4 +146,30 @@ std::string HistoryTypeName(int32_t historyType) {
     default:
       return "Unknown";
   }
+}
+
+void AppendReportLine(std::string& report, std::string_view label, std::string_view value,
+                      std::string_view annotation) {
+  constexpr std::size_t kLabelWidth = 18;
+  if (value.empty()) {
+    report.append("\r\n");
+    report.append(label);
+    report.append("\r\n");
+    return;
+  }
+  report.append(label);
+  if (label.size() < kLabelWidth) {
+    report.append(kLabelWidth - label.size(), ' ');
+  } else if (label.size() > kLabelWidth) {
+    // A longer label stays whole; one blank keeps it apart from the value.
+    report.push_back(' ');
+  }
+  report.append(EscapeControlChars(value));
+  report.push_back(' ');
+  if (!annotation.empty()) {
+    report.push_back('[');
+    report.append(annotation);
+    report.push_back(']');
+  }
+  report.append("\r\n");
 }

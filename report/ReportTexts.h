@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Texts of header fields for the header reports.
 
@@ -17,3 +18,9 @@ std::string FormatMaskText(int32_t format);
 std::string FileTypeName(int16_t fileType);
 std::string VersionName(int32_t version);
 std::string HistoryTypeName(int32_t historyType);
+
+// Report lines: a heading (CR LF, label, CR LF) when the value is empty, else
+// the label padded to 18 characters, the escaped value, a blank, the bracketed
+// annotation (if any) and CR LF.
+void AppendReportLine(std::string& report, std::string_view label, std::string_view value,
+                      std::string_view annotation);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "DoubleText.h"
 #include "StringTools.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "TrendError.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using testsupport::ErrorNumberOf;
@@ -92,6 +94,44 @@ TEST(NameTables, ExactValuesElseUnknown) {
   EXPECT_EQ(HistoryTypeName(0), "Periodic Trend");
   EXPECT_EQ(HistoryTypeName(4), "Event Trend");
   for (const int32_t other : {1, 2, 3, 5, -4}) EXPECT_EQ(HistoryTypeName(other), "Unknown");
+}
+
+TEST(AppendReportLine, HeadingAtStartAndAfterALine) {
+  std::string report;
+  AppendReportLine(report, "Master Header", "", "ignored");
+  EXPECT_EQ(report, "\r\nMaster Header\r\n");
+  AppendReportLine(report, "Mode", "0", "");
+  AppendReportLine(report, "File Header 0", "", "");
+  EXPECT_EQ(report, "\r\nMaster Header\r\nMode              0 \r\n\r\nFile Header 0\r\n");
+}
+
+TEST(AppendReportLine, FieldLines) {
+  struct Case {
+    std::string label, value, annotation, line;
+  };
+  const Case cases[] = {
+      {"Version", "5", "2-byte v6.00+", "Version           5 [2-byte v6.00+]\r\n"},
+      {"Mode", "0", "", "Mode              0 \r\n"},
+      {"Title", "Tank\0\0"s, "", "Title             Tank \r\n"},
+      // A first-character NUL is a value, not a missing one: no heading.
+      {"Title", "\0Tank"s, "", "Title              \r\n"},
+      {"Eng Units", "AB\tC", "", "Eng Units         AB<TAB>C \r\n"},
+      {"Name", "\xE9\x7F", "x", "Name              <233>\x7F [x]\r\n"},
+      {"Label of 18 chars.", "1", "", "Label of 18 chars.1 \r\n"},
+      {"A label longer than eighteen", "1", "", "A label longer than eighteen 1 \r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string report = "before\r\n";
+    AppendReportLine(report, c.label, c.value, c.annotation);
+    EXPECT_EQ(report, "before\r\n" + c.line) << c.label;
+  }
+}
+
+// The report line passes its value through the escape's counter.
+TEST(AppendReportLine, LongValuesOverflowAsTheEscapeDoes) {
+  std::string report;
+  EXPECT_EQ(ErrorNumberOf([&] { AppendReportLine(report, "Title", std::string(40000, 'x'), ""); }),
+            kErrOverflow);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "BinaryFile.h"
 #include "DateTimeTools.h"
+#include "DoubleText.h"
 #include "EngineFakes.h"
 #include "ListSamples.h"
 #include "SampleDecoder.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+// The texts of 64-bit floats: the standard text of 15 significant digits
+// (reports and sample lines) with the digit generation behind it, and the
+// shortest round-trip text for machine-read output.
+
+#include <cstdint>
+#include <string>
+
+// Standard text of a 64-bit float: 15 significant digits, plain notation for
+// decimal exponents -4 to 14, else exponent notation ("1E-05",
+// "1.23456789012346E+15"); 0 and -0 give "0". A NaN gives "NaN", the
+// infinities "Inf" and "-Inf".
+std::string DoubleText(double x);
+// The same, appended to `out` (no temporary string).
+void AppendDoubleText(std::string& out, double x);
+
+// The decimal digits of a finite, non-zero x rounded to `significant` digits
+// (1 to 17), trailing zeros dropped: |x| = D0.D1D2... times 10^Exponent,
+// Exponent being the decimal exponent of the first digit. Rounding can move the
+// exponent (999999999999999.9 to 15 digits is 1E+15).
+struct DecimalDigits {
+  char Digits[17];
+  int Count;
+  int Exponent;
+  bool Negative;
+};
+DecimalDigits SignificantDigits(double x, int significant);
+// SignificantDigits(x, 15) with the same result for every x, faster: from
+// 1E-08 to 2^63 x is scaled by an exact power of ten and rounded exactly, other
+// normal values round their shortest round-trip digits; values on a half
+// (near one, just above a power of two) and subnormals take the exact path.
+DecimalDigits FifteenDigits(double x);
+
+// The shortest decimal text that reads back to exactly x ("0.1", "1e+300",
+// "-0", "nan", "inf"), for machine-read output; not the regional standard text.
+void AppendShortestDoubleText(std::string& out, double x);

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "DoubleText.h"
+
+namespace {
+
+TEST(DoubleText, StandardTexts) {
+  const std::pair<double, std::string> cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {0.5, "0.5"},
+      {-0.5, "-0.5"},
+      {100, "100"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-05"},
+      {-0.00001, "-1E-05"},
+      {0.000123456789, "0.000123456789"},
+      {1e15, "1E+15"},
+      {1234567890123456, "1.23456789012346E+15"},
+      {-1234567890123456, "-1.23456789012346E+15"},
+      {123456789012345, "123456789012345"},
+      {1e14, "100000000000000"},
+      {12345.678, "12345.678"},
+      {0.1 + 0.2, "0.3"},
+      {0.021875000000000002, "0.021875"},
+      // Rounding to 15 digits moves the exponent, and with it the notation.
+      {999999999999999.9, "1E+15"},
+      {-999999999999999.9, "-1E+15"},
+      {0.00009999999999999999, "0.0001"},
+      {99999.99999999999, "100000"},
+      {1.5e300, "1.5E+300"},
+      {std::numeric_limits<double>::max(), "1.79769313486232E+308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
+  };
+  for (const auto& [x, text] : cases) {
+    EXPECT_EQ(DoubleText(x), text) << x;
+    std::string out = "v=";
+    AppendDoubleText(out, x);
+    EXPECT_EQ(out, "v=" + text) << x;
+  }
+}
+
+// Across the whole exponent range the text reads back as the value rounded to
+// 15 digits, and uses exponent notation exactly outside 1E-04 to below 1E+15.
+TEST(DoubleText, ReadsBackAsFifteenDigitValue) {
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  for (int exponent = -320; exponent <= 307; ++exponent) {
+    for (int i = 0; i < 8; ++i) {
+      const double x = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent);
+      char buf[40];
+      const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+      double expected = 0;
+      std::from_chars(buf, res.ptr, expected);
+      int roundedExponent = 0;
+      const char* e = std::find(buf, res.ptr, 'e');
+      std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, roundedExponent);
+
+      const std::string text = DoubleText(x);
+      double back = 0;
+      const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(parsed.ptr, text.data() + text.size()) << text;
+      EXPECT_EQ(back, expected) << text;
+      const bool plain = roundedExponent >= -4 && roundedExponent <= 14;
+      EXPECT_EQ(text.find('E') == std::string::npos, plain) << text;
+      // No trailing zeros after the point, and no point without digits.
+      const std::string mantissaText = text.substr(0, text.find('E'));
+      if (mantissaText.find('.') != std::string::npos) {
+        EXPECT_NE(mantissaText.back(), '0') << text;
+        EXPECT_NE(mantissaText.back(), '.') << text;
+      }
+    }
+  }
+}
+
+// FifteenDigits takes shortcuts; SignificantDigits(x, 15) rounds the exact
+// binary value. They must agree on every double. KORVANE_DIGIT_SAMPLES scales
+// the number of random values per family for a longer run by hand.
+std::string DigitsText(const DecimalDigits& d) {
+  std::string text(d.Negative ? "-" : "");
+  text.append(d.Digits, d.Count);
+  text.push_back('e');
+  text.append(std::to_string(d.Exponent));
+  return text;
+}
+
+void ExpectSameDigits(double x) {
+  if (x == 0 || !std::isfinite(x)) return;
+  const DecimalDigits fast = FifteenDigits(x);
+  const DecimalDigits exact = SignificantDigits(x, 15);
+  if (DigitsText(fast) != DigitsText(exact)) {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 20);
+    ADD_FAILURE() << std::string(buf, res.ptr) << ": " << DigitsText(fast) << " instead of "
+                  << DigitsText(exact);
+  }
+}
+
+TEST(FifteenDigits, SameAsExactRounding) {
+  const char* scale = std::getenv("KORVANE_DIGIT_SAMPLES");
+  const long samples = scale ? std::atol(scale) : 400'000;
+  std::mt19937_64 random(2024);
+
+  // Random bit patterns: every exponent, subnormals, both signs.
+  for (long i = 0; i < samples; ++i) ExpectSameDigits(std::bit_cast<double>(random()));
+
+  // Neighbours of powers of ten and of 15-digit carries (9.99999999999999x).
+  for (int e = -325; e <= 308; ++e) {
+    const double powers[] = {std::pow(10.0, e), 9.99999999999999 * std::pow(10.0, e - 1),
+                             9.999999999999995 * std::pow(10.0, e - 1)};
+    for (double p : powers) {
+      double below = p, above = p;
+      for (int step = 0; step < 40; ++step) {
+        ExpectSameDigits(below);
+        ExpectSameDigits(-above);
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, HUGE_VAL);
+      }
+    }
+  }
+
+  // Powers of two, where the double below is nearer than the one above.
+  for (int e = -1074; e <= 1023; ++e) {
+    const double p = std::ldexp(1.0, e);
+    ExpectSameDigits(p);
+    ExpectSameDigits(-std::nextafter(p, 0.0));
+    ExpectSameDigits(std::nextafter(p, HUGE_VAL));
+  }
+
+  // 16 and 17 digit decimals on and beside a half of the 15th digit, read
+  // back as the nearest double, with their neighbours.
+  std::uniform_int_distribution<int64_t> head(100'000'000'000'000, 999'999'999'999'999);
+  std::uniform_int_distribution<int> exponent(-330, 310);
+  std::uniform_int_distribution<int> tail(-15, 15);
+  for (long i = 0; i < samples; ++i) {
+    const int t = tail(random);
+    const std::string text = std::to_string(head(random)) + (i % 2 ? "5" : std::to_string(50 + t)) +
+                             "e" + std::to_string(exponent(random));
+    double x = 0;
+    std::from_chars(text.data(), text.data() + text.size(), x);
+    ExpectSameDigits(x);
+    ExpectSameDigits(std::nextafter(x, 0.0));
+    ExpectSameDigits(std::nextafter(x, HUGE_VAL));
+  }
+
+  // Whole numbers up to 2^53 and beyond, halves and exact ties among them.
+  std::uniform_int_distribution<uint64_t> whole(0, uint64_t{1} << 53);
+  std::uniform_int_distribution<int> shift(0, 12);
+  for (long i = 0; i < samples; ++i) {
+    const auto n = static_cast<double>(whole(random));
+    ExpectSameDigits(n);
+    ExpectSameDigits(n + 0.5);
+    ExpectSameDigits(-n * std::ldexp(1.0, shift(random)));
+  }
+  for (int64_t n : {int64_t{1'234'567'890'123'455}, int64_t{1'234'567'890'123'465},
+                    int64_t{9'007'199'254'740'992}, int64_t{9'999'999'999'999'995},
+                    int64_t{10'000'000'000'000'005}, int64_t{9'223'372'036'854'774'784}}) {
+    ExpectSameDigits(static_cast<double>(n));
+  }
+
+  // Sensor-like values: k/10, k/100, k/1000 and small fractions.
+  std::uniform_int_distribution<int64_t> k(-2'000'000'000, 2'000'000'000);
+  for (long i = 0; i < samples; ++i) {
+    const auto v = static_cast<double>(k(random));
+    ExpectSameDigits(v / 10);
+    ExpectSameDigits(v / 100);
+    ExpectSameDigits(v / 1000);
+    ExpectSameDigits(v * 1e-12);
+  }
+
+  // Subnormals, the smallest normals, and the extremes.
+  std::uniform_int_distribution<uint64_t> subnormal(1, (uint64_t{1} << 52) + 1000);
+  for (long i = 0; i < samples / 10; ++i) {
+    ExpectSameDigits(std::bit_cast<double>(subnormal(random)));
+  }
+  ExpectSameDigits(std::numeric_limits<double>::max());
+  ExpectSameDigits(std::numeric_limits<double>::min());
+  ExpectSameDigits(std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(DoubleText(-0.0), "0");
+}
+
+}  // namespace
