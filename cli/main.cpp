@@ -113,7 +113,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
   } catch (const UsageError& e) {
     return UsageFailure(e.what());
   } catch (const TrendError& e) {
-    WriteStderrLine("Error #" + IntegerText(e.Number()) + " " + e.Description());
+    WriteStderrLine(e.Message());
   } catch (const std::bad_alloc&) {
     WriteStderrLine("korvane-cli: out of memory");
   } catch (const std::exception& e) {

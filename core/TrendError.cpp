@@ -3,34 +3,49 @@
 #include <cerrno>
 #include <utility>
 
-std::string ErrorDescription(int number) {
-  switch (number) {
-    case kErrInvalidCall:
-      return "Invalid procedure call or argument";
-    case kErrOverflow:
-      return "Overflow";
-    case kErrOutOfMemory:
-      return "Out of memory";
-    case kErrSubscript:
-      return "Subscript out of range";
-    case kErrBadFileNameOrNumber:
-      return "Bad file name or number";
-    case kErrFileNotFound:
-      return "File not found";
-    case kErrDeviceIO:
-      return "Device I/O error";
-    case kErrFileAlreadyExists:
-      return "File already exists";
-    case kErrDiskFull:
-      return "Disk full";
-    case kErrPermissionDenied:
-      return "Permission denied";
-    case kErrPathFileAccess:
-      return "Path/File access error";
-    default:
-      return "Application-defined or object-defined error";
+namespace {
+
+struct NamedError {
+  int number;
+  const char* description;
+};
+constexpr NamedError kNamedErrors[] = {
+    {kErrInvalidCall, "Invalid procedure call or argument"},
+    {kErrOverflow, "Overflow"},
+    {kErrOutOfMemory, "Out of memory"},
+    {kErrSubscript, "Subscript out of range"},
+    {kErrBadFileNameOrNumber, "Bad file name or number"},
+    {kErrFileNotFound, "File not found"},
+    {kErrDeviceIO, "Device I/O error"},
+    {kErrFileAlreadyExists, "File already exists"},
+    {kErrDiskFull, "Disk full"},
+    {kErrPermissionDenied, "Permission denied"},
+    {kErrPathFileAccess, "Path/File access error"},
+};
+
+const NamedError* Find(int number) {
+  for (const NamedError& e : kNamedErrors) {
+    if (e.number == number) return &e;
   }
+  return nullptr;
 }
+
+}  // namespace
+
+std::string ErrorDescription(int number) {
+  const NamedError* e = Find(number);
+  return e ? e->description : "Application-defined or object-defined error";
+}
+
+bool IsKnownErrorNumber(int number) { return Find(number) != nullptr; }
+
+std::string ErrorMessage(int number, std::string_view description) {
+  std::string text = "Error #" + std::to_string(number) + " ";
+  text.append(description);
+  return text;
+}
+
+std::string ErrorMessage(int number) { return ErrorMessage(number, ErrorDescription(number)); }
 
 TrendError::TrendError(int number) : number_(number), description_(ErrorDescription(number)) {}
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 // Error numbers carried by TrendError. A failure that no reader reports itself
 // travels up as one of these until the viewer's open command, the export or the
@@ -22,6 +23,13 @@ enum ErrorNumber : int {
 
 // The description that goes with an error number ("Overflow" for 6, ...).
 std::string ErrorDescription(int number);
+// True for the numbers ErrorNumber names (each has a description of its own).
+bool IsKnownErrorNumber(int number);
+
+// "Error #N description": how the viewer, the export and the command-line
+// tool show a failure.
+std::string ErrorMessage(int number, std::string_view description);
+std::string ErrorMessage(int number);  // with ErrorDescription(number)
 
 class TrendError : public std::exception {
  public:
@@ -30,6 +38,8 @@ class TrendError : public std::exception {
 
   int Number() const noexcept { return number_; }
   const std::string& Description() const noexcept { return description_; }
+  // ErrorMessage(Number(), Description()).
+  std::string Message() const { return ErrorMessage(number_, description_); }
   const char* what() const noexcept override { return description_.c_str(); }
 
  private:

@@ -91,7 +91,7 @@ ExportOutcome RunExport(ExportWindow& window, const std::string& saved, Write&& 
 
   if (failure) {
     StatusBar().Hide();
-    MsgBox("Error #" + IntegerText(failure->Number()) + " " + failure->Description());
+    MsgBox(failure->Message());
     window.SetBusyPointer(false);
     return ExportOutcome::Failed;
   }

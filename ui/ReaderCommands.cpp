@@ -5,15 +5,10 @@
 
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
-#include "StringTools.h"
 #include "TrendError.h"
 #include "frmReader.h"
 
 namespace {
-
-std::string ErrorMessage(int number, const std::string& description) {
-  return "Error #" + IntegerText(number) + " " + description;
-}
 
 // The message for the failure being handled; called only inside a catch block.
 // The program's own errors read "Error #N description"; anything else that
@@ -22,7 +17,7 @@ std::string FailureMessage() {
   try {
     throw;
   } catch (const TrendError& e) {
-    return ErrorMessage(e.Number(), e.Description());
+    return e.Message();
   } catch (const std::bad_alloc&) {
     return ErrorMessage(kErrOutOfMemory);
   } catch (const std::exception& e) {
@@ -33,8 +28,6 @@ std::string FailureMessage() {
 }
 
 }  // namespace
-
-std::string ErrorMessage(int number) { return ErrorMessage(number, ErrorDescription(number)); }
 
 void ReportFailure() {
   const std::string message = FailureMessage();

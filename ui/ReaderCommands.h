@@ -6,10 +6,9 @@
 
 #include <string>
 
-class frmReader;
+#include "TrendError.h"  // ErrorMessage, for the commands' messages
 
-// "Error #N description" for an error number of the error type.
-std::string ErrorMessage(int number);
+class frmReader;
 
 // Ends a command that failed: the progress window goes, then a message box
 // (OK, no icon) names the failure. Call only inside a catch block.

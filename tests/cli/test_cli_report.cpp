@@ -105,8 +105,7 @@ TEST(CliReport, FailuresPrintNothingOnStdoutAndExitOne) {
       {dir.Write("BAD.000", trendwriter::DataHeaderBytes(badFormat)),
        "Error #5 Invalid procedure call or argument\n"},
       {dir.Write("LATE.000", trendwriter::DataHeaderBytes(after9999)), "Error #6 Overflow\n"},
-      {dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0)),
-       "Error #9 " + ErrorDescription(kErrSubscript) + "\n"},
+      {dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0)), ErrorMessage(kErrSubscript) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

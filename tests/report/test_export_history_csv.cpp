@@ -226,12 +226,12 @@ TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
 
 TEST_F(ExportTest, HistoryFileThatNoLongerOpensOrLoads) {
   window_.fileBox = dir_.PathOf("GONE.HST");
-  ExpectFailure(Run(), "Error #53 " + ErrorDescription(53));
+  ExpectFailure(Run(), ErrorMessage(53));
   EXPECT_FALSE(FileExists(CsvPath()));
 
   messages_.shown.clear();
   WriteHistory(0, 0);  // no file header at all: the load fails
-  ExpectFailure(Run(), "Error #9 " + ErrorDescription(9));
+  ExpectFailure(Run(), ErrorMessage(9));
 }
 
 TEST_F(ExportTest, DataFileThatCannotBeOpened) {
@@ -243,7 +243,7 @@ TEST_F(ExportTest, DataFileThatCannotBeOpened) {
     opened.push_back(path);
     if (path.ends_with(".001")) std::remove(path.c_str());
   };
-  ExpectFailure(Run(), "Error #53 " + ErrorDescription(53));
+  ExpectFailure(Run(), ErrorMessage(53));
   // A failed export is given up whole: no CSV with part of the trend, and no
   // temporary file beside it.
   EXPECT_FALSE(RegularFileExists(CsvPath()));
@@ -276,7 +276,7 @@ TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
     opened.clear();
     FileFaults::failWriteAfterBytes = after;
     if (after == 60) WriteHistory(0, 1);
-    ExpectFailure(Run(), "Error #61 " + ErrorDescription(61));
+    ExpectFailure(Run(), ErrorMessage(61));
     EXPECT_EQ(Csv(), "the last export");
     EXPECT_EQ(FolderNames(),
               (std::vector<std::string>{"TREND.000", "TREND.001", "TREND.HST", "TREND.csv"}));

@@ -21,10 +21,6 @@ using trendfuzz::RunResult;
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 
-std::string ErrorMessage(int number) {
-  return "Error #" + std::to_string(number) + " " + ErrorDescription(number);
-}
-
 bool Shows(const RunResult& r, const std::string& text) {
   return std::find(r.messages.begin(), r.messages.end(), text) != r.messages.end();
 }
@@ -94,7 +90,7 @@ TEST(AbsurdHeaders, HeaderCountsOutside16BitsOrBelowOneAreNumberedErrors) {
 std::string WriteSparse(const trendwriter::TempDir& dir, int64_t length) {
   const std::string path = dir.PathOf("TREND.000");
   trendwriter::WriteFileBytes(path,
-                            trendwriter::DataHeaderBytes(trendseeds::DataFields(5, false, 10)));
+                              trendwriter::DataHeaderBytes(trendseeds::DataFields(5, false, 10)));
   EXPECT_EQ(::truncate(path.c_str(), length), 0);
   return path;
 }

@@ -18,10 +18,6 @@ namespace {
 
 using trendfuzz::RunResult;
 
-std::string ErrorMessage(int number) {
-  return "Error #" + std::to_string(number) + " " + ErrorDescription(number);
-}
-
 bool Shows(const RunResult& r, const std::string& text) {
   return std::find(r.messages.begin(), r.messages.end(), text) != r.messages.end();
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "BinaryFile.h"
+#include "ExportHistoryCsv.h"
 #include "ExportTarget.h"
 #include "FileFaults.h"
 #include "MessageRecorder.h"
@@ -87,25 +88,6 @@ std::string RunResult::Describe() const {
   std::string text;
   for (const std::string& v : violations) text += v + "\n";
   return text;
-}
-
-bool IsKnownErrorNumber(int number) {
-  switch (number) {
-    case kErrOutOfMemory:
-    case kErrInvalidCall:
-    case kErrOverflow:
-    case kErrSubscript:
-    case kErrBadFileNameOrNumber:
-    case kErrFileNotFound:
-    case kErrDeviceIO:
-    case kErrFileAlreadyExists:
-    case kErrDiskFull:
-    case kErrPermissionDenied:
-    case kErrPathFileAccess:
-      return true;
-    default:
-      return false;
-  }
 }
 
 OpenFilesGuard::OpenFilesGuard()

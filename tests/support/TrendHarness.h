@@ -119,8 +119,6 @@ struct RunResult {
   std::string Describe() const;
 };
 
-bool IsKnownErrorNumber(int number);
-
 // Runs one stage; a numbered error is an accepted outcome, anything else that
 // escapes is a violation.
 template <class Stage>
