@@ -1,7 +1,6 @@
 #include "Layouts.h"
 
 #include <bit>
-#include <charconv>
 #include <cstring>
 
 #include "StringTools.h"
@@ -253,12 +252,6 @@ int LayoutIndex(int version) {
   return -1;
 }
 
-std::string DecimalText(int64_t v) {
-  char buf[24];
-  auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  return std::string(buf, end);
-}
-
 template <class T>
 struct Assign {
   Encoding encoding;
@@ -270,7 +263,7 @@ struct Assign {
   void operator()(std::string T::*m) const {
     if (encoding == Encoding::EventNo) {
       int64_t v = ReadSigned(bytes, width);
-      out.*m = width == 8 ? Int64Text(v) : DecimalText(v);
+      out.*m = width == 8 ? Int64Text(v) : IntegerText(v);
     } else {
       out.*m = std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(width));
     }

@@ -96,13 +96,6 @@ QFont PageControlFont() {
   return font;
 }
 
-bool IsHistoryFile(const std::string& path) {
-  std::string ext = FileExtension(path);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == "hst";
-}
-
 // "HideInvalid" as stored: only "1" means checked; anything unreadable starts
 // the box unchecked.
 bool HideInvalidFromSetting(const QString& text) {
@@ -378,11 +371,11 @@ void frmReader::OpenFileAt(const std::string& path) {
         QString::fromLatin1(report.data(), static_cast<qsizetype>(report.size())));
     // Save exports the trend whose report is on screen, whatever the file box
     // says by then.
-    openedHistory_ = !report.empty() && IsHistoryFile(path) ? path : std::string();
-    ShownFile(path, !report.empty(), !IsHistoryFile(path));
+    openedHistory_ = !report.empty() && IsHistoryFileName(path) ? path : std::string();
+    ShownFile(path, !report.empty(), !IsHistoryFileName(path));
     int32_t result = 0;
     if (!report.empty()) {
-      if (!IsHistoryFile(path)) {
+      if (!IsHistoryFileName(path)) {
         cmdSave->hide();
         cmdSaveAs->hide();
         if (chkShowData->isChecked()) {
