@@ -180,9 +180,8 @@ void FillFifteenDigits(double x, DecimalDigits& d) {
   if (!ScaledFifteenDigits(x, d) && !ShortestFifteenDigits(x, d)) d = SignificantDigits(x, 15);
 }
 
-// Writes the standard text of a 64-bit float into buf (at least 32 bytes) and
-// returns the end. The longest texts are "-0.0000" + 15 digits and
-// "-d." + 14 digits + "E-324".
+}  // namespace
+
 char* WriteDoubleText(char* buf, double x) {
   char* p = buf;
   if (std::isnan(x)) {
@@ -237,10 +236,8 @@ char* WriteDoubleText(char* buf, double x) {
   *p++ = e < 0 ? '-' : '+';
   const int magnitude = e < 0 ? -e : e;
   if (magnitude < 10) *p++ = '0';
-  return std::to_chars(p, buf + 32, magnitude).ptr;
+  return std::to_chars(p, buf + kDoubleTextRoom, magnitude).ptr;
 }
-
-}  // namespace
 
 DecimalDigits SignificantDigits(double x, int significant) {
   // to_chars in scientific form rounds the exact binary value correctly, and
@@ -274,12 +271,12 @@ DecimalDigits FifteenDigits(double x) {
 }
 
 std::string DoubleText(double x) {
-  char buf[32];
+  char buf[kDoubleTextRoom];
   return std::string(buf, WriteDoubleText(buf, x));
 }
 
 void AppendDoubleText(std::string& out, double x) {
-  char buf[32];
+  char buf[kDoubleTextRoom];
   out.append(buf, WriteDoubleText(buf, x));
 }
 

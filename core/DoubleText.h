@@ -4,6 +4,7 @@
 // (reports and sample lines) with the digit generation behind it, and the
 // shortest round-trip text for machine-read output.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,11 @@
 std::string DoubleText(double x);
 // The same, appended to `out` (no temporary string).
 void AppendDoubleText(std::string& out, double x);
+// The same, written at p (room for kDoubleTextRoom characters); returns the
+// end. The longest texts are "-0.0000" + 15 digits and "-d." + 14 digits +
+// "E-324".
+inline constexpr std::size_t kDoubleTextRoom = 32;
+char* WriteDoubleText(char* p, double x);
 
 // The decimal digits of a finite, non-zero x rounded to `significant` digits
 // (1 to 17), trailing zeros dropped: |x| = D0.D1D2... times 10^Exponent,

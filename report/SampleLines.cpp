@@ -1,8 +1,10 @@
 #include "SampleLines.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
+#include "DoubleText.h"
 #include "SampleDecoder.h"
 #include "TrendError.h"
 #include "clsDataHeader.h"
@@ -53,29 +55,36 @@ LineFacts LineFactsOf(const clsDataHeader& header, bool withLimit) {
 // time texts hold no "<"), so the value text alone decides the filter.
 template <class Lines>
 struct LineLoops {
-  template <bool kEvent>
-  [[gnu::always_inline]] static void Emit(Lines& l, int32_t n, int64_t ticks,
-                                          std::string_view value, ValueForm form, bool valid,
-                                          bool hide) {
+  template <bool kEvent, class WriteValue>
+  [[gnu::always_inline]] static void Emit(Lines& l, int32_t n, int64_t ticks, bool valid, bool hide,
+                                          std::size_t valueRoom, const WriteValue& writeValue) {
     const bool uninitialized = n > l.state_.facts.limit;
     if (hide && (uninitialized || !valid)) {
       l.state_.times.Check(ticks);
       return;
     }
-    l.template Line<kEvent>(n, ticks, value, form, uninitialized);
+    l.template Line<kEvent>(n, ticks, valueRoom, writeValue, uninitialized);
   }
 
-  // A value text made for this sample alone.
-  template <bool kEvent, class Value>
-  static void EmitMade(Lines& l, int32_t n, int64_t ticks, Value v, bool hide) {
-    const ValueTextFacts& t = l.state_.facts.texts;
-    l.state_.made.clear();
-    AppendSampleValueText(l.state_.made, SampleValueT(v), t.version, t.engZero, t.engFull, t.units);
-    // An 8-byte value's number text holds none of the replaced characters.
-    const bool plain =
-        IsWideLayout(t.version) && !l.state_.made.empty() && l.state_.made.front() != '<';
-    Emit<kEvent>(l, n, ticks, l.state_.made, plain ? ValueForm::Plain : ValueForm::Line,
-                 IsValidSampleText(l.state_.made), hide);
+  // A cached value text, already in the mode's form.
+  template <bool kEvent>
+  [[gnu::always_inline]] static void EmitCached(Lines& l, int32_t n, int64_t ticks, CachedText t,
+                                                bool hide) {
+    Emit<kEvent>(l, n, ticks, t.valid, hide, t.text.size(),
+                 [&](char* p) { return CopyValue(p, t.text, true); });
+  }
+
+  // An 8-byte value (of a wide layout), written straight into its line: the
+  // NA / GATED mark, or the number text.
+  template <bool kEvent>
+  [[gnu::always_inline]] static void EmitWide(Lines& l, int32_t n, int64_t ticks, double x,
+                                              bool hide) {
+    const auto bits = std::bit_cast<uint64_t>(x);
+    const bool valid = bits != kNaDoubleBits && bits != kGatedDoubleBits;
+    Emit<kEvent>(l, n, ticks, valid, hide, kDoubleTextRoom, [&](char* p) {
+      if (valid) return WriteDoubleText(p, x);
+      return Lines::InForm(p, bits == kNaDoubleBits ? kMarkNA : kMarkGated);
+    });
   }
 
   static void Periodic2(Lines& l, const std::byte* r, int32_t first, int32_t count, bool hide) {
@@ -84,8 +93,7 @@ struct LineLoops {
       const int32_t n = first + i;
       const int64_t ticks = PeriodicTicks(f.startTicks, n, f.periodMillis);
       if (i + kPrefetchAhead < count) l.state_.texts.Prefetch(Load<int16_t>(r, i + kPrefetchAhead));
-      const CachedText t = l.state_.texts.Get(Load<int16_t>(r, i));
-      Emit<false>(l, n, ticks, t.text, ValueForm::Cached, t.valid, hide);
+      EmitCached<false>(l, n, ticks, l.state_.texts.Get(Load<int16_t>(r, i)), hide);
     }
   }
 
@@ -93,14 +101,16 @@ struct LineLoops {
     const LineFacts& f = l.state_.facts;
     for (int32_t i = 0; i < count; ++i) {
       const int32_t n = first + i;
-      EmitMade<false>(l, n, PeriodicTicks(f.startTicks, n, f.periodMillis), Load<double>(r, i),
+      EmitWide<false>(l, n, PeriodicTicks(f.startTicks, n, f.periodMillis), Load<double>(r, i),
                       hide);
     }
   }
 
   // The 32-bit values of 12-byte events mostly fit 16 bits and share the
-  // cached texts of 2-byte values.
+  // cached texts of 2-byte values; the others are made for their sample.
   static void Event12(Lines& l, const std::byte* r, int32_t first, int32_t count, bool hide) {
+    const ValueTextFacts& t = l.state_.facts.texts;
+    std::string& made = l.state_.made;
     for (int32_t i = 0; i < count; ++i) {
       if (i + kPrefetchAhead < count) {
         const int32_t ahead = Load<EventSample12>(r, i + kPrefetchAhead).Value;
@@ -109,18 +119,22 @@ struct LineLoops {
       const EventSample12 record = Load<EventSample12>(r, i);
       const int64_t ticks = EventTicks(record);
       if (FitsInt16(record.Value)) {
-        const CachedText t = l.state_.texts.Get(static_cast<int16_t>(record.Value));
-        Emit<true>(l, first + i, ticks, t.text, ValueForm::Cached, t.valid, hide);
-      } else {
-        EmitMade<true>(l, first + i, ticks, record.Value, hide);
+        EmitCached<true>(l, first + i, ticks,
+                         l.state_.texts.Get(static_cast<int16_t>(record.Value)), hide);
+        continue;
       }
+      made.clear();
+      AppendSampleValueText(made, SampleValueT(record.Value), t.version, t.engZero, t.engFull,
+                            t.units);
+      Emit<true>(l, first + i, ticks, IsValidSampleText(made), hide, made.size(),
+                 [&](char* p) { return Lines::InForm(p, made); });
     }
   }
 
   static void Event16(Lines& l, const std::byte* r, int32_t first, int32_t count, bool hide) {
     for (int32_t i = 0; i < count; ++i) {
       const EventSample16 record = Load<EventSample16>(r, i);
-      EmitMade<true>(l, first + i, record.Ticks, record.Value, hide);
+      EmitWide<true>(l, first + i, record.Ticks, record.Value, hide);
     }
   }
 
@@ -159,10 +173,12 @@ void ListLines::Write(const std::byte* records, int32_t first, int32_t count, bo
   sink_.Flush();
 }
 
-template <bool kEvent>
-void ListLines::Line(int32_t n, int64_t ticks, std::string_view value, ValueForm form,
+char* ListLines::InForm(char* p, std::string_view text) { return CopyValue(p, text, false); }
+
+template <bool kEvent, class WriteValue>
+void ListLines::Line(int32_t n, int64_t ticks, std::size_t valueRoom, const WriteValue& writeValue,
                      bool uninitialized) {
-  char* p = sink_.Begin(n, kLineRoom + value.size());
+  char* p = sink_.Begin(n, kLineRoom + valueRoom);
   if constexpr (kEvent) {
     p = WriteRawTimeText(p, ticks);
     *p++ = ' ';
@@ -173,7 +189,7 @@ void ListLines::Line(int32_t n, int64_t ticks, std::string_view value, ValueForm
     p = state_.times.Write(p, ticks);
   }
   *p++ = '\t';
-  p = CopyValue(p, value, form == ValueForm::Cached);
+  p = writeValue(p);
   if (uninitialized) {
     std::memcpy(p, kUninitializedSuffix.data(), kUninitializedSuffix.size());
     p += kUninitializedSuffix.size();
@@ -187,21 +203,19 @@ void CsvLines::Write(const std::byte* records, int32_t first, int32_t count, boo
   LineLoops<CsvLines>::Write(*this, records, first, count, hideInvalid);
 }
 
-template <bool kEvent>
-void CsvLines::Line(int32_t, int64_t ticks, std::string_view value, ValueForm form,
+char* CsvLines::InForm(char* p, std::string_view text) { return WriteCsvText(p, text); }
+
+template <bool kEvent, class WriteValue>
+void CsvLines::Line(int32_t, int64_t ticks, std::size_t valueRoom, const WriteValue& writeValue,
                     bool uninitialized) {
-  char* p = sink_.Begin(kLineRoom + value.size());
+  char* p = sink_.Begin(kLineRoom + valueRoom);
   if constexpr (kEvent) {
     p = WriteRawTimeText(p, ticks);
     *p++ = ',';
   }
   p = state_.times.Write(p, ticks);
   *p++ = ',';
-  if (form == ValueForm::Line) {
-    p = WriteCsvText(p, value);
-  } else {
-    p = CopyValue(p, value, form == ValueForm::Cached);
-  }
+  p = writeValue(p);
   if (uninitialized) {
     std::memcpy(p, kCsvUninitializedSuffix.data(), kCsvUninitializedSuffix.size());
     p += kCsvUninitializedSuffix.size();

@@ -47,13 +47,6 @@ LineFacts LineFactsOf(const clsDataHeader& header, bool withLimit = true);
 inline constexpr std::size_t kLineRoom =
     kRawTimeRoom + TimeTextWriter::kRoom + 4 + kUninitializedSuffix.size() + kTextPad;
 
-// How a value text is copied into its line.
-enum class ValueForm : uint8_t {
-  Cached,  // already in the mode's form, followed by kTextPad readable bytes
-  Plain,   // holds none of the characters the CSV form replaces
-  Line,    // list form; a CSV line needs its CSV form
-};
-
 // What a writer of lines keeps from run to run: the facts, the value texts
 // made so far, the time text writer and room for a value text made for one
 // sample.
@@ -79,8 +72,12 @@ class ListLines {
  private:
   template <class Lines>
   friend struct LineLoops;
-  template <bool kEvent>
-  void Line(int32_t n, int64_t ticks, std::string_view value, ValueForm form, bool uninitialized);
+  // A line whose value text `writeValue` writes (at most valueRoom characters).
+  template <bool kEvent, class WriteValue>
+  void Line(int32_t n, int64_t ticks, std::size_t valueRoom, const WriteValue& writeValue,
+            bool uninitialized);
+  // A text in the list form, as this mode writes it.
+  static char* InForm(char* p, std::string_view text);
 
   ListLineSink sink_;
   LineState<ListValueTexts> state_;
@@ -96,8 +93,10 @@ class CsvLines {
  private:
   template <class Lines>
   friend struct LineLoops;
-  template <bool kEvent>
-  void Line(int32_t n, int64_t ticks, std::string_view value, ValueForm form, bool uninitialized);
+  template <bool kEvent, class WriteValue>
+  void Line(int32_t n, int64_t ticks, std::size_t valueRoom, const WriteValue& writeValue,
+            bool uninitialized);
+  static char* InForm(char* p, std::string_view text);
 
   CsvLineSink& sink_;
   LineState<CsvValueTexts> state_;
