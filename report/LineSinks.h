@@ -36,11 +36,16 @@ class ListLineSink {
   // where the text goes.
   char* Begin(int32_t n, std::size_t size) {
     if (used_ + size + kNumberRoom > text_.size()) MakeRoom(size + kNumberRoom);
-    // Consecutive lines mostly differ in their last digit only.
-    if (n != last_ + 1 || last_ < 1 || !NextNumber()) SetNumber(n);
-    last_ = n;
+    // Consecutive lines mostly differ in their last digit only: the text of
+    // the number before is copied and stepped in place (copied first, as a
+    // whole read of bytes just stored one by one would wait for them).
     char* p = text_.data() + used_;
     std::memcpy(p, number_, kNumberRoom);
+    if (n != last_ + 1 || last_ < 1 || !NextNumber(p)) {
+      SetNumber(n);
+      std::memcpy(p, number_, kNumberRoom);
+    }
+    last_ = n;
     return p + numberSize_ + 2;
   }
   void End(const char* end) {
@@ -74,15 +79,16 @@ class ListLineSink {
     end[0] = '.';
     end[1] = ' ';
   }
-  // The text of the number after last_ (above 0) from the text of last_;
-  // false when it has one digit more.
-  bool NextNumber() {
+  // The text of the number after last_ (above 0) from the text of last_,
+  // in number_ and in its copy at p; false when it has one digit more.
+  bool NextNumber(char* p) {
     for (std::size_t i = numberSize_; i-- > 0;) {
       if (number_[i] != '9') {
-        ++number_[i];
+        p[i] = ++number_[i];
         return true;
       }
       number_[i] = '0';
+      p[i] = '0';
     }
     return false;
   }
