@@ -38,7 +38,7 @@ std::string HistoryReport(const std::string& path) {
   return DescribeTrendFile(path, file);
 }
 
-// The thread count of -j; 0 (the cores available) when it is not given.
+// The thread count of -j; 0 (left to the export) when it is not given.
 int32_t ThreadCount(const ParsedArgs& args) {
   const std::optional<std::string> text = args.Value("-j");
   if (!text) return 0;

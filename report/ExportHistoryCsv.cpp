@@ -10,7 +10,6 @@
 #include "ListSamples.h"
 #include "MessageBoxes.h"
 #include "OutputFile.h"
-#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "RecordKind.h"
 #include "StringTools.h"
@@ -100,9 +99,6 @@ ExportOutcome RunExport(ExportWindow& window, const std::string& saved, Write&& 
   return cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
 }
 
-// The thread count asked for, or (0) the cores available.
-int32_t ThreadsOf(int32_t threads) { return threads > 0 ? threads : AvailableExportThreads(); }
-
 }  // namespace
 
 std::string DataFileName(const std::string& base, int32_t j) {
@@ -119,12 +115,12 @@ ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, Re
     return ExportOutcome::Failed;
   }
   return RunExport(window, "Saved data to: " + path,
-                   [&] { return WriteExport(path, window, rule, ThreadsOf(threads)); });
+                   [&] { return WriteExport(path, window, rule, threads); });
 }
 
 ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads) {
   return RunExport(window, "", [&] {
-    const bool cancelled = WriteExportLines(csv, window, ThreadsOf(threads));
+    const bool cancelled = WriteExportLines(csv, window, threads);
     csv.Flush();
     return cancelled;
   });

@@ -21,8 +21,8 @@ enum class ExportOutcome { Saved, Cancelled, Failed };
 // The CSV takes its name only when the export ends (saved or cancelled), by
 // the rule: by default it replaces the file that stood at path when the
 // export began. A place that CheckExportTarget refuses is refused with its
-// message. `threads` format the samples (1: the calling thread alone; 0: as
-// many as the cores available); the CSV is the same whatever their number.
+// message. `threads` format the samples (1: the calling thread alone; 0: for
+// each data file DefaultExportThreads of its records); the CSV is the same whatever their number.
 // Failures are shown as "Error #" messages; the outcome tells the caller how
 // it ended.
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,

@@ -146,6 +146,7 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
     return {0, ListEnding::Stopped};
   }
   facts.limit = SampleLimitOf(header);
+  if (threads <= 0) threads = DefaultExportThreads(kind);
   const PieceSource source{&file, header.HeaderSize, RecordSizeOf(kind), count};
   const CsvPieceFormatterMaker lines = [&facts, HideInvalid] {
     return std::make_unique<CsvPieceLines>(facts, HideInvalid);

@@ -41,7 +41,7 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 // before a failure or a cancel stay output.
 //
 // Export mode reads and formats the file in pieces on `Threads` threads (this
-// one among them; see WritePieces), so its memory does not grow with the
+// one among them; see WritePieces; 0: DefaultExportThreads of its records), so its memory does not grow with the
 // file; the CSV, the progress updates and every ending are those of one
 // thread. Its read failures therefore come when the piece that holds the
 // failing bytes is reached, after the lines before that piece.

@@ -205,6 +205,10 @@ class PieceRun {
 
 int32_t AvailableExportThreads() { return std::min(AvailableCores(), kMaxExportThreads); }
 
+int32_t DefaultExportThreads(RecordKind kind) {
+  return kind == RecordKind::Periodic2 ? 1 : AvailableExportThreads();
+}
+
 ListEnding WritePieces(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
                        TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                        int32_t fileIndex, int32_t threads) {

@@ -20,6 +20,7 @@
 #include "BinaryFile.h"
 #include "ListSamples.h"
 #include "ProgressWindow.h"
+#include "RecordKind.h"
 #include "TextFile.h"
 
 // Samples per piece: a multiple of the progress step, so the progress points
@@ -34,6 +35,13 @@ static_assert(kPieceSamples % kPieceProgressStep == 0);
 inline constexpr int32_t kMaxExportThreads = 64;
 // The cores available to the process, at most kMaxExportThreads.
 int32_t AvailableExportThreads();
+// The threads an export of records of this kind uses when the count is left
+// to it: the cores available, except for 2-byte periodic records. Their lines
+// come from one table of value texts per thread, which every further thread
+// builds again for each data file, so one thread alone writes them faster
+// (bench_export_copy: -j 1 took 0.81 to 0.83 of the all-cores time on 2 and
+// 8 cores).
+int32_t DefaultExportThreads(RecordKind kind);
 
 // Formats the CSV lines of samples; every thread has its own, made when the
 // thread formats its first piece, and uses it for one piece after another.
