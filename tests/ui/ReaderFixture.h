@@ -75,7 +75,11 @@ inline std::string HistoryFile(int16_t nFiles) {
   return HistoryFileBytes(m, headers);
 }
 
-class FrmReaderTest : public ::testing::Test {
+// What every test of the viewer window needs around it: settings in a scratch
+// folder, message boxes recorded and a progress window of the test's kind, all
+// taken away again once the window is gone.
+template <class Progress>
+class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQtApp();
@@ -92,6 +96,15 @@ class FrmReaderTest : public ::testing::Test {
     FileFaults::Reset();
   }
 
+  TempDir settingsDir;
+  TempDir files;
+  RecordingBoxes boxes;
+  Progress progress;
+  std::unique_ptr<frmReader> window;
+};
+
+class FrmReaderTest : public ViewerTest<ScriptedProgress> {
+ protected:
   frmReader& Start() {
     window = std::make_unique<frmReader>();
     window->show();
@@ -130,12 +143,6 @@ class FrmReaderTest : public ::testing::Test {
     s.beginGroup("Settings");
     s.setValue(key, value);
   }
-
-  TempDir settingsDir;
-  TempDir files;
-  RecordingBoxes boxes;
-  ScriptedProgress progress;
-  std::unique_ptr<frmReader> window;
 };
 
 }  // namespace readertest

@@ -14,6 +14,7 @@
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "QtTestApp.h"
+#include "ReaderFixture.h"
 #include "TrendWriter.h"
 #include "frmReader.h"
 
@@ -108,22 +109,8 @@ std::string ChartTrend(const TempDir& dir) {
   return dir.Write("CHART.000", DataHeaderBytes(h) + Samples2Bytes(values));
 }
 
-class ChartWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureQtApp();
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(settingsDir.Path()));
-    SetMessageBoxes(&boxes);
-    SetStatusBar(&progress);
-  }
-  void TearDown() override {
-    window.reset();
-    SetStatusBar(nullptr);
-    SetMessageBoxes(nullptr);
-  }
-  frmReader& Start() {
+class ChartWindowTest : public readertest::ViewerTest<ProgressWindowBase> {
+ protected:  frmReader& Start() {
     window = std::make_unique<frmReader>();
     window->resize(1200, 900);
     window->show();
@@ -144,11 +131,6 @@ class ChartWindowTest : public ::testing::Test {
     return plot.left() + static_cast<int>(PixelOfTicks(view.View(), ticks, plot.width()));
   }
 
-  TempDir settingsDir;
-  TempDir files;
-  testsupport::RecordingBoxes boxes;
-  ProgressWindowBase progress;
-  std::unique_ptr<frmReader> window;
 };
 
 TEST_F(ChartWindowTest, TheChartBoxStartsUncheckedAndIsRemembered) {

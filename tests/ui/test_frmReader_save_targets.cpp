@@ -21,6 +21,7 @@
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "QtTestApp.h"
+#include "ReaderFixture.h"
 #include "TankFixture.h"
 #include "TrendWriter.h"
 #include "frmReader.h"
@@ -53,23 +54,8 @@ std::string DataBytes(int16_t first, int32_t count) {
   return trendwriter::DataHeaderBytes(f) + trendwriter::Samples2Bytes(values);
 }
 
-class SaveTargets : public ::testing::Test {
+class SaveTargets : public readertest::ViewerTest<QuietProgress> {
  protected:
-  void SetUp() override {
-    EnsureQtApp();
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(settingsDir.Path()));
-    SetMessageBoxes(&boxes);
-    SetStatusBar(&progress);
-  }
-  void TearDown() override {
-    window.reset();
-    SetStatusBar(nullptr);
-    SetMessageBoxes(nullptr);
-    FileFaults::Reset();
-  }
-
   // Opens the history file through the Open button and presses Save.
   void OpenAndSave(const std::string& hst) {
     window = std::make_unique<frmReader>();
@@ -81,12 +67,6 @@ class SaveTargets : public ::testing::Test {
     ASSERT_FALSE(save->isHidden());
     QTest::mouseClick(save, Qt::LeftButton);
   }
-
-  trendwriter::TempDir settingsDir;
-  trendwriter::TempDir files;
-  testsupport::RecordingBoxes boxes;
-  QuietProgress progress;
-  std::unique_ptr<frmReader> window;
 };
 
 TEST_F(SaveTargets, APlaceThatIsATrendFileOrNoRegularFileIsRefusedWithoutAQuestion) {
