@@ -79,10 +79,10 @@ ExportOutcome ExportTidy(const std::string& path, const std::string& output, Rep
     return ending == ListEnding::Cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
   } catch (const TrendError& e) {
     StatusBar().Hide();
-    MsgBox("Error #" + IntegerText(e.Number()) + " " + e.Description());
+    MsgBox(e.Message());
   } catch (const std::bad_alloc&) {
     StatusBar().Hide();
-    MsgBox("Error #" + IntegerText(kErrOutOfMemory) + " " + ErrorDescription(kErrOutOfMemory));
+    MsgBox(ErrorMessage(kErrOutOfMemory));
   }
   return ExportOutcome::Failed;
 }

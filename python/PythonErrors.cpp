@@ -22,7 +22,7 @@ void SetTrendError(int number, const std::string& description, const std::string
 }
 
 std::string ErrorText(const TrendError& e) {
-  return "Error #" + IntegerText(e.Number()) + " " + e.Description();
+  return e.Message();
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ int ChartExportMain(int argc, char** argv) {
       std::fprintf(stderr, "korvane: could not write %s\n", request.output.c_str());
     }
   } catch (const TrendError& e) {
-    std::fprintf(stderr, "Error #%d %s\n", e.Number(), e.Description().c_str());
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "korvane: out of memory\n");
   }
