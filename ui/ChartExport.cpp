@@ -187,7 +187,7 @@ int ChartExportMain(int argc, char** argv) {
   int status = 1;
   try {
     if (!FileExists(request.input)) {
-      std::fprintf(stderr, "File does not exist:%s\n", request.input.c_str());
+      std::fprintf(stderr, "%s\n", MissingFileMessage(request.input).c_str());
     } else if (WriteChartImage(request)) {
       status = 0;
     } else {
