@@ -64,9 +64,8 @@ constexpr float kStartOuterHeight = 7830;
 constexpr float kFrameAllowanceWidth = 120;
 constexpr float kFrameAllowanceHeight = 375;
 constexpr float kDefaultSplitRatio = 0.47f;
-// The chart pane: its height at first, and the least it keeps, which the
-// window's least height grows by while the chart is shown.
-constexpr float kChartStartHeight = 2700;
+// The chart pane's height at first: its least (frmReader::kChartMinHeight).
+constexpr float kChartStartHeight = frmReader::kChartMinHeight;
 
 QFont ReportFont() {
   QFont font(QStringLiteral("Courier New"));
@@ -546,8 +545,12 @@ void frmReader::Form_Resize() {
   r.txtfile.width = r.cmdOpen.left - r.txtfile.left - kMargin;
 
   // The chart pane spans the width below both panes; the panes end above it.
+  // In a window too low for both, the chart gives up height down to its least
+  // before the panes shrink below theirs.
   const bool chart = chkChart->isChecked();
-  const float panesBottom = chart ? std::max(r.rtfDescription.top + kMargin, H - chartHeight_) : H;
+  const float chartHeight =
+      std::clamp(H - LeastPanesBottom(), kChartMinHeight, std::max(kChartMinHeight, chartHeight_));
+  const float panesBottom = chart ? std::max(r.rtfDescription.top + kMargin, H - chartHeight) : H;
   r.chartPane = {kMargin, panesBottom, W - 2 * kMargin, H - panesBottom - kMargin};
 
   r.picSplitter.top = r.fraFile.top + r.fraFile.height;

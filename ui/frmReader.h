@@ -86,8 +86,9 @@ class frmReader : public QWidget {
   // Between the window's edges, the frame's controls and the panes.
   static constexpr float kMargin = 120;
   // The least height of the chart pane, which the window's least height grows
-  // by while the chart is shown.
-  static constexpr float kChartMinHeight = 1800;
+  // by while the chart is shown: room for its time choice, a plot of a few
+  // value ticks and the time axis with its labels at the platform's font.
+  static constexpr float kChartMinHeight = 2700;
 
   explicit frmReader(QWidget* parent = nullptr);
   ~frmReader() override;
@@ -140,6 +141,9 @@ class frmReader : public QWidget {
   // The least width of the list pane in layout units: room for the page label
   // and the page controls under it, where they are shown.
   float ListLeastWidth() const;
+  // Where the panes end at the least: the list shows a few lines, the page
+  // controls below it.
+  float LeastPanesBottom() const;
 
   // The file-open dialog (initial file, filter, flags) -> chosen path or empty.
   // Tests put a script in place of the system's dialog.

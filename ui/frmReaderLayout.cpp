@@ -103,6 +103,12 @@ float frmReader::ListLeastWidth() const {
   return least;
 }
 
+float frmReader::LeastPanesBottom() const {
+  const int lines = kLeastListLines * LineHeight(QFontMetricsF(lstData->font())) +
+                    lstData->horizontalScrollBar()->sizeHint().height() + 2 * lstData->frameWidth();
+  return rects_.lstData.top + ToUnitsY(lines) + kMargin + rects_.fraNavigation.height + kMargin;
+}
+
 QSize frmReader::LeastOuterSize() const {
   const ControlRects& r = rects_;
   // The file box's row: the box with room for a path, then Open.
@@ -125,11 +131,8 @@ QSize frmReader::LeastOuterSize() const {
   const float panes = kMargin + r.picSplitter.width + ListLeastWidth() + kMargin;
   const float innerWidth = std::max(r.fraFile.left + std::max(fileRow, buttonRow) + kMargin, panes);
 
-  // The list shows a few lines and its scroll bar; the page controls below.
-  const int lines = kLeastListLines * LineHeight(QFontMetricsF(lstData->font())) +
-                    lstData->horizontalScrollBar()->sizeHint().height() + 2 * lstData->frameWidth();
-  const float innerHeight = r.lstData.top + ToUnitsY(lines) + kMargin + r.fraNavigation.height +
-                            kMargin + (chkChart->isChecked() ? kChartMinHeight : 0);
+  const float innerHeight =
+      LeastPanesBottom() + (chkChart->isChecked() ? kChartMinHeight : 0);
 
   const QSize frameExtra = frameGeometry().size() - size();
   const auto pixels = [](float units, double dpi) {
