@@ -55,4 +55,3 @@ std::string FormatTimeText(const TimeValue& value, int32_t gmt, int32_t millis);
 // without temporary strings (the sample listing calls it once per sample). On
 // an overflow error `out` is left as it was.
 void AppendTicksTimeText(std::string& out, int64_t ticks);
-

@@ -36,7 +36,8 @@ class EndOfRunDescriptors {
   ~EndOfRunDescriptors() {
     const std::vector<OpenDescriptor> open = DescriptorsInto(folder_);
     if (open.empty()) return;
-    std::fprintf(stderr, "korvane robustness finding:\n%zu descriptors open at the end of the run:\n",
+    std::fprintf(stderr,
+                 "korvane robustness finding:\n%zu descriptors open at the end of the run:\n",
                  open.size());
     for (const OpenDescriptor& d : open) std::fprintf(stderr, "  %s\n", d.target.c_str());
     std::_Exit(1);  // already inside exit(): no second one

@@ -111,7 +111,8 @@ PYBIND11_MODULE(_korvane, m) {
       [](const std::string& path) {
         // The command-line tool's check and message for a file that is not there.
         // The name is taken as it is, never as a pattern.
-        if (!RegularFileExists(path)) throw ListingError(kErrFileNotFound, MissingFileMessage(path));
+        if (!RegularFileExists(path))
+          throw ListingError(kErrFileNotFound, MissingFileMessage(path));
         return TrendSource(path);
       },
       py::arg("path"));

@@ -21,9 +21,7 @@ void SetTrendError(int number, const std::string& description, const std::string
   PyErr_SetObject(TrendErrorType().ptr(), error.ptr());
 }
 
-std::string ErrorText(const TrendError& e) {
-  return e.Message();
-}
+std::string ErrorText(const TrendError& e) { return e.Message(); }
 
 }  // namespace
 

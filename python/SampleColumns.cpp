@@ -14,7 +14,8 @@
 #include "PythonErrors.h"
 #include "clsDataFile.h"
 
-static_assert(sizeof(SampleStatus) == 1 && std::is_same_v<std::underlying_type_t<SampleStatus>, uint8_t>,
+static_assert(sizeof(SampleStatus) == 1 &&
+                  std::is_same_v<std::underlying_type_t<SampleStatus>, uint8_t>,
               "the status column takes the decoder's statuses byte for byte");
 
 namespace {
@@ -50,7 +51,8 @@ void FinishRows(const ColumnPointers& out, int64_t row, int64_t n, int64_t first
     out.time[r] = TimeOfTicks(out.ticks[r]);
     if (out.status[r] != 0) out.value[r] = nan;
     out.file[r] = index;
-    if constexpr (!std::is_same_v<Raw, double>) static_cast<Raw*>(out.raw)[r] = static_cast<Raw>(decodedRaw[i]);
+    if constexpr (!std::is_same_v<Raw, double>)
+      static_cast<Raw*>(out.raw)[r] = static_cast<Raw>(decodedRaw[i]);
   }
 }
 
@@ -125,8 +127,10 @@ void FillColumns(const ColumnsPlan& plan, const ColumnPointers& out) {
   if (plan.files.empty()) return;
   // One read's records and, for integer columns, its raw values as doubles.
   constexpr int64_t kLargestRecord = RecordSizeOf(RecordKind::Event16);
-  auto records = std::make_unique<std::byte[]>(static_cast<std::size_t>(kReadSamples * kLargestRecord));
+  auto records =
+      std::make_unique<std::byte[]>(static_cast<std::size_t>(kReadSamples * kLargestRecord));
   std::unique_ptr<double[]> scratch;
   if (plan.raw != RawType::Float64) scratch = std::make_unique<double[]>(kReadSamples);
-  for (const DataFilePlan& file : plan.files) FillFile(file, plan.raw, out, records.get(), scratch.get());
+  for (const DataFilePlan& file : plan.files)
+    FillFile(file, plan.raw, out, records.get(), scratch.get());
 }

@@ -48,8 +48,8 @@ class SmallIntegerTexts {
     *p++ = ',';
     if (!ok) return p;
     if (e.valueLength == 0) {
-      e.valueLength =
-          static_cast<uint8_t>(std::to_chars(e.value, e.value + sizeof e.value, value).ptr - e.value);
+      e.valueLength = static_cast<uint8_t>(
+          std::to_chars(e.value, e.value + sizeof e.value, value).ptr - e.value);
     }
     std::memcpy(p, e.value, sizeof e.value);
     return p + e.valueLength;
@@ -69,9 +69,7 @@ class SmallIntegerTexts {
 class TidyFormatter : public CsvPieceFormatter {
  public:
   TidyFormatter(const SampleDecoder& decoder, int16_t fileIndex)
-      : decoder_(decoder),
-        fileIndex_(fileIndex),
-        integerRaw_(RawIsInteger(decoder.Kind())) {}
+      : decoder_(decoder), fileIndex_(fileIndex), integerRaw_(RawIsInteger(decoder.Kind())) {}
 
   void Begin(std::string& text) override {
     out_ = &text;
@@ -159,8 +157,8 @@ ListEnding WriteTidyCsv(const std::string& trendPath, TextFile& csv, ProgressWin
   progress.SetText(1, "Formatting Samples");
   const auto fileCount = static_cast<int32_t>(files.size());
   for (int32_t i = 0; i < fileCount; ++i) {
-    progress.SetText(0, "Exporting data file " + std::to_string(i + 1) + "/" +
-                            std::to_string(fileCount));
+    progress.SetText(
+        0, "Exporting data file " + std::to_string(i + 1) + "/" + std::to_string(fileCount));
     BinaryFile file(files[i].path);
     clsDataFile data;
     data.Load(file);

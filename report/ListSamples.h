@@ -41,10 +41,10 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 // before a failure or a cancel stay output.
 //
 // Export mode reads and formats the file in pieces on `Threads` threads (this
-// one among them; see WritePieces; 0: DefaultExportThreads of its records), so its memory does not grow with the
-// file; the CSV, the progress updates and every ending are those of one
-// thread. Its read failures therefore come when the piece that holds the
-// failing bytes is reached, after the lines before that piece.
+// one among them; see WritePieces; 0: DefaultExportThreads of its records), so its memory does not
+// grow with the file; the CSV, the progress updates and every ending are those of one thread. Its
+// read failures therefore come when the piece that holds the failing bytes is reached, after the
+// lines before that piece.
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
                        int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads = 1);

@@ -58,7 +58,8 @@ TimeSearchResult SearchEvents(const SampleDecoder& decoder, BinaryFile& file, in
   std::vector<int64_t> times(static_cast<std::size_t>(std::min(count, kSearchChunk)));
   for (int64_t first = 1; first <= count; first += kSearchChunk) {
     const int64_t n = std::min(kSearchChunk, count - first + 1);
-    file.ReadAt(decoder.RecordPosition(first), records.data(), static_cast<std::size_t>(n) * recordSize);
+    file.ReadAt(decoder.RecordPosition(first), records.data(),
+                static_cast<std::size_t>(n) * recordSize);
     decoder.Decode(records.data(), first, n, times.data(), nullptr, nullptr, nullptr);
     if (first == 1) result.firstTicks = times[0];
     for (int64_t i = 0; i < n; ++i) {
@@ -79,8 +80,7 @@ TimeSearchResult SearchEvents(const SampleDecoder& decoder, BinaryFile& file, in
 
 }  // namespace
 
-TimeSearchResult FindSampleAtOrAfter(const clsDataHeader& header, BinaryFile& file,
-                                     int64_t ticks) {
+TimeSearchResult FindSampleAtOrAfter(const clsDataHeader& header, BinaryFile& file, int64_t ticks) {
   if (RecordKindOf(header) == RecordKind::None) return {};
   const SampleDecoder decoder(header);
   // Counted as the listing counts them, from the header's file size.

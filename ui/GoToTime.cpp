@@ -89,8 +89,7 @@ std::optional<TimeOfDay> ReadTimeOfDay(Cursor& in) {
   return t;
 }
 
-std::optional<int64_t> Ticks(int year, int month, int day, const TimeOfDay& t,
-                             int offsetMinutes) {
+std::optional<int64_t> Ticks(int year, int month, int day, const TimeOfDay& t, int offsetMinutes) {
   if (year < 1601 || year > 9999) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(year),
                                          std::chrono::month(static_cast<unsigned>(month)),

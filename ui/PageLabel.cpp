@@ -6,7 +6,8 @@
 #include "ListSamples.h"
 
 QString GroupedNumber(int64_t value) {
-  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   const std::string digits = std::to_string(magnitude);
   std::string text;
   for (std::size_t i = 0; i < digits.size(); ++i) {

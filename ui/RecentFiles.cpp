@@ -42,8 +42,7 @@ void RecentFiles::Remove(const std::string& path) {
   paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end());
 }
 
-void RecentFiles::FillMenu(QMenu& menu,
-                           const std::function<void(const std::string&)>& open) const {
+void RecentFiles::FillMenu(QMenu& menu, const std::function<void(const std::string&)>& open) const {
   menu.clear();
   if (paths_.empty()) {
     menu.addAction(QStringLiteral("No recent files"))->setEnabled(false);

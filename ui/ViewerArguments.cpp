@@ -44,8 +44,8 @@ ViewerArguments ParseViewerArguments(const std::vector<std::string>& words) {
     result.problem = "unknown option: " + unknownOption;
   } else if (files.size() > 1) {
     result.action = ViewerArguments::Action::Usage;
-    result.problem = "one file at a time (" + IntegerText(static_cast<int32_t>(files.size())) +
-                     " were given)";
+    result.problem =
+        "one file at a time (" + IntegerText(static_cast<int32_t>(files.size())) + " were given)";
   } else if (files.size() == 1 && files[0].empty()) {
     result.action = ViewerArguments::Action::Usage;
     result.problem = "the file name is empty";

@@ -83,10 +83,10 @@ QRect ClampToScreens(const QRect& geometry, const QList<QRect>& screens, const Q
     }
   }
   const QRect& area = *best;
-  const int width = std::clamp(geometry.width(), std::min(minimum.width(), area.width()),
-                               area.width());
-  const int height = std::clamp(geometry.height(), std::min(minimum.height(), area.height()),
-                                area.height());
+  const int width =
+      std::clamp(geometry.width(), std::min(minimum.width(), area.width()), area.width());
+  const int height =
+      std::clamp(geometry.height(), std::min(minimum.height(), area.height()), area.height());
   const int left = std::clamp(geometry.x(), area.left(), area.left() + area.width() - width);
   const int top = std::clamp(geometry.y(), area.top(), area.top() + area.height() - height);
   return QRect(left, top, width, height);
@@ -94,6 +94,7 @@ QRect ClampToScreens(const QRect& geometry, const QList<QRect>& screens, const Q
 
 QList<QRect> AvailableScreenAreas() {
   QList<QRect> areas;
-  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+  for (const QScreen* screen : QGuiApplication::screens())
+    areas.push_back(screen->availableGeometry());
   return areas;
 }

@@ -131,8 +131,7 @@ QSize frmReader::LeastOuterSize() const {
   const float panes = kMargin + r.picSplitter.width + ListLeastWidth() + kMargin;
   const float innerWidth = std::max(r.fraFile.left + std::max(fileRow, buttonRow) + kMargin, panes);
 
-  const float innerHeight =
-      LeastPanesBottom() + (chkChart->isChecked() ? kChartMinHeight : 0);
+  const float innerHeight = LeastPanesBottom() + (chkChart->isChecked() ? kChartMinHeight : 0);
 
   const QSize frameExtra = frameGeometry().size() - size();
   const auto pixels = [](float units, double dpi) {

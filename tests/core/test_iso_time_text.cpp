@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int64_t kTicks2005 = 127490112000000000;            // 2005-01-01 00:00:00
-constexpr int64_t kTicksYear1 = -584388 * kTicksPerDay;       // 0001-01-01 00:00:00
-constexpr int64_t kTicksLeapNoon =                            // 2024-02-29 12:34:56.789
+constexpr int64_t kTicks2005 = 127490112000000000;       // 2005-01-01 00:00:00
+constexpr int64_t kTicksYear1 = -584388 * kTicksPerDay;  // 0001-01-01 00:00:00
+constexpr int64_t kTicksLeapNoon =                       // 2024-02-29 12:34:56.789
     kTicks1601To1970 + 1709210096 * kTicksPerSecond + 789 * kTicksPerMilli;
 
 std::string Text(int64_t ticks) {
@@ -32,7 +32,7 @@ TEST(IsoTimeText, MillisecondsRoundHalfToEvenAndCarry) {
       {kTicks2005 + 9985000, "2005-01-01T00:00:00.998Z"},  // 998.5: to even
       {kTicks2005 + 9995000, "2005-01-01T00:00:01.000Z"},  // 999.5: up, into the second
       {kTicks2005 + 9995001, "2005-01-01T00:00:01.000Z"},
-      {kTicks2005 - 5000, "2005-01-01T00:00:00.000Z"},     // -0.5 ms: to even (0)
+      {kTicks2005 - 5000, "2005-01-01T00:00:00.000Z"},  // -0.5 ms: to even (0)
       {kTicks2005 - 5001, "2004-12-31T23:59:59.999Z"},
       {kTicksLeapNoon, "2024-02-29T12:34:56.789Z"},
       {0, "1601-01-01T00:00:00.000Z"},

@@ -71,8 +71,17 @@ std::string TwoByte(int16_t version, float engZero, float engFull, int32_t perio
 
 std::string EightByte(int16_t version, int64_t startTicks) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<double> values{1.5,   -0.1,   DoubleFromBits(kNaBits), DoubleFromBits(kGatedBits),
-                                   std::nan(""), inf, -inf, 1e300, 5e-324, 0.1 + 0.2, 7.25};
+  const std::vector<double> values{1.5,
+                                   -0.1,
+                                   DoubleFromBits(kNaBits),
+                                   DoubleFromBits(kGatedBits),
+                                   std::nan(""),
+                                   inf,
+                                   -inf,
+                                   1e300,
+                                   5e-324,
+                                   0.1 + 0.2,
+                                   7.25};
   DataHeaderFields f = Fields(version, 0, 10);
   f.StartTime = startTicks;
   f.SamplePeriodRaw = 250;
@@ -84,8 +93,8 @@ std::string EightByte(int16_t version, int64_t startTicks) {
 std::string Events12() {
   const auto s = static_cast<int32_t>(kSeconds2005);
   const std::vector<EventSample12> records{
-      {1, s, 0},        {-32001, s + 1, 999}, {-32002, s + 2, 1500},
-      {100000, s + 3, -250}, {-7, s + 4, 5},  {3, s + 5, 0}};
+      {1, s, 0},      {-32001, s + 1, 999}, {-32002, s + 2, 1500}, {100000, s + 3, -250},
+      {-7, s + 4, 5}, {3, s + 5, 0}};
   DataHeaderFields f = Fields(5, 4, 0);
   f.StartEvNo = 10;
   f.EndEvNo = 14;
@@ -95,12 +104,11 @@ std::string Events12() {
 // 16-byte events: sub-millisecond tick parts (one rounds up to a whole second's
 // 1000), the first tick of 1601 and one beyond the nanosecond range of numpy.
 std::string Events16() {
-  const std::vector<EventSample16> records{
-      {2.5, kTicks2005 + 1234567},
-      {DoubleFromBits(kNaBits), kTicks2005 + 9995000},
-      {DoubleFromBits(kGatedBits), kTicks2005 + 20'000'001},
-      {-1e-5, 0},
-      {42, kTicks2005 + 300'000'000'000'000'000LL}};
+  const std::vector<EventSample16> records{{2.5, kTicks2005 + 1234567},
+                                           {DoubleFromBits(kNaBits), kTicks2005 + 9995000},
+                                           {DoubleFromBits(kGatedBits), kTicks2005 + 20'000'001},
+                                           {-1e-5, 0},
+                                           {42, kTicks2005 + 300'000'000'000'000'000LL}};
   DataHeaderFields f = Fields(6, 4, 0);
   f.StartEvNo = 1;
   f.EndEvNo = 5;
@@ -179,13 +187,10 @@ int main(int argc, char** argv) {
   DataHeaderFields badVersion = Fields(9, 0, 1);
   DataHeaderFields badType = Fields(5, 2, 1);
   const bool ok =
-      Write("TWO.000", TwoByte(5, 0, 100, 1000)) &&
-      Write("RAW.000", TwoByte(3, 0, 32000, 500)) &&
-      Write("OLD.000", TwoByte(1, -50, 50, 2)) &&
-      Write("EIGHT.000", EightByte(6, kTicks2005)) &&
+      Write("TWO.000", TwoByte(5, 0, 100, 1000)) && Write("RAW.000", TwoByte(3, 0, 32000, 500)) &&
+      Write("OLD.000", TwoByte(1, -50, 50, 2)) && Write("EIGHT.000", EightByte(6, kTicks2005)) &&
       Write("FAR.000", EightByte(4, kTicks2005 + 300'000'000'000'000'000LL)) &&
-      Write("EV12.000", Events12()) && Write("EV16.000", Events16()) &&
-      Write("LONG.000", Long()) &&
+      Write("EV12.000", Events12()) && Write("EV16.000", Events16()) && Write("LONG.000", Long()) &&
       Write("BADVER.000", DataHeaderBytes(badVersion) + Samples2Bytes({1})) &&
       Write("BADTYPE.000", DataHeaderBytes(badType) + Samples2Bytes({1})) &&
       // TANK.001 is missing: the history file's samples skip it.

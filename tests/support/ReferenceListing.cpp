@@ -139,8 +139,8 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
         const int64_t ticks = data.SampleTime(n);
         line = ReferenceRawTime(ticks) + " [" + TimeText(ticks) + "]";
       }
-      line += "\t" + SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull,
-                                h.sEngUnits, n, limit);
+      line += "\t" + SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull, h.sEngUnits,
+                                n, limit);
       out.valid.push_back(IsValidSampleText(line));
       out.lines.push_back(std::move(line));
     }

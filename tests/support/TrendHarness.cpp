@@ -253,8 +253,8 @@ std::vector<std::string> CsvLines(RunResult& result, const std::string& text) {
 
 namespace {
 
-void ListPage(RunResult& result, const std::string& path, int32_t requestedStart,
-              bool hideInvalid, bool mayCancel, ReferenceMemo& memo) {
+void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
+              bool mayCancel, ReferenceMemo& memo) {
   LineList list;
   PageResult page;
   page.requested = requestedStart;
@@ -284,18 +284,18 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
   // The page the engine chose: a start it gave back, up to a page of samples.
   if (data && data->header() && page.start >= 1) {
     const int32_t count = testsupport::ReferenceSampleCount(*data);
-    const int32_t last = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{page.start} + kPageSize - 1, count));
-    CompareWithReference(result, "list page", run, list.lines, *data, page.start, last,
-                         hideInvalid, false, memo);
+    const int32_t last =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{page.start} + kPageSize - 1, count));
+    CompareWithReference(result, "list page", run, list.lines, *data, page.start, last, hideInvalid,
+                         false, memo);
   }
   result.pages.push_back(std::move(page));
 }
 
 }  // namespace
 
-void ListPage(RunResult& result, const std::string& path, int32_t requestedStart,
-              bool hideInvalid, bool mayCancel) {
+void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
+              bool mayCancel) {
   ReferenceMemo memo;
   ListPage(result, path, requestedStart, hideInvalid, mayCancel, memo);
 }

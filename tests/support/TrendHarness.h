@@ -157,8 +157,8 @@ class OpenFilesGuard {
 
  private:
   int files_;
-  uint64_t watched_;    // bit d: descriptor d is open
-  int descriptors_;     // the whole count, or -1 when this guard does not take it
+  uint64_t watched_;  // bit d: descriptor d is open
+  int descriptors_;   // the whole count, or -1 when this guard does not take it
 };
 
 // Which of the descriptors 0 to 63 are open, bit d for descriptor d.
@@ -169,8 +169,8 @@ uint64_t OpenLowDescriptors();
 
 // A list-mode page as the viewer's open command lists it, compared with the
 // reference listing of the same samples.
-void ListPage(RunResult& result, const std::string& path, int32_t requestedStart,
-              bool hideInvalid, bool mayCancel);
+void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
+              bool mayCancel);
 
 // Builds the report of the trend file at path as the viewer's open command does.
 void ReportStage(RunResult& result, const std::string& path);

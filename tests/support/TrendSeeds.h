@@ -23,7 +23,6 @@ inline constexpr int64_t kStartSeconds = 1104537600;        // 2005-01-01 00:00:
 inline constexpr int64_t kStartTicks = 127490112000000000;  // the same instant in ticks
 inline constexpr int kAllVersions[] = {0, 1, 2, 3, 4, 5, 6};
 
-
 // Scaling, names and times as a plant writes them; the record kind decides
 // HistoryType and the event numbers.
 inline trendwriter::DataHeaderFields DataFields(int version, bool event, int samples) {
@@ -67,7 +66,8 @@ inline std::string SampleBytes(int version, bool event, int samples) {
     e16.push_back({doubles[k], kStartTicks + int64_t{i} * 12345678});
   }
   if (event)
-    return IsWideLayout(version) ? trendwriter::Events16Bytes(e16) : trendwriter::Events12Bytes(e12);
+    return IsWideLayout(version) ? trendwriter::Events16Bytes(e16)
+                                 : trendwriter::Events12Bytes(e12);
   return IsWideLayout(version) ? trendwriter::Samples8Bytes(s8) : trendwriter::Samples2Bytes(s2);
 }
 

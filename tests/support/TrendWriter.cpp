@@ -246,7 +246,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (fd < 0) return false;
   char buffer[65536];
   ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
   ::close(fd);
   return got == 0;
 }

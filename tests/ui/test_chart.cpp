@@ -110,7 +110,8 @@ std::string ChartTrend(const TempDir& dir) {
 }
 
 class ChartWindowTest : public readertest::ViewerTest<ProgressWindowBase> {
- protected:  frmReader& Start() {
+ protected:
+  frmReader& Start() {
     window = std::make_unique<frmReader>();
     window->resize(1200, 900);
     window->show();
@@ -130,7 +131,6 @@ class ChartWindowTest : public readertest::ViewerTest<ProgressWindowBase> {
     const QRect plot = view.Layout().plot;
     return plot.left() + static_cast<int>(PixelOfTicks(view.View(), ticks, plot.width()));
   }
-
 };
 
 TEST_F(ChartWindowTest, TheChartBoxStartsUncheckedAndIsRemembered) {

@@ -81,11 +81,10 @@ TEST(ViewerArguments, TheProgramAnswersHelpAndVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     std::filesystem::remove(out);
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + viewer +
-                                "' " + c.arguments + (c.arguments.find('>') == std::string::npos
-                                                           ? " >'" + out + "'"
-                                                           : std::string()) +
-                                " 2>/dev/null";
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + viewer + "' " + c.arguments +
+        (c.arguments.find('>') == std::string::npos ? " >'" + out + "'" : std::string()) +
+        " 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
@@ -183,9 +182,8 @@ TEST_F(SettingsTest, RecentFilesOrderLimitAndNamesThatAreNotUtf8) {
   RecentFiles recent;
   for (int i = 1; i <= 10; ++i) recent.Add("/t/F" + std::to_string(i) + ".000");
   recent.Add("/t/F5.000");  // again: to the top, not twice
-  const std::vector<std::string> expected = {"/t/F5.000", "/t/F10.000", "/t/F9.000",
-                                             "/t/F8.000", "/t/F7.000",  "/t/F6.000",
-                                             "/t/F4.000", "/t/F3.000"};
+  const std::vector<std::string> expected = {"/t/F5.000", "/t/F10.000", "/t/F9.000", "/t/F8.000",
+                                             "/t/F7.000", "/t/F6.000",  "/t/F4.000", "/t/F3.000"};
   EXPECT_EQ(recent.Paths(), expected);
 
   // Through the settings file, with a Latin-1 name and a comma.
@@ -265,14 +263,14 @@ TEST(WindowGeometry, ClampedToTheScreensPresent) {
     QRect stored;
     QRect expected;
   } cases[] = {
-      {QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},       // fits: unchanged
-      {QRect(2000, 50, 800, 600), QRect(2000, 50, 800, 600)},       // on the second screen
-      {QRect(3000, 100, 800, 600), QRect(2400, 100, 800, 600)},     // half off the right edge
-      {QRect(5000, 3000, 800, 600), QRect(2400, 424, 800, 600)},    // a screen since removed
-      {QRect(-900, -50, 800, 600), QRect(0, 0, 800, 600)},          // off to the top left
-      {QRect(10, 10, 4000, 3000), QRect(0, 0, 1920, 1080)},         // larger than any screen
-      {QRect(1500, 10, 800, 600), QRect(1120, 10, 800, 600)},       // mostly on the first
-      {QRect(1700, 10, 800, 600), QRect(1920, 10, 800, 600)},       // mostly on the second
+      {QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},     // fits: unchanged
+      {QRect(2000, 50, 800, 600), QRect(2000, 50, 800, 600)},     // on the second screen
+      {QRect(3000, 100, 800, 600), QRect(2400, 100, 800, 600)},   // half off the right edge
+      {QRect(5000, 3000, 800, 600), QRect(2400, 424, 800, 600)},  // a screen since removed
+      {QRect(-900, -50, 800, 600), QRect(0, 0, 800, 600)},        // off to the top left
+      {QRect(10, 10, 4000, 3000), QRect(0, 0, 1920, 1080)},       // larger than any screen
+      {QRect(1500, 10, 800, 600), QRect(1120, 10, 800, 600)},     // mostly on the first
+      {QRect(1700, 10, 800, 600), QRect(1920, 10, 800, 600)},     // mostly on the second
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClampToScreens(c.stored, two, minimum), c.expected)
@@ -293,7 +291,8 @@ TEST(FileDrop, LocalFilesOfADragAsBytes) {
 
   QMimeData data;
   // As a file manager writes it: percent-encoded bytes, CR LF, a comment.
-  const QByteArray uris = "# dragged\r\nfile://" + QByteArray::fromStdString(folder).toPercentEncoding("/") +
+  const QByteArray uris = "# dragged\r\nfile://" +
+                          QByteArray::fromStdString(folder).toPercentEncoding("/") +
                           "\r\nhttp://example.invalid/x.000\r\nfile://localhost" +
                           QByteArray::fromStdString(file).toPercentEncoding("/") + "\r\nfile://" +
                           QByteArray::fromStdString(other) + "\r\nfile://host/elsewhere.000\r\n";

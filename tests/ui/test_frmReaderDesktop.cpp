@@ -36,7 +36,9 @@ class ReaderDesktopTest : public FrmReaderTest {
     return *window;
   }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* target = nullptr) {
-    QTest::keyClick(target ? target : window->focusWidget() ? window->focusWidget() : window.get(),
+    QTest::keyClick(target                  ? target
+                    : window->focusWidget() ? window->focusWidget()
+                                            : window.get(),
                     static_cast<Qt::Key>(key), modifiers);
     QCoreApplication::processEvents();
   }
@@ -87,7 +89,8 @@ TEST_F(ReaderDesktopTest, OpenPathActsAsTheOpenDialogAndNamesTheFileInTheTitle) 
 TEST_F(ReaderDesktopTest, AMissingFileAtStartLeavesTheWindowEmpty) {
   Start();
   window->OpenPath(files.PathOf("NONE.HST"));
-  EXPECT_EQ(Messages(), std::vector<std::string>{"File does not exist:" + files.PathOf("NONE.HST")});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"File does not exist:" + files.PathOf("NONE.HST")});
   EXPECT_EQ(window->windowTitle(), "Halvex Korvane");
   EXPECT_TRUE(Control<QPlainTextEdit>("rtfDescription")->toPlainText().isEmpty());
   EXPECT_EQ(List().Count(), 0);
@@ -273,9 +276,9 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
       {"P.000", "01/01/2005 09:46:40", 32769, 35201, ""},
       {"P.000", "2005-01-01T09:46:39.5Z", 32769, 35201, ""},
       {"P.000", "01/01/2005 00:00:00.000 GMT", 1, 1, ""},
-      {"P.000", "12/31/2004 23:59:59",
-       1, 0, "12/31/2004 23:59:59.000 GMT lies before this data file: its first sample is at "
-             "01/01/2005 00:00:00.000 GMT."},
+      {"P.000", "12/31/2004 23:59:59", 1, 0,
+       "12/31/2004 23:59:59.000 GMT lies before this data file: its first sample is at "
+       "01/01/2005 00:00:00.000 GMT."},
       {"P.000", "2005-01-02", 1, 0,
        "01/02/2005 00:00:00.000 GMT lies after this data file: no sample is at or after it (the "
        "latest is at 01/01/2005 19:26:39.000 GMT)."},
@@ -330,8 +333,8 @@ TEST_F(ReaderDesktopTest, CopyPutsTheSelectedLinesOnTheClipboard) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                     list->visualRect(list->model()->index(6, 0)).center());
   Key(Qt::Key_C, Qt::ControlModifier, list);
-  const QString expected = List().Item(1) + "\n" + List().Item(4) + "\n" + List().Item(5) + "\n" +
-                           List().Item(6) + "\n";
+  const QString expected =
+      List().Item(1) + "\n" + List().Item(4) + "\n" + List().Item(5) + "\n" + List().Item(6) + "\n";
   EXPECT_EQ(QApplication::clipboard()->text(), expected);
 
   // Ctrl+A and the context menu's Copy: every line.
@@ -360,7 +363,8 @@ TEST_F(ReaderDesktopTest, CheckBoxesActAtOnceAndThePageLabelSaysWhereThePageIs) 
   OpenThroughDialog(files.PathOf("T.000"));
   EXPECT_EQ(PageLabel(), QString::fromUtf8("Page 1 of 2 \u00b7 samples 1\u201332,768 of 40,000"));
   Click("lblNext");
-  EXPECT_EQ(PageLabel(), QString::fromUtf8("Page 2 of 2 \u00b7 samples 32,769\u201340,000 of 40,000"));
+  EXPECT_EQ(PageLabel(),
+            QString::fromUtf8("Page 2 of 2 \u00b7 samples 32,769\u201340,000 of 40,000"));
   EXPECT_EQ(List().Count(), 7232);
 
   auto* hide = Control<QCheckBox>("chkHideInvalid");
