@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QSvgGenerator>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
 #include "StringTools.h"
+#include "TimeTextParser.h"
 #include "TrendEnvelope.h"
 #include "TrendError.h"
 
@@ -53,48 +53,6 @@ QSize ParseSize(const std::string& text) {
 
 }  // namespace
 
-std::optional<int64_t> ParseIsoTime(const std::string& text) {
-  using namespace std::chrono;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) {
-    return std::nullopt;
-  }
-  std::string_view rest = std::string_view(text).substr(10);
-  int64_t fraction = 0;  // ticks
-  if (!rest.empty()) {
-    if (rest.size() < 9 || (rest[0] != 'T' && rest[0] != ' ') || rest[3] != ':' || rest[6] != ':') {
-      return std::nullopt;
-    }
-    h = ParseInt(rest.substr(1, 2));
-    mi = ParseInt(rest.substr(4, 2));
-    s = ParseInt(rest.substr(7, 2));
-    rest.remove_prefix(9);
-    if (!rest.empty() && rest[0] == '.') {
-      rest.remove_prefix(1);
-      int64_t scale = kTicksPerMilli * 1000;
-      std::size_t digits = 0;
-      while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-        scale /= 10;
-        fraction += (rest[digits] - '0') * scale;
-        ++digits;
-      }
-      if (digits == 0 || digits > 7) return std::nullopt;
-      rest.remove_prefix(digits);
-    }
-    if (rest == "Z") rest = {};
-    if (!rest.empty() || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) {
-      return std::nullopt;
-    }
-  }
-  const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
-                            day{static_cast<unsigned>(d)}};
-  if (!date.ok()) return std::nullopt;
-  const int64_t days = (sys_days{date} - sys_days{year{1601} / January / 1}).count();
-  return ((days * 24 + h) * 60 + mi) * 60 * kTicksPerMilli * 1000 + s * kTicksPerMilli * 1000 +
-         fraction;
-}
-
 ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
   ChartExportRequest request;
   bool sawInput = false;
@@ -113,9 +71,12 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
       request.size = ParseSize(value());
     } else if (word == "--from" || word == "--to") {
       const std::string& text = value();
-      const std::optional<int64_t> ticks = ParseIsoTime(text);
-      if (!ticks)
-        throw std::invalid_argument(word + " takes an ISO 8601 time, not \"" + text + "\"");
+      std::string why;
+      const std::optional<int64_t> ticks = ParseTimeText(text, &why);
+      if (!ticks) {
+        throw std::invalid_argument(word + " takes a time, " + kTimeTextForms + ", not \"" + text +
+                                    "\": " + why);
+      }
       (word == "--from" ? request.from : request.to) = ticks;
     } else {
       throw std::invalid_argument("unknown argument: " + word);

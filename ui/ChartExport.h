@@ -28,9 +28,6 @@ struct ChartExportRequest {
 // Reads the words after the program name; a wrong one throws
 // std::invalid_argument with the message to show.
 ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words);
-// A time given as ISO 8601 UTC, "2005-01-01T10:00:00", with an optional
-// fraction of a second and "Z"; the date alone means its midnight.
-std::optional<int64_t> ParseIsoTime(const std::string& text);
 
 // Renders and writes the chart; needs a running Qt application. Trend errors
 // raise; a file that cannot be written gives false.

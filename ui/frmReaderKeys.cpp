@@ -16,6 +16,7 @@
 #include "MessageBoxes.h"
 #include "ReaderCommands.h"
 #include "SampleSearch.h"
+#include "TimeTextParser.h"
 #include "TrendError.h"
 #include "clsDataHeader.h"
 #include "frmReader.h"
@@ -116,10 +117,11 @@ void frmReader::GoToTime() {
   const std::optional<QString> typed =
       timePrompt_ ? timePrompt_(initial) : AskForTime(this, initial);
   if (!typed) return;
-  const std::optional<int64_t> ticks = ParseTimeText(typed->toStdString());
+  std::string why;
+  const std::optional<int64_t> ticks = ParseTimeText(typed->toStdString(), &why);
   if (!ticks) {
-    MsgBox("Not a time: \"" + typed->toStdString() +
-               "\". Type it as the list shows it (mm/dd/yyyy hh:nn:ss.ttt) or in ISO 8601 "
+    MsgBox("Not a time: \"" + typed->toStdString() + "\" (" + why +
+               "). Type it as the list shows it (mm/dd/yyyy hh:nn:ss.ttt) or in ISO 8601 "
                "(yyyy-mm-ddThh:mm:ss), in UTC.",
            MsgButtons::Ok, MsgIcon::None);
     return;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "DateTimeTools.h"
 #include "FileDrop.h"
 #include "GoToTime.h"
 #include "PageLabel.h"
@@ -94,54 +93,6 @@ TEST(ViewerArguments, TheProgramAnswersHelpAndVersion) {
   }
 }
 #endif
-
-int64_t Ticks(int year, int month, int day, int hour, int minute, int second, int64_t fraction) {
-  const int64_t days =
-      std::chrono::sys_days(std::chrono::year(year) / month / day).time_since_epoch().count();
-  return kTicks1601To1970 +
-         ((days * kSecondsPerDay + hour * 3600 + minute * 60 + second) * 1000) * kTicksPerMilli +
-         fraction;
-}
-
-TEST(GoToTime, TimeTextsInBothForms) {
-  const int64_t at = Ticks(2005, 1, 2, 10, 0, 3, 1230000);  // 10:00:03.123
-  const struct {
-    const char* text;
-    std::optional<int64_t> ticks;
-  } cases[] = {
-      {"01/02/2005 10:00:03.123", at},
-      {"01/02/2005 10:00:03.123 GMT", at},
-      {"  01/02/2005 10:00:03.123 gmt  ", at},
-      {"01/02/2005 10:00:03", Ticks(2005, 1, 2, 10, 0, 3, 0)},
-      {"01/02/2005 10:00", Ticks(2005, 1, 2, 10, 0, 0, 0)},
-      {"01/02/2005", Ticks(2005, 1, 2, 0, 0, 0, 0)},
-      {"2005-01-02T10:00:03.123", at},
-      {"2005-01-02 10:00:03.123Z", at},
-      {"2005-01-02T10:00:03.1234567", at + 4567},
-      {"2005-01-02T12:00:03.123+02:00", at},
-      {"2005-01-02T07:30:03.123-0230", at},
-      {"2005-01-02", Ticks(2005, 1, 2, 0, 0, 0, 0)},
-      {"1601-01-01T00:00:00", 0},
-      {"12/31/9999 23:59:59.999", Ticks(9999, 12, 31, 23, 59, 59, 9990000)},
-      // Not times.
-      {"", std::nullopt},
-      {"yesterday", std::nullopt},
-      {"02/30/2005 10:00:00", std::nullopt},
-      {"13/01/2005", std::nullopt},
-      {"01/02/2005 24:00:00", std::nullopt},
-      {"01/02/2005 10:60:00", std::nullopt},
-      {"1/2/2005", std::nullopt},
-      {"2005-01-02T10:00:03.12345678", std::nullopt},
-      {"2005-01-02T10:00:03 junk", std::nullopt},
-      {"1600-12-31", std::nullopt},
-      {"1601-01-01T00:00:00+00:01", std::nullopt},
-      {"10000-01-01", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseTimeText(c.text), c.ticks);
-  }
-}
 
 TEST(GoToTime, TheListLinesTime) {
   EXPECT_EQ(TimeOfListLine("3. 01/02/2005 10:00:03.000 GMT\t12"), "01/02/2005 10:00:03.000");

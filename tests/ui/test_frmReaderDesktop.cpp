@@ -283,7 +283,7 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
        "01/02/2005 00:00:00.000 GMT lies after this data file: no sample is at or after it (the "
        "latest is at 01/01/2005 19:26:39.000 GMT)."},
       {"E.000", "01/01/2005 27:00:00", 1, 0,
-       "Not a time: \"01/01/2005 27:00:00\". Type it as the list shows it (mm/dd/yyyy "
+       "Not a time: \"01/01/2005 27:00:00\" (no hour 27). Type it as the list shows it (mm/dd/yyyy "
        "hh:nn:ss.ttt) or in ISO 8601 (yyyy-mm-ddThh:mm:ss), in UTC."},
       {"E.000", "01/02/2005 06:00:02", 32769, 36001, ""},
       {"E.000", "01/02/2005 03:00:01", 1, 32401, ""},
