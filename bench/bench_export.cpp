@@ -160,7 +160,8 @@ class FlatList : public SampleList {
     text_.append(line);
     ends_.push_back(text_.size());
   }
-  void AddItems(std::string_view text, std::span<const uint32_t> ends) override {
+  void AddItems(std::string_view text, std::span<const uint32_t> ends,
+                std::span<const int32_t>) override {
     const std::size_t at = text_.size();
     text_.append(text);
     for (const uint32_t end : ends) ends_.push_back(at + end);

@@ -50,6 +50,7 @@ class ListLineSink {
   void End(const char* end) {
     used_ = static_cast<std::size_t>(end - text_.data());
     ends_.push_back(static_cast<uint32_t>(used_));
+    numbers_.push_back(static_cast<int32_t>(last_));
   }
   // Hands the gathered lines to the list.
   void Flush() {
@@ -60,9 +61,13 @@ class ListLineSink {
     // Handed once, also when the list fails part way.
     struct Cleared {
       std::vector<uint32_t>& ends;
-      ~Cleared() { ends.clear(); }
-    } cleared{ends_};
-    list_.AddItems(std::string_view(text_.data(), used), ends_);
+      std::vector<int32_t>& numbers;
+      ~Cleared() {
+        ends.clear();
+        numbers.clear();
+      }
+    } cleared{ends_, numbers_};
+    list_.AddItems(std::string_view(text_.data(), used), ends_, numbers_);
   }
   int64_t Count() const { return count_ + static_cast<int64_t>(ends_.size()); }
 
@@ -101,6 +106,7 @@ class ListLineSink {
   std::string text_;
   std::size_t used_ = 0;
   std::vector<uint32_t> ends_;
+  std::vector<int32_t> numbers_;  // the sample number of each gathered line
   int64_t count_ = 0;
   int64_t last_ = 0;               // the number of the line before, 0 when none
   char number_[kNumberRoom] = {};  // its text and ". "

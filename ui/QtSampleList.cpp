@@ -20,7 +20,9 @@ std::string_view SampleListModel::Bytes(std::size_t row) const {
 }
 
 QVariant SampleListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == kSampleNumberRole) return QVariant::fromValue<qint64>(SampleNumber(index.row()));
+  if (role != Qt::DisplayRole) return {};
   const std::string_view line = Bytes(static_cast<std::size_t>(index.row()));
   return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
@@ -29,6 +31,7 @@ void SampleListModel::Clear() {
   beginResetModel();
   text_.clear();
   ends_.clear();
+  numbers_.clear();
   published_ = 0;
   widest_ = 0;
   endResetModel();
@@ -38,11 +41,15 @@ QString SampleListModel::WidestLine() const {
   return widest_ < published_ ? Line(static_cast<int>(widest_)) : QString();
 }
 
-void SampleListModel::Append(std::string_view text, std::span<const uint32_t> ends, bool deferred) {
+void SampleListModel::Append(std::string_view text, std::span<const uint32_t> ends,
+                             std::span<const int32_t> sampleNumbers, bool deferred) {
   if (ends.empty()) return;
   const std::size_t at = text_.size();
   text_.append(text.substr(0, ends.back()));
   for (const uint32_t end : ends) ends_.push_back(at + end);
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    numbers_.push_back(i < sampleNumbers.size() ? sampleNumbers[i] : 0);
+  }
   if (!deferred) Flush();
 }
 
@@ -66,6 +73,10 @@ QString SampleListModel::Line(int row) const {
   if (row < 0 || row >= Count()) return {};
   const std::string_view line = Bytes(static_cast<std::size_t>(row));
   return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+int64_t SampleListModel::SampleNumber(int row) const {
+  return row < 0 || row >= Count() ? 0 : numbers_[static_cast<std::size_t>(row)];
 }
 
 qreal DialogUnitPixels(const QFontMetricsF& metrics) {
@@ -152,14 +163,6 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
   return {static_cast<int>(x + 0.999) + margin + 2, LineHeight(metrics)};
 }
 
-int64_t SampleNumberOfListLine(const QString& line) {
-  const qsizetype point = line.indexOf(QStringLiteral(". "));
-  if (point <= 0) return 0;
-  bool ok = false;
-  const qlonglong number = line.left(point).toLongLong(&ok);
-  return ok ? number : 0;
-}
-
 QtSampleList::QtSampleList(QListView* view)
     : view_(view), model_(new SampleListModel(view)), delegate_(new TabStopDelegate(view)) {
   view_->setModel(model_);
@@ -207,7 +210,7 @@ void QtSampleList::CopySelection() const {
 bool QtSampleList::SelectSample(int64_t sampleNo) {
   model_->Flush();
   for (int row = 0; row < model_->rowCount(); ++row) {
-    if (SampleNumberOfListLine(model_->Line(row)) >= sampleNo) {
+    if (model_->SampleNumber(row) >= sampleNo) {
       const QModelIndex index = model_->index(row);
       view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
       view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -228,11 +231,12 @@ void QtSampleList::Clear() { model_->Clear(); }
 
 void QtSampleList::AddItem(std::string_view line) {
   const auto end = static_cast<uint32_t>(line.size());
-  model_->Append(line, std::span<const uint32_t>(&end, 1), !Visible());
+  model_->Append(line, std::span<const uint32_t>(&end, 1), {}, !Visible());
 }
 
-void QtSampleList::AddItems(std::string_view text, std::span<const uint32_t> ends) {
-  model_->Append(text, ends, !Visible());
+void QtSampleList::AddItems(std::string_view text, std::span<const uint32_t> ends,
+                            std::span<const int32_t> sampleNumbers) {
+  model_->Append(text, ends, sampleNumbers, !Visible());
 }
 
 void QtSampleList::SetListTabStops(const std::vector<int>& dialogUnits) {

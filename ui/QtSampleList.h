@@ -15,8 +15,9 @@
 class QListView;
 
 // The lines of the sample list, kept end to end in one store of their Latin-1
-// characters: a page of 32,768 lines costs two growing buffers, not a string
-// each, and a row's text is made when the view asks for it. Lines appended
+// characters, each with the number of the sample it shows: a page of 32,768
+// lines costs three growing buffers, not a string each, and a row's text is
+// made when the view asks for it. Lines appended
 // while the list is hidden are held back and handed to the view in one
 // insertion when it is shown again, not in 32,768.
 class SampleListModel : public QAbstractListModel {
@@ -25,16 +26,22 @@ class SampleListModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
+  // data() of this role is the row's sample number (0: a line of no sample).
+  static constexpr int kSampleNumberRole = Qt::UserRole;
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
   void Clear();
-  // Appends Latin-1 lines end to end in text, line i ending at ends[i] (as
-  // SampleList::AddItems); published at once unless deferred.
-  void Append(std::string_view text, std::span<const uint32_t> ends, bool deferred);
+  // Appends Latin-1 lines end to end in text, line i ending at ends[i] and
+  // showing sample sampleNumbers[i] (as SampleList::AddItems; an empty span:
+  // lines of no sample); published at once unless deferred.
+  void Append(std::string_view text, std::span<const uint32_t> ends,
+              std::span<const int32_t> sampleNumbers, bool deferred);
   void Flush();  // publishes the deferred lines
   int Count() const { return static_cast<int>(ends_.size()); }
   QString Line(int row) const;
+  int64_t SampleNumber(int row) const;  // 0 for a line of no sample or no row
   // The published line with the most characters: the view sizes every row
   // (and so its horizontal scroll range) by it.
   QString WidestLine() const;
@@ -44,6 +51,7 @@ class SampleListModel : public QAbstractListModel {
 
   std::string text_;
   std::vector<std::size_t> ends_;  // of every line, published or not
+  std::vector<int32_t> numbers_;   // the sample number of every line
   std::size_t published_ = 0;      // the rows the view knows
   std::size_t widest_ = 0;         // a published row, when there is one
 };
@@ -90,9 +98,6 @@ class TabStopDelegate : public QStyledItemDelegate {
   std::vector<qreal> tabStops_;
 };
 
-// The sample number a list line starts with ("123. ..."), 0 when none.
-int64_t SampleNumberOfListLine(const QString& line);
-
 // The viewer's sample list (lstData) as the listing engine sees it.
 class QtSampleList : public SampleList {
  public:
@@ -103,10 +108,13 @@ class QtSampleList : public SampleList {
   bool Visible() const override;
   void Clear() override;
   void AddItem(std::string_view line) override;
-  void AddItems(std::string_view text, std::span<const uint32_t> ends) override;
+  void AddItems(std::string_view text, std::span<const uint32_t> ends,
+                std::span<const int32_t> sampleNumbers) override;
 
   int Count() const { return model_->Count(); }
   QString Item(int row) const { return model_->Line(row); }
+  // The sample line `row` shows, 0 for none.
+  int64_t SampleNumber(int row) const { return model_->SampleNumber(row); }
 
   // The selected lines in list order, each ended by a line feed: what Copy
   // (Ctrl+C or the list's context menu) puts on the clipboard.

@@ -265,10 +265,7 @@ void frmReader::CreateControls() {
   // The list's selected line is marked on the chart.
   connect(lstData->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            bool ok = false;
-            const qint64 n =
-                current.data().toString().section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
-            chartPane->MarkSample(ok ? n : 0);
+            chartPane->MarkSample(current.data(SampleListModel::kSampleNumberRole).toLongLong());
           });
   connect(lblFirst, &ClickableLabel::clicked, this, [this] { GoToPage(1); });
   connect(lblPrev, &ClickableLabel::clicked, this, [this] {
@@ -445,15 +442,7 @@ void frmReader::GoToSample(int64_t n) {
   if (busy_ || n < 1) return;
   PageStart = static_cast<int32_t>(1 + (n - 1) / kPageSize * kPageSize);
   OpenFile();
-  const QString prefix = QString::number(n) + QStringLiteral(". ");
-  for (int row = 0; row < sampleList_->Count(); ++row) {
-    if (sampleList_->Item(row).startsWith(prefix)) {
-      const QModelIndex index = lstData->model()->index(row, 0);
-      lstData->setCurrentIndex(index);
-      lstData->scrollTo(index, QAbstractItemView::PositionAtCenter);
-      break;
-    }
-  }
+  sampleList_->SelectSample(n);
 }
 
 void frmReader::cmdSave_Click() {

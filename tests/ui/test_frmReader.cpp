@@ -607,7 +607,7 @@ TEST_F(FrmReaderTest, ListScrollsToItsWidestLine) {
       List().SetVisible(!hiddenWhileFilled);
       List().Clear();
       if (inOneRun) {
-        List().AddItems(text, ends);
+        List().AddItems(text, ends, std::vector<int32_t>{1, 2, 3});
       } else {
         for (const std::string& line : lines) List().AddItem(line);
       }

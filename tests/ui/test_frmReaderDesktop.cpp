@@ -200,7 +200,7 @@ TEST_F(ReaderDesktopTest, PageKeysActWhereTheirPageControlIsShown) {
     SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
     Key(step.key, step.modifiers);
     EXPECT_EQ(window->PageStart, step.pageStart);
-    EXPECT_EQ(SampleNumberOfListLine(List().Item(0)), step.pageStart);
+    EXPECT_EQ(List().SampleNumber(0), step.pageStart);
   }
   // In the report pane the same keys scroll the report.
   auto* report = Control<QPlainTextEdit>("rtfDescription");
@@ -304,7 +304,7 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
     EXPECT_EQ(window->PageStart, c.pageStart);
     const QModelIndexList selected = lstData()->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(SampleNumberOfListLine(List().Item(selected[0].row())), c.selected);
+    EXPECT_EQ(List().SampleNumber(selected[0].row()), c.selected);
     EXPECT_EQ(lstData()->currentIndex(), selected[0]);
   }
   // The dialog starts with the selected line's time.
