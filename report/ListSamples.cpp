@@ -160,16 +160,6 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
 
 }  // namespace
 
-int32_t SampleCountOf(int64_t FileSize, int64_t HeaderSize, int32_t SampleSize) {
-  // A sample size of 0 (an unknown version, already shown by the reader) has
-  // no count.
-  if (SampleSize <= 0) RaiseError(kErrOverflow);
-  const int32_t count =
-      RoundToInt32((static_cast<double>(FileSize) - static_cast<double>(HeaderSize)) / SampleSize);
-  // A file shorter than its header holds no samples.
-  return count < 0 ? 0 : count;
-}
-
 int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCount,
                         int32_t FileIndex) {
   double p = 0;
@@ -191,7 +181,10 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
   const clsDataHeader& header = *data->header();
   if (!List && !OutFileNo) RaiseError(kErrBadFileNameOrNumber);
 
-  const int32_t count = SampleCountOf(header.FileSize, header.HeaderSize, data->SampleSize());
+  // A sample size of 0 (an unknown version, already shown by the reader) has
+  // no count. The data file's size is 32 bits, so its count is too.
+  const auto count =
+      static_cast<int32_t>(SampleCountOf(header.FileSize, header.HeaderSize, data->SampleSize()));
 
   ProgressWindow& progress = StatusBar();
   if (!progress.Visible()) progress.Show();

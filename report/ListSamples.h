@@ -49,10 +49,6 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
                        int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads = 1);
 
-// The number of samples the current data file holds: (FileSize - HeaderSize)
-// / SampleSize rounded half to even; 0 for a file shorter than its header.
-int32_t SampleCountOf(int64_t FileSize, int64_t HeaderSize, int32_t SampleSize);
-
 // The percentage shown at sample n of the page First..Last, folded into the
 // whole export when FileCount is above 0.
 int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCount,

@@ -7,7 +7,7 @@
 // Texts of header fields for the header reports.
 
 // "#########0.##########" of a 32-bit float: 7 significant digits, always a
-// point ("0.", "32000.", "-12.5"), at most ten decimals rounded half to even,
+// point ("0.", "16000.", "-12.5"), at most ten decimals rounded half to even,
 // never exponent notation. A value that shows as zero has no sign; a NaN gives
 // "NaN", the infinities "Inf" and "-Inf".
 std::string FormatScaleValue(float x);

@@ -1,6 +1,5 @@
 #include "SampleDecoder.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,13 +29,6 @@ double EventNumberValue(std::string_view text) {
   return value;
 }
 
-SampleStatus StatusOfMark(std::string_view mark) {
-  if (mark == kMarkNA) return SampleStatus::NA;
-  if (mark == kMarkGated) return SampleStatus::Gated;
-  if (mark == kMarkUninitialized) return SampleStatus::Uninitialized;
-  return SampleStatus::Ok;
-}
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The stored value of each record kind, and its status before the limit and
@@ -45,24 +37,9 @@ struct Stored {
   double raw;
   SampleStatus status;
 };
-Stored StoredOf(int16_t v) {
-  const SampleStatus s = v == kNaValue      ? SampleStatus::NA
-                         : v == kGatedValue ? SampleStatus::Gated
-                                            : SampleStatus::Ok;
-  return {static_cast<double>(v), s};
-}
-Stored StoredOf(int32_t v) {
-  const SampleStatus s = v == kNaValue      ? SampleStatus::NA
-                         : v == kGatedValue ? SampleStatus::Gated
-                                            : SampleStatus::Ok;
-  return {static_cast<double>(v), s};
-}
-Stored StoredOf(double v) {
-  const auto bits = std::bit_cast<uint64_t>(v);
-  const SampleStatus s = bits == kNaDoubleBits      ? SampleStatus::NA
-                         : bits == kGatedDoubleBits ? SampleStatus::Gated
-                                                    : SampleStatus::Ok;
-  return {v, s};
+template <class Value>
+Stored StoredOf(Value v) {
+  return {static_cast<double>(v), StoredStatus(v)};
 }
 
 }  // namespace
@@ -109,13 +86,12 @@ SampleDecoder::SampleDecoder(const clsDataHeader& header)
   // 2-byte and 12-byte values are shown scaled, with the units, unless the
   // scaling is the identity; the marks the units may hold then stand in
   // every such sample's text.
-  scaled_ = !IsWideLayout(header.Version) && (engZero_ != 0 || engFull_ != 32000);
+  scaled_ = !IsWideLayout(header.Version) && IsScaled(engZero_, engFull_);
   if (scaled_) unitsStatus_ = StatusOfMark(FirstMark(SampleUnitsText(header.sEngUnits)));
 }
 
 int64_t SampleDecoder::SampleCount(int64_t fileSize) const {
-  const double count = std::nearbyint((static_cast<double>(fileSize) - headerSize_) / RecordSize());
-  return count < 0 ? 0 : static_cast<int64_t>(count);
+  return SampleCountOf(fileSize, headerSize_, RecordSize());
 }
 
 int64_t SampleDecoder::RecordPosition(int64_t n) const {

@@ -12,8 +12,6 @@
 
 class clsDataHeader;
 
-enum class SampleStatus : uint8_t { Ok = 0, NA = 1, Gated = 2, Uninitialized = 3 };
-
 class SampleDecoder {
  public:
   // Takes what it needs from a loaded header: the record kind, the scaling,
@@ -29,9 +27,7 @@ class SampleDecoder {
   int32_t RecordSize() const { return RecordSizeOf(kind_); }
   // Samples numbered above this are uninitialized.
   int64_t Limit() const { return limit_; }
-  // The number of samples in a file of fileSize bytes, as the listing counts
-  // them: (fileSize - HeaderSize) / RecordSize() rounded half to even, so a
-  // part-record of more than half a record counts; 0 below the header.
+  // The number of samples in a file of fileSize bytes (SampleCountOf).
   int64_t SampleCount(int64_t fileSize) const;
   // Where the record of sample n (1-based) starts in the file. A read there
   // with BinaryFile::ReadAt zero-fills what lies past the file's end, as the
@@ -45,9 +41,8 @@ class SampleDecoder {
   //           line shows (raises 6 when a periodic time leaves 64 bits);
   //   raw:    the stored value (exact: int16, int32 or the stored double);
   //   value:  the engineering value: 2-byte and 12-byte values scaled as the
-  //           line scales them when EngZero != 0 or EngFull != 32000, raw
-  //           otherwise; 8-byte and 16-byte values as stored; NaN for an NA
-  //           or GATED sample;
+  //           line scales them (IsScaled), raw otherwise; 8-byte and 16-byte values as stored; NaN
+  //           for an NA or GATED sample;
   //   status: Uninitialized for a sample numbered above Limit() (it wins),
   //           else NA / Gated for the marked stored values, else the mark
   //           that the units add to a scaled value's text (units holding

@@ -1,6 +1,5 @@
 #include "SampleLines.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -79,11 +78,11 @@ struct LineLoops {
   template <bool kEvent>
   [[gnu::always_inline]] static void EmitWide(Lines& l, int32_t n, int64_t ticks, double x,
                                               bool hide) {
-    const auto bits = std::bit_cast<uint64_t>(x);
-    const bool valid = bits != kNaDoubleBits && bits != kGatedDoubleBits;
+    const SampleStatus status = StoredStatus(x);
+    const bool valid = status == SampleStatus::Ok;
     Emit<kEvent>(l, n, ticks, valid, hide, kDoubleTextRoom, [&](char* p) {
       if (valid) return WriteDoubleText(p, x);
-      return Lines::InForm(p, bits == kNaDoubleBits ? kMarkNA : kMarkGated);
+      return Lines::InForm(p, MarkOf(status));
     });
   }
 

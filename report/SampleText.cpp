@@ -1,6 +1,5 @@
 #include "SampleText.h"
 
-#include <bit>
 #include <charconv>
 #include <type_traits>
 
@@ -10,25 +9,24 @@
 namespace {
 
 void AppendEightByteText(std::string& out, double x) {
-  const auto bits = std::bit_cast<uint64_t>(x);
-  if (bits == kNaDoubleBits) {
-    out.append(kMarkNA);
-  } else if (bits == kGatedDoubleBits) {
-    out.append(kMarkGated);
-  } else {
+  const SampleStatus status = StoredStatus(x);
+  if (status == SampleStatus::Ok) {
     AppendDoubleText(out, x);
+  } else {
+    out.append(MarkOf(status));
   }
 }
 
-void AppendTwoByteText(std::string& out, int64_t raw, double EngZero, double EngFull,
+void AppendTwoByteText(std::string& out, int32_t raw, double EngZero, double EngFull,
                        std::string_view units) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, raw).ptr);
-  if (raw == kNaValue) {
-    out.append(" [<NA>]");
-  } else if (raw == kGatedValue) {
-    out.append(" [<GATED>]");
-  } else if (EngZero != 0 || EngFull != 32000) {
+  const SampleStatus status = StoredStatus(raw);
+  if (status != SampleStatus::Ok) {
+    out.append(" [");
+    out.append(MarkOf(status));
+    out.push_back(']');
+  } else if (IsScaled(EngZero, EngFull)) {
     out.append(" [");
     AppendDoubleText(out, ScaleRawValue(static_cast<double>(raw), EngZero, EngFull));
     if (!units.empty()) {
@@ -74,7 +72,7 @@ void AppendSampleValueText(std::string& out, const SampleValueT& value, int32_t 
           // unscaled rather than guess a conversion.
           AppendDoubleText(out, v);
         } else {
-          AppendTwoByteText(out, static_cast<int64_t>(v), EngZero, EngFull, units);
+          AppendTwoByteText(out, static_cast<int32_t>(v), EngZero, EngFull, units);
         }
       },
       value);

@@ -4,11 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "SampleValues.h"
 #include "clsDataFile.h"
-
-inline constexpr std::string_view kMarkNA = "<NA>";
-inline constexpr std::string_view kMarkGated = "<GATED>";
-inline constexpr std::string_view kMarkUninitialized = "<Uninitialized data>";
 
 // The value text of one sample: raw value, scaled value with units in brackets
 // for 2-byte trends, the NA / GATED marks, and " <Uninitialized data>" for a
@@ -17,14 +14,6 @@ inline constexpr std::string_view kMarkUninitialized = "<Uninitialized data>";
 // 8-byte value that is an infinity or another NaN reads "Inf", "-Inf", "NaN".
 std::string SampleText(const SampleValueT& value, int32_t Version, double EngZero, double EngFull,
                        std::string_view sEngUnits, int32_t SampleNo, int32_t limit);
-// The engineering value of a raw 2-byte or 12-byte value, each step rounded to
-// double in this order. Inline: the sample decoder calls it once per sample.
-inline double ScaleRawValue(double raw, double EngZero, double EngFull) {
-  const double span = EngFull - EngZero;
-  const double perRaw = span / 32000.0;
-  const double product = perRaw * raw;
-  return product + EngZero;
-}
 // False when the line holds any of the three marks, ignoring case.
 bool IsValidSampleText(std::string_view text);
 // The first of the three marks the text holds, ignoring case (kMarkNA,
@@ -40,5 +29,3 @@ std::string SampleUnitsText(std::string_view sEngUnits);
 // distinct value or per sample.
 void AppendSampleValueText(std::string& out, const SampleValueT& value, int32_t Version,
                            double EngZero, double EngFull, std::string_view units);
-// " <Uninitialized data>"
-inline constexpr std::string_view kUninitializedSuffix = " <Uninitialized data>";

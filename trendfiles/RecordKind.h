@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "DateTimeTools.h"
+#include "SampleValues.h"
 
 class clsDataHeader;
 
@@ -26,13 +27,6 @@ static_assert(sizeof(EventSample12) == 12 && sizeof(EventSample16) == 16);
 // HistoryType of a data header: samples at a fixed period, or timed events.
 inline constexpr int32_t kPeriodicHistory = 0;
 inline constexpr int32_t kEventHistory = 4;
-
-// The stored values that mark a sample as not available or gated: in a
-// 16/32-bit integer record, and as both 32-bit words of a 64-bit float (a NaN).
-inline constexpr int32_t kNaValue = -32001;
-inline constexpr int32_t kGatedValue = -32002;
-inline constexpr uint64_t kNaDoubleBits = 0xFFFFBBBBFFFFBBBBULL;
-inline constexpr uint64_t kGatedDoubleBits = 0xFFFFAAAAFFFFAAAAULL;
 
 // The record a data file holds: a 16-bit value, a 64-bit float, a 12-byte
 // event (32-bit value, seconds since 1970 and milliseconds) or a 16-byte

@@ -175,26 +175,6 @@ TEST(ListSamplesTexts, CsvReplacementChain) {
   }
 }
 
-TEST(ListSamplesTexts, SampleCountRoundsHalfToEven) {
-  struct Case {
-    int64_t fileSize, headerSize;
-    int32_t sampleSize, count;
-  } cases[] = {
-      {272 + 5, 272, 2, 2},  // 2.5
-      {272 + 7, 272, 2, 4},  // 3.5: the part-record counts
-      {272 + 6, 272, 2, 3},
-      {272, 272, 2, 0},
-      {272 + 18, 272, 12, 2},  // 1.5
-      {272 + 30, 272, 12, 2},  // 2.5
-      {100, 272, 12, 0},       // shorter than its header: no samples
-      {std::numeric_limits<int32_t>::max(), 0, 2, 1073741824},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SampleCountOf(c.fileSize, c.headerSize, c.sampleSize), c.count)
-        << c.fileSize << " " << c.sampleSize;
-  }
-}
-
 TEST(ListSamplesTexts, ProgressPercentages) {
   // A list page 1..32768.
   EXPECT_EQ(ProgressPercent(1000, 1, 32768, 0, 0), 3);

@@ -1,0 +1,91 @@
+#pragma once
+
+// What a stored sample value means, and how many samples a data file holds:
+// the NA / GATED values and their marks, the status of a stored value, the
+// scaling of raw values and the sample count. One home for these facts of the
+// format, used by the listing, the decoder, the exports, the chart and Python.
+
+#include <bit>
+#include <cstdint>
+#include <string_view>
+
+// The stored values that mark a sample as not available or gated: in a
+// 16/32-bit integer record, and as both 32-bit words of a 64-bit float (a NaN).
+inline constexpr int32_t kNaValue = -32001;
+inline constexpr int32_t kGatedValue = -32002;
+inline constexpr uint64_t kNaDoubleBits = 0xFFFFBBBBFFFFBBBBULL;
+inline constexpr uint64_t kGatedDoubleBits = 0xFFFFAAAAFFFFAAAAULL;
+
+// What a sample is: a value, marked NA or GATED by its stored value, or
+// beyond the data file's limit (uninitialized).
+enum class SampleStatus : uint8_t { Ok = 0, NA = 1, Gated = 2, Uninitialized = 3 };
+
+// The status that a stored value alone gives: NA, Gated or Ok. The limit and
+// the units of a trend are not considered here.
+constexpr SampleStatus StoredStatus(int32_t value) {
+  return value == kNaValue      ? SampleStatus::NA
+         : value == kGatedValue ? SampleStatus::Gated
+                                : SampleStatus::Ok;
+}
+constexpr SampleStatus StoredStatus(double value) {
+  const auto bits = std::bit_cast<uint64_t>(value);
+  return bits == kNaDoubleBits      ? SampleStatus::NA
+         : bits == kGatedDoubleBits ? SampleStatus::Gated
+                                    : SampleStatus::Ok;
+}
+// Without this, an int16_t would be ambiguous between the two.
+constexpr SampleStatus StoredStatus(int16_t value) { return StoredStatus(int32_t{value}); }
+
+// The marks a sample line shows for each status; the uninitialized mark
+// follows the value after one blank (kUninitializedSuffix).
+inline constexpr std::string_view kMarkNA = "<NA>";
+inline constexpr std::string_view kMarkGated = "<GATED>";
+inline constexpr std::string_view kUninitializedSuffix = " <Uninitialized data>";
+inline constexpr std::string_view kMarkUninitialized = kUninitializedSuffix.substr(1);
+
+// The mark of a status; empty for Ok.
+constexpr std::string_view MarkOf(SampleStatus status) {
+  switch (status) {
+    case SampleStatus::NA:
+      return kMarkNA;
+    case SampleStatus::Gated:
+      return kMarkGated;
+    case SampleStatus::Uninitialized:
+      return kMarkUninitialized;
+    case SampleStatus::Ok:
+      break;
+  }
+  return {};
+}
+
+// The status a mark stands for; Ok for any other text.
+constexpr SampleStatus StatusOfMark(std::string_view mark) {
+  if (mark == kMarkNA) return SampleStatus::NA;
+  if (mark == kMarkGated) return SampleStatus::Gated;
+  if (mark == kMarkUninitialized) return SampleStatus::Uninitialized;
+  return SampleStatus::Ok;
+}
+
+// The raw value that stands for EngFull in a 2-byte or 12-byte value.
+inline constexpr double kRawFullScale = 32000.0;
+
+// Raw values are shown scaled, with the units, unless the scaling is the
+// identity (EngZero 0, EngFull the full scale).
+constexpr bool IsScaled(double EngZero, double EngFull) {
+  return EngZero != 0 || EngFull != kRawFullScale;
+}
+
+// The engineering value of a raw 2-byte or 12-byte value, each step rounded to
+// double in this order. Inline: the sample decoder calls it once per sample.
+constexpr double ScaleRawValue(double raw, double EngZero, double EngFull) {
+  const double span = EngFull - EngZero;
+  const double perRaw = span / kRawFullScale;
+  const double product = perRaw * raw;
+  return product + EngZero;
+}
+
+// The number of samples in a data file of fileSize bytes: (fileSize -
+// headerSize) / recordSize rounded half to even, so a part-record of more
+// than half a record counts; 0 for a file shorter than its header. A record
+// size of 0 or less (an unknown version) raises 6.
+int64_t SampleCountOf(int64_t fileSize, int64_t headerSize, int32_t recordSize);
