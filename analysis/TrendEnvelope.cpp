@@ -51,10 +51,15 @@ class BuildProgress {
   bool shown_ = false;
 };
 
-std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path) {
+// The envelope of a data file, whose header is loaded here unless the trend's
+// opening loaded it already.
+std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path,
+                                               std::shared_ptr<clsDataHeader> header) {
   auto file = std::make_unique<BinaryFile>(path);
-  auto header = std::make_shared<clsDataHeader>();
-  header->Load(*file);
+  if (!header) {
+    header = std::make_shared<clsDataHeader>();
+    header->Load(*file);
+  }
   if (IsNarrowLayout(header->Version) || IsWideLayout(header->Version)) {
     if (RecordKindOf(*header) == RecordKind::None) {
       throw UnlistableTrendError(UnknownHistoryTypeText(header->HistoryType));
@@ -65,14 +70,14 @@ std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const std::string& path,
+std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
                                                    ProgressWindow& progress,
                                                    std::chrono::milliseconds quietTime) {
   std::unique_ptr<TrendEnvelope> trend(new TrendEnvelope());
-  trend->history_ = IsHistoryFileName(path);
+  trend->history_ = opened.IsHistory();
   // Missing data files of a history file are passed over, as the CSV export does.
-  for (const TrendDataFile& file : TrendDataFiles(path)) {
-    trend->files_.push_back(OpenDataFile(file.path));
+  for (const TrendDataFile& file : opened.dataFiles) {
+    trend->files_.push_back(OpenDataFile(file.path, opened.data ? opened.data->header() : nullptr));
     trend->indexes_.push_back(file.index);
   }
 

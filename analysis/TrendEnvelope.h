@@ -11,6 +11,7 @@
 #include "DataFileEnvelope.h"
 #include "ProgressWindow.h"
 #include "TrendError.h"
+#include "TrendFileOpening.h"
 
 // Raised for a data file whose samples the listing does not list because of
 // its history type; the description is the listing's message for it
@@ -25,14 +26,13 @@ class UnlistableTrendError : public TrendError {
 // history file that exists, in file order, on one time axis.
 class TrendEnvelope {
  public:
-  // Opens the trend file at path (a history file by its extension, as the
-  // viewer tells them apart) and summarises every data file, driving the
-  // progress window: it is shown only when the work takes longer than a
-  // moment, and its Cancel makes Open return null. Raises the trend errors of
-  // reading the files and of data files whose samples cannot be listed.
-  // quietTime: how long the work runs before the window is shown.
+  // Summarises every data file of an opened trend, driving the progress
+  // window: it is shown only when the work takes longer than a moment, and its
+  // Cancel makes Open return null. Raises the trend errors of reading the files
+  // and of data files whose samples cannot be listed. quietTime: how long the
+  // work runs before the window is shown.
   static std::unique_ptr<TrendEnvelope> Open(
-      const std::string& path, ProgressWindow& progress,
+      const OpenedTrend& trend, ProgressWindow& progress,
       std::chrono::milliseconds quietTime = std::chrono::milliseconds{300});
 
   bool IsHistory() const { return history_; }

@@ -68,10 +68,10 @@ class QuietBoxes : public MessageBoxes {
 // Exports one data file in export mode; returns the CSV's size.
 int64_t ExportDataFile(const Trend& t) {
   BinaryFile data(t.dataPath);
-  LoadTrendFile(t.dataPath, data);
+  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data).data;
   TextFile csv(kCsvOut);
   int32_t start = 1;
-  const ListResult r = ListSamples(CurrentDataFile, nullptr, start, data, &csv, 1, 1, true);
+  const ListResult r = ListSamples(loaded, nullptr, start, data, &csv, 1, 1, true);
   if (r.Ending != ListEnding::Completed || r.Value != kSamples) std::abort();
   csv.Close();
   return csv.BytesWritten();
@@ -182,11 +182,11 @@ void BM_ListPage(benchmark::State& state) {
   // checked and listed all the same.
   const bool hideInvalid = state.range(1) != 0;
   BinaryFile data(t.dataPath);
-  LoadTrendFile(t.dataPath, data);
+  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data).data;
   List list;
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
-    ListSamples(CurrentDataFile, &list, start, data, nullptr, 0, 0, hideInvalid);
+    ListSamples(loaded, &list, start, data, nullptr, 0, 0, hideInvalid);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
@@ -211,8 +211,7 @@ BENCHMARK(BM_ListPage<FlatList>)
 void BM_ListPageNewScaling(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const auto loaded = [](const Trend& t, BinaryFile& data) {
-    LoadTrendFile(t.dataPath, data);
-    return CurrentDataFile;
+    return LoadTrendFile(t.dataPath, data).data;
   };
   BinaryFile file(trends[kind].dataPath);
   BinaryFile otherFile(trends[2 - kind].dataPath);

@@ -35,7 +35,7 @@ class CliExportWindow : public ExportWindow {
 
 std::string HistoryReport(const std::string& path) {
   BinaryFile file(path);
-  return DescribeTrendFile(path, file);
+  return OpenTrendFile(path, file).report;
 }
 
 // The thread count of -j; 0 (left to the export) when it is not given.
@@ -65,14 +65,15 @@ ExportOutcome ExportTidy(const std::string& path, const std::string& output, Rep
                          int32_t threads) {
   if (threads == 0) threads = AvailableExportThreads();
   try {
+    const OpenedTrend trend = LoadTrendFile(path);
     ListEnding ending = ListEnding::Completed;
     if (output == kStandardOutputName) {
       TextFile out = StandardOutput();
-      ending = WriteTidyCsv(path, out, StatusBar(), threads);
+      ending = WriteTidyCsv(trend, out, StatusBar(), threads);
       out.Close();
     } else {
       OutputFile out(output, rule);
-      ending = WriteTidyCsv(path, out.Text(), StatusBar(), threads);
+      ending = WriteTidyCsv(trend, out.Text(), StatusBar(), threads);
       // A cancelled export keeps what it wrote under the name, as the viewer's does.
       out.Commit();
     }

@@ -10,7 +10,7 @@ int RunReport(const ParsedArgs& args) {
   std::string report;
   {
     BinaryFile file(path);
-    report = DescribeTrendFile(path, file);
+    report = OpenTrendFile(path, file).report;
   }
   WriteStdout(report);
   return kExitOk;

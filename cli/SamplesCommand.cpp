@@ -72,8 +72,8 @@ int RunSamples(const ParsedArgs& args) {
   BinaryFile file(path);
   // The header is loaded without its report: a field that the report cannot
   // show does not keep the samples from being listed.
-  LoadTrendFile(path, file);
-  ListResult result = ListSamples(CurrentDataFile, &list, start, file, nullptr, 0, 0, hideInvalid);
+  const OpenedTrend trend = LoadTrendFile(path, file);
+  ListResult result = ListSamples(trend.data, &list, start, file, nullptr, 0, 0, hideInvalid);
   progress.Hide();
   switch (result.Ending) {
     case ListEnding::Completed:

@@ -123,7 +123,7 @@ int RunStats(const ParsedArgs& args) {
   ScopedStatusBar statusBar(progress);
   std::unique_ptr<TrendEnvelope> trend;
   try {
-    trend = TrendEnvelope::Open(path, progress);
+    trend = TrendEnvelope::Open(LoadTrendFile(path), progress);
   } catch (const UnlistableTrendError& e) {
     progress.Hide();
     WriteStderrLine(e.Description());

@@ -15,16 +15,7 @@ MsgAnswer MessageCollector::Show(const std::string& text, MsgButtons, MsgIcon) {
   return MsgAnswer::Ok;
 }
 
-TrendSource::TrendSource(const std::string& path) : path_(path) {
+TrendSource::TrendSource(const std::string& path) {
   MessageCollector collector(messages_);
-  BinaryFile file(path);
-  if (IsHistoryFileName(path)) {
-    hst_ = std::make_shared<clsHST>();
-    hst_->Load(file);
-    files_ = PresentDataFiles(path, *hst_);
-  } else {
-    data_ = std::make_shared<clsDataFile>();
-    data_->Load(file);
-    files_.push_back({path, 0});
-  }
+  trend_ = LoadTrendFile(path);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// A trend file opened for the Python package: its loaded headers and, for a
-// history file, the data files present beside it. It loads objects of its own
-// rather than the viewer's current ones, so that any number can be open and
-// decoded at the same time.
+// A trend file opened for the Python package: its opened trend (loaded
+// headers and, for a history file, the data files present beside it) and the
+// messages its opening gave. Any number can be open and decoded at the same
+// time.
 
 #include <cstdint>
 #include <memory>
@@ -22,23 +22,23 @@ class TrendSource {
   // as a message (an unknown version, say) is kept in Messages() instead.
   explicit TrendSource(const std::string& path);
 
-  const std::string& Path() const { return path_; }
-  bool IsHistory() const { return hst_ != nullptr; }
+  const std::string& Path() const { return trend_.path; }
+  bool IsHistory() const { return trend_.IsHistory(); }
   // The loaded history file; null for a data file.
-  const clsHST* History() const { return hst_.get(); }
+  const clsHST* History() const { return trend_.history.get(); }
   // The loaded header of a data file opened alone; null for a history file.
-  const clsDataHeader* DataHeader() const { return data_ ? data_->header().get() : nullptr; }
+  const clsDataHeader* DataHeader() const {
+    return trend_.data ? trend_.data->header().get() : nullptr;
+  }
   // The data files to read, in file order: for a history file those of its
-  // nFiles that exist now (as the export takes them), else the file itself.
-  const std::vector<TrendDataFile>& Files() const { return files_; }
+  // nFiles that existed when it was opened (as the export takes them), else
+  // the file itself.
+  const std::vector<TrendDataFile>& Files() const { return trend_.dataFiles; }
   const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
-  std::string path_;
-  std::shared_ptr<clsHST> hst_;
-  std::shared_ptr<clsDataFile> data_;
-  std::vector<TrendDataFile> files_;
   std::vector<std::string> messages_;
+  OpenedTrend trend_;
 };
 
 // While alive, the messages the readers show are appended to `messages`

@@ -27,14 +27,13 @@ std::string ColumnLine(int32_t version) {
 // raise. True when cancelled.
 bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads) {
   const std::string historyPath = window.FileBoxText();
-  CurrentHst = std::make_shared<clsHST>();
+  clsHST history;
   {
     BinaryFile hst(historyPath);
-    CurrentHst->Load(hst);
+    history.Load(hst);
   }
-  // Taken now: loading a data file replaces CurrentHst.
-  const int32_t nFiles = CurrentHst->MasterHeader()->nFiles;
-  const int32_t version = CurrentHst->MasterHeader()->Version;
+  const int32_t nFiles = history.MasterHeader()->nFiles;
+  const int32_t version = history.MasterHeader()->Version;
 
   window.SetBusyPointer(true);
   csv.Write(window.ReportText());
@@ -42,19 +41,16 @@ bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads) {
   csv.Write(ColumnLine(version));
   csv.Write("\r\n");
 
-  const std::string base = StripExtension(historyPath);
   bool cancelled = false;
-  for (int32_t j = 0; j < nFiles && !cancelled; ++j) {
-    const std::string name = DataFileName(base, j);
-    // The derived name is a name, not a pattern: "Tank[1].001" is never Tank1.001.
-    if (!RegularFileExists(name)) continue;
-    BinaryFile data(name);
-    LoadTrendFile(name, data);
+  for (const TrendDataFile& file : PresentDataFiles(historyPath, history)) {
+    BinaryFile data(file.path);
+    const OpenedTrend trend = LoadTrendFile(file.path, data);
     int32_t start = 1;
     const ListResult result =
-        ListSamples(CurrentDataFile, nullptr, start, data, &csv, nFiles, j + 1, true, threads);
+        ListSamples(trend.data, nullptr, start, data, &csv, nFiles, file.index + 1, true, threads);
     data.Close();
     cancelled = result.Ending == ListEnding::Cancelled;
+    if (cancelled) break;
   }
   StatusBar().Hide();
   return cancelled;
@@ -100,12 +96,6 @@ ExportOutcome RunExport(ExportWindow& window, const std::string& saved, Write&& 
 }
 
 }  // namespace
-
-std::string DataFileName(const std::string& base, int32_t j) {
-  std::string digits = IntegerText(j);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return base + "." + digits;
-}
 
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule,
                                int32_t threads) {

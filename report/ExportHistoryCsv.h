@@ -31,7 +31,3 @@ ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,
 // The same export into an output that is already open (standard output):
 // nothing is named or replaced, and no "Saved data to:" message is shown.
 ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads = 0);
-
-// Data file j of a history file: the history file's path without its
-// extension (base), ".", and j with at least three digits ("TANK1.007").
-std::string DataFileName(const std::string& base, int32_t j);

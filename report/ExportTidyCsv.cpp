@@ -149,9 +149,9 @@ SampleDecoder DecoderOf(const clsDataHeader& header) {
 
 }  // namespace
 
-ListEnding WriteTidyCsv(const std::string& trendPath, TextFile& csv, ProgressWindow& progress,
+ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
                         int32_t threads) {
-  const std::vector<TrendDataFile> files = TrendDataFiles(trendPath);
+  const std::vector<TrendDataFile>& files = trend.dataFiles;
   csv.Write(kTidyColumnLine);
   if (!progress.Visible()) progress.Show();
   progress.SetText(1, "Formatting Samples");
@@ -160,11 +160,15 @@ ListEnding WriteTidyCsv(const std::string& trendPath, TextFile& csv, ProgressWin
     progress.SetText(
         0, "Exporting data file " + std::to_string(i + 1) + "/" + std::to_string(fileCount));
     BinaryFile file(files[i].path);
-    clsDataFile data;
-    data.Load(file);
-    const SampleDecoder decoder = DecoderOf(*data.header());
+    // A data file taken alone was loaded when the trend was opened.
+    std::shared_ptr<clsDataFile> data = trend.data;
+    if (!data) {
+      data = std::make_shared<clsDataFile>();
+      data->Load(file);
+    }
+    const SampleDecoder decoder = DecoderOf(*data->header());
     const PieceSource source{&file, decoder.RecordPosition(1), decoder.RecordSize(),
-                             decoder.SampleCount(data.header()->FileSize)};
+                             decoder.SampleCount(data->header()->FileSize)};
     const int16_t index = files[i].index;
     const ListEnding ending = WritePieces(
         source, [&] { return std::make_unique<TidyFormatter>(decoder, index); }, csv, progress,

@@ -19,14 +19,14 @@
 #include "ListSamples.h"
 #include "ProgressWindow.h"
 #include "TextFile.h"
+#include "TrendFileOpening.h"
 
 inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value,status\n";
 
-// Writes the tidy CSV of a history file (its data files present now) or of a
-// data file to csv, formatted by up to `threads` threads. Shows the progress
-// of the whole trend on `progress`, whose Cancel ends the export as
-// Cancelled with the lines before it written. A data file whose samples cannot
-// be decoded (an unknown version or history type) raises, as do the readers
-// and the file.
-ListEnding WriteTidyCsv(const std::string& trendPath, TextFile& csv, ProgressWindow& progress,
+// Writes the tidy CSV of an opened trend (the data files present when a history
+// file was opened, or the data file itself) to csv, formatted by up to `threads` threads. Shows the
+// progress of the whole trend on `progress`, whose Cancel ends the export as Cancelled with the
+// lines before it written. A data file whose samples cannot be decoded (an unknown version or
+// history type) raises, as do the readers and the file.
+ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
                         int32_t threads);

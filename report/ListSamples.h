@@ -25,9 +25,9 @@ struct ListResult {
 // such a file with the same words.
 std::string UnknownHistoryTypeText(int32_t historyType);
 
-// Lists the samples of the loaded data file Data, read through FileNo (the
-// viewer and the export pass CurrentDataFile; the call holds Data, so a call
-// entered again that loads another file cannot free it). With a List: one
+// Lists the samples of the loaded data file Data (an opened trend's data
+// file), read through FileNo; the call holds Data, so a call entered again
+// that opens another file cannot free it. With a List: one
 // page (list mode; StartSampleNo is the requested page start, -1 for the last
 // page, and receives the start used). Without: every sample as CSV lines into
 // OutFileNo (export mode). Closes neither file.

@@ -2,47 +2,46 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "BinaryFile.h"
+#include "TrendDataFiles.h"
 #include "clsDataFile.h"
 #include "clsHST.h"
 
-// The history file and data file loaded by the last DescribeTrendFile; the
-// listing engine reads the samples of CurrentDataFile.
-extern std::shared_ptr<clsHST> CurrentHst;
-extern std::shared_ptr<clsDataFile> CurrentDataFile;
-
-// Loads the open trend file by its name's extension ("hst" in any case: a
-// history file; anything else: a data file) and returns its header report.
-std::string DescribeTrendFile(const std::string& Path, BinaryFile& FileNo);
-
-// Replaces and loads the current objects exactly as DescribeTrendFile does, but
-// builds no report: the export loads each data file this way, so that a field
-// the report cannot show (a rejected Format, a time outside the calendar) does
-// not stop the export. Failures of the loading itself still raise. The message
-// about a history file with "# Files" below 1 belongs to its report and is not
-// shown here.
-void LoadTrendFile(const std::string& Path, BinaryFile& FileNo);
-
-// True when the name's extension is "hst" in any case (the text after the last
-// "." of the whole path, as FileExtension takes it).
-bool IsHistoryFileName(std::string_view Path);
-
-// One data file of a trend: its path and its number j (TANK.007: 7; 0 for a
-// data file taken alone).
-struct TrendDataFile {
+// A trend file as it was opened: the loaded history file or data file, the data
+// files it stands for and its header report. Whoever lists, searches, charts or
+// exports the trend is handed this value (or the file it needs from it).
+struct [[nodiscard]] OpenedTrend {
   std::string path;
-  int16_t index;
+  // The loaded history file (a name with the extension "hst" in any case);
+  // null for a data file.
+  std::shared_ptr<clsHST> history;
+  // The loaded data file taken alone; null for a history file.
+  std::shared_ptr<clsDataFile> data;
+  // For a history file the data files of its nFiles that existed when it was
+  // opened, in file order; else the data file itself.
+  std::vector<TrendDataFile> dataFiles;
+  // The header report; empty when the trend was loaded without one.
+  std::string report;
+
+  bool IsHistory() const { return history != nullptr; }
 };
 
-// The data files of a loaded history file that exist now, in file order: those
-// of its nFiles that the export reads.
-std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, const clsHST& hst);
-// The data files of a trend file: PresentDataFiles for a history file (loaded
-// here; its failures raise), else the data file itself.
-std::vector<TrendDataFile> TrendDataFiles(const std::string& trendPath);
+// Loads the trend file read through file by its name's extension ("hst" in any
+// case: a history file; anything else: a data file) and builds its header
+// report. Failures of the loading and of the report raise.
+OpenedTrend OpenTrendFile(const std::string& path, BinaryFile& file);
+
+// Loads the trend file exactly as OpenTrendFile does, but builds no report: the
+// listing, the tidy export, the statistics and each data file of the export are
+// loaded this way, so that a field the report cannot show (a rejected Format, a
+// time outside the calendar) does not stop them. Failures of the loading itself
+// still raise. The message about a history file with "# Files" below 1 belongs
+// to its report and is not shown here.
+OpenedTrend LoadTrendFile(const std::string& path, BinaryFile& file);
+// The same, reading the file at path.
+OpenedTrend LoadTrendFile(const std::string& path);
 
 // The message shown for a history file whose master header counts fewer than
 // one file.

@@ -92,7 +92,8 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
 
 bool WriteChartImage(const ChartExportRequest& request) {
   ProgressWindowBase quiet;
-  const std::unique_ptr<TrendEnvelope> trend = TrendEnvelope::Open(request.input, quiet);
+  const std::unique_ptr<TrendEnvelope> trend =
+      TrendEnvelope::Open(LoadTrendFile(request.input), quiet);
   if (!trend) return false;
   TimeView view = WholeView(*trend);
   if (request.from) view.T0 = *request.from;

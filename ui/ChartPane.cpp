@@ -52,7 +52,8 @@ ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
 }
 
-void ChartPane::ShowTrend(const std::string& path) {
+void ChartPane::ShowTrend(const OpenedTrend& opened) {
+  const std::string& path = opened.path;
   const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
   if (view_->Trend() && path == path_ && info.size() == size_ && info.lastModified() == modified_) {
     return;
@@ -60,7 +61,7 @@ void ChartPane::ShowTrend(const std::string& path) {
   path_.clear();
   try {
     SilentMessages quiet;
-    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(path, StatusBar());
+    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(opened, StatusBar());
     if (!trend) {
       view_->SetMessage(QStringLiteral("Chart cancelled"));
       return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ChartView.h"
+#include "TrendFileOpening.h"
 
 class QComboBox;
 class QLabel;
@@ -22,11 +23,11 @@ class ChartPane : public QWidget {
  public:
   explicit ChartPane(QWidget* parent = nullptr);
 
-  // Shows the chart of the trend file at path. The summary is kept when the
+  // Shows the chart of an opened trend. The summary is kept when the
   // same file, unchanged in size and time, is shown again (a page change
   // reopens the file). Failures are shown in the pane, messages of the readers
   // are not repeated: the window's report already showed them.
-  void ShowTrend(const std::string& path);
+  void ShowTrend(const OpenedTrend& trend);
   void Clear();
 
   void SetLocalTime(bool local);

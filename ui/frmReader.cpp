@@ -362,7 +362,8 @@ void frmReader::OpenFileAt(const std::string& path) {
       return;
     }
     file.emplace(path);
-    const std::string report = DescribeTrendFile(path, *file);
+    const OpenedTrend trend = OpenTrendFile(path, *file);
+    const std::string& report = trend.report;
     rtfDescription->setPlainText(
         QString::fromLatin1(report.data(), static_cast<qsizetype>(report.size())));
     // Save exports the trend whose report is on screen, whatever the file box
@@ -375,7 +376,7 @@ void frmReader::OpenFileAt(const std::string& path) {
         cmdSave->hide();
         cmdSaveAs->hide();
         if (chkShowData->isChecked()) {
-          listing = ListSamples(CurrentDataFile, sampleList_.get(), PageStart, *file, nullptr, 0, 0,
+          listing = ListSamples(trend.data, sampleList_.get(), PageStart, *file, nullptr, 0, 0,
                                 chkHideInvalid->isChecked());
           result = listing->Value;
           StatusBar().Hide();
@@ -388,7 +389,7 @@ void frmReader::OpenFileAt(const std::string& path) {
     file.reset();
     SetBrowseVisibility(result);
     ShowListing(listing);
-    if (!report.empty()) ShowChart(path, result);
+    if (!report.empty()) ShowChart(trend, result);
   } catch (...) {
     file.reset();
     ReportFailure();
@@ -430,9 +431,9 @@ void frmReader::chkChart_Click() {
   if (chkChart->isChecked() && isVisible() && !txtfile->text().isEmpty()) OpenFile();
 }
 
-void frmReader::ShowChart(const std::string& path, int32_t count) {
+void frmReader::ShowChart(const OpenedTrend& trend, int32_t count) {
   if (!chkChart->isChecked()) return;
-  chartPane->ShowTrend(path);
+  chartPane->ShowTrend(trend);
   if (count > 0) {
     chartPane->SetPage(PageStart, std::min<int64_t>(count, int64_t{PageStart} + kPageSize - 1));
   }

@@ -16,6 +16,7 @@
 #include "ListSamples.h"
 #include "QtSampleList.h"
 #include "RecentFiles.h"
+#include "TrendFileOpening.h"
 
 class ChartPane;
 class QCheckBox;
@@ -205,7 +206,7 @@ class frmReader : public QWidget {
   void chkChart_Click();
   // The chart of the file just opened, tied to its list page (count: the
   // listing's sample count, 0 when nothing was listed).
-  void ShowChart(const std::string& path, int32_t count);
+  void ShowChart(const OpenedTrend& trend, int32_t count);
   // Shows the page that holds sample n and selects its line.
   void GoToSample(int64_t n);
   void GoToPage(int32_t pageStart);

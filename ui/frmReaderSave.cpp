@@ -14,9 +14,9 @@ namespace {
 // What the export sees of the window: the history file opened last, not the
 // file box as edited since, so that the CSV's header block and its samples
 // come from the same trend.
-class OpenedTrend : public ExportWindow {
+class SavedTrendWindow : public ExportWindow {
  public:
-  OpenedTrend(frmReader& window, std::string historyPath)
+  SavedTrendWindow(frmReader& window, std::string historyPath)
       : window_(window), historyPath_(std::move(historyPath)) {}
   std::string FileBoxText() const override { return historyPath_; }
   std::string ReportText() const override { return window_.ReportText(); }
@@ -65,7 +65,7 @@ void frmReader::SaveTo(const std::string& csvPath) {
   ExportOutcome outcome = ExportOutcome::Failed;
   {
     BusyScope busy(*this, false);
-    OpenedTrend trend(*this, openedHistory_);
+    SavedTrendWindow trend(*this, openedHistory_);
     try {
       outcome = ExportHistoryCsv(
           csvPath, trend, target.exists ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);

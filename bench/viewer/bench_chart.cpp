@@ -74,7 +74,7 @@ void WriteTrend(const std::string& path, int64_t count) {
 
 std::unique_ptr<TrendEnvelope> Open(const std::string& path) {
   ProgressWindowBase quiet;
-  return TrendEnvelope::Open(path, quiet);
+  return TrendEnvelope::Open(LoadTrendFile(path), quiet);
 }
 
 void DrawWhole(const TrendEnvelope& trend, TimeView view) {

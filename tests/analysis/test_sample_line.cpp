@@ -67,12 +67,12 @@ TEST(SampleListLine, IsTheListingsLineForEveryKindOfRecord) {
     RecordingList list;
     {
       BinaryFile file(path);
-      LoadTrendFile(path, file);
+      const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file).data;
       int32_t start = 1;
-      ListSamples(CurrentDataFile, &list, start, file, nullptr, 0, 0, false);
+      ListSamples(loaded, &list, start, file, nullptr, 0, 0, false);
     }
     ProgressWindowBase progress;
-    const auto trend = TrendEnvelope::Open(path, progress);
+    const auto trend = TrendEnvelope::Open(LoadTrendFile(path), progress);
     const DataFileEnvelope& data = *trend->Files()[0];
     ASSERT_EQ(list.lines.size(), 6U);
     for (int64_t n = 1; n <= 6; ++n) {

@@ -127,7 +127,7 @@ void ExpectSameBuckets(const TrendEnvelope& trend, const std::vector<PlainSample
 
 std::unique_ptr<TrendEnvelope> OpenQuietly(const std::string& path) {
   ProgressWindowBase progress;
-  return TrendEnvelope::Open(path, progress);
+  return TrendEnvelope::Open(LoadTrendFile(path), progress);
 }
 
 const TrendCase kCases[] = {
@@ -269,12 +269,13 @@ TEST(TrendEnvelope, CancelStopsTheBuildAndHidesTheWindowItShowed) {
   // 3 MiB of 2-byte samples: more than one chunk of reading.
   const std::string path = WriteCase(dir, {"big", 5, 0, 3 << 20, 3 << 20});
   CancellingProgress cancelling(1);
-  EXPECT_EQ(TrendEnvelope::Open(path, cancelling, std::chrono::milliseconds{0}), nullptr);
+  EXPECT_EQ(TrendEnvelope::Open(LoadTrendFile(path), cancelling, std::chrono::milliseconds{0}),
+            nullptr);
   EXPECT_EQ(cancelling.updates, 1);
   EXPECT_FALSE(cancelling.Visible());
 
   CancellingProgress never(0);
-  const auto trend = TrendEnvelope::Open(path, never, std::chrono::milliseconds{0});
+  const auto trend = TrendEnvelope::Open(LoadTrendFile(path), never, std::chrono::milliseconds{0});
   ASSERT_TRUE(trend);
   EXPECT_GE(never.updates, 2);
   EXPECT_FALSE(never.Visible());

@@ -50,13 +50,13 @@ inline std::vector<int16_t> Ramp(int count) {
   return values;
 }
 
-// DescribeTrendFile of the file, with its messages recorded.
+// OpenTrendFile's report of the file, with its messages recorded.
 inline std::string DescribeInProcess(const std::string& path, RecordingBoxes* boxes = nullptr) {
   MessageRecorder recorder;
   std::string report;
   {
     BinaryFile file(path);
-    report = DescribeTrendFile(path, file);
+    report = OpenTrendFile(path, file).report;
   }
   if (boxes) boxes->shown = recorder.shown;
   return report;

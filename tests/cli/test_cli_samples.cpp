@@ -34,9 +34,9 @@ class RecordingList : public SampleList {
 std::string ListedInProcess(const std::string& path, int32_t start, bool hideInvalid) {
   clitest::MessageRecorder quiet;
   BinaryFile file(path);
-  LoadTrendFile(path, file);
+  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file).data;
   RecordingList list;
-  ListSamples(CurrentDataFile, &list, start, file, nullptr, 0, 0, hideInvalid);
+  ListSamples(loaded, &list, start, file, nullptr, 0, 0, hideInvalid);
   return list.text;
 }
 

@@ -213,7 +213,7 @@ TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
   dir_.Write("TREND.002", trendwriter::DataHeaderBytes(wide) + trendwriter::Samples8Bytes({12.5}));
   for (const char* name : {"TREND.001", "TREND.002"}) {
     BinaryFile f(dir_.PathOf(name));
-    EXPECT_THROW(DescribeTrendFile(dir_.PathOf(name), f), TrendError) << name;
+    EXPECT_THROW((void)OpenTrendFile(dir_.PathOf(name), f), TrendError) << name;
   }
   opened.clear();
   ASSERT_EQ(Run(), ExportOutcome::Saved);

@@ -121,10 +121,10 @@ class ExportThreads : public ::testing::Test {
     const std::string csvPath = dir_.PathOf("out.csv");
     {
       BinaryFile data(path);
-      LoadTrendFile(path, data);
+      const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data).data;
       TextFile csv(csvPath);
       int32_t start = 1;
-      w.result = ListSamples(CurrentDataFile, nullptr, start, data, &csv, 3, 2, hide, threads);
+      w.result = ListSamples(loaded, nullptr, start, data, &csv, 3, 2, hide, threads);
       csv.Close();
     }
     w.csv = trendwriter::ReadFileBytes(csvPath);
@@ -137,12 +137,12 @@ class ExportThreads : public ::testing::Test {
   std::string ListedAsCsv(const std::string& path, int32_t count, bool hide) {
     InstalledStatusBar bar;
     BinaryFile data(path);
-    LoadTrendFile(path, data);
+    const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data).data;
     std::string csv;
     for (int32_t start = 1; start <= count; start += kPageSize) {
       RecordingList list;
       int32_t pageStart = start;
-      ListSamples(CurrentDataFile, &list, pageStart, data, nullptr, 0, 0, hide);
+      ListSamples(loaded, &list, pageStart, data, nullptr, 0, 0, hide);
       for (const std::string& line : list.lines) {
         if (line == "No valid samples to display") continue;
         AppendCsvLineText(csv, std::string_view(line).substr(line.find(". ") + 2));

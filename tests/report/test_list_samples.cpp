@@ -33,18 +33,7 @@ using trendwriter::DoubleFromBits;
 constexpr int64_t kSeconds20050102 = 1104660000;  // 2005-01-02 10:00:00
 constexpr int64_t kTicks20050102 = (kSeconds20050102 + kSeconds1601To1970) * kTicksPerSecond;
 
-// ---- The reference listing (tests/support), over the module's current data
-// file; it must end without an error on the files these tests list.
-
 using testsupport::ReferenceCsv;
-
-std::vector<std::string> ReferenceLines(int32_t first, int32_t last, bool hide, bool csv) {
-  const testsupport::ReferenceListing reference =
-      testsupport::ReferenceLines(*CurrentDataFile, first, last, hide, csv);
-  EXPECT_TRUE(reference.loaded && !reference.stopped && reference.error == 0)
-      << "reference listing " << first << ".." << last << ": error " << reference.error;
-  return reference.lines;
-}
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
   std::vector<std::string> lines;
@@ -71,11 +60,21 @@ class ListSamplesTest : public ::testing::Test {
     file_.reset();
     path_ = dir_.Write("trend.001", trendwriter::DataHeaderBytes(fields) + samples);
     file_ = std::make_unique<BinaryFile>(path_);
-    LoadTrendFile(path_, *file_);
+    data_ = LoadTrendFile(path_, *file_).data;
+  }
+
+  // The reference listing (tests/support) over the open data file; it must end
+  // without an error on the files these tests list.
+  std::vector<std::string> ReferenceLines(int32_t first, int32_t last, bool hide, bool csv) {
+    const testsupport::ReferenceListing reference =
+        testsupport::ReferenceLines(*data_, first, last, hide, csv);
+    EXPECT_TRUE(reference.loaded && !reference.stopped && reference.error == 0)
+        << "reference listing " << first << ".." << last << ": error " << reference.error;
+    return reference.lines;
   }
 
   ListResult ListPage(int32_t& start, bool hide = false) {
-    return ListSamples(CurrentDataFile, &list_, start, *file_, nullptr, 0, 0, hide);
+    return ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide);
   }
   ListResult Export(std::vector<std::string>& lines, bool hide = true, int32_t fileCount = 1,
                     int32_t fileIndex = 1) {
@@ -84,7 +83,7 @@ class ListSamplesTest : public ::testing::Test {
     {
       TextFile csv(csvPath);
       int32_t start = 77;
-      r = ListSamples(CurrentDataFile, nullptr, start, *file_, &csv, fileCount, fileIndex, hide);
+      r = ListSamples(data_, nullptr, start, *file_, &csv, fileCount, fileIndex, hide);
       EXPECT_EQ(start, 1);
       csv.Close();
     }
@@ -108,6 +107,7 @@ class ListSamplesTest : public ::testing::Test {
   trendwriter::TempDir dir_;
   std::string path_;
   std::unique_ptr<BinaryFile> file_;
+  std::shared_ptr<clsDataFile> data_;
   RecordingList list_;
   InstalledStatusBar bar_;
   MessageRecorder messages_;
@@ -349,7 +349,7 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
     Open(trends[i].first, trends[i].second);
     for (bool hide : {false, true}) {
       int32_t start = 1;
-      ListSamples(CurrentDataFile, &list_, start, *file_, nullptr, 0, 0, hide);
+      ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide);
       EXPECT_EQ(list_.lines, ReferenceLines(1, kCount, hide, false));
     }
     for (bool hide : {false, true}) {
@@ -429,10 +429,10 @@ TEST_F(ListSamplesTest, ListCallEnteredAgainFromTheList) {
   RecordingList inner;
   outer.onFirstLine = [&] {
     int32_t start = 2001;
-    ListSamples(CurrentDataFile, &inner, start, *file_, nullptr, 0, 0, false);
+    ListSamples(data_, &inner, start, *file_, nullptr, 0, 0, false);
   };
   start = 1;
-  ListSamples(CurrentDataFile, &outer, start, *file_, nullptr, 0, 0, false);
+  ListSamples(data_, &outer, start, *file_, nullptr, 0, 0, false);
   EXPECT_EQ(outer.lines, whole);
   EXPECT_EQ(inner.lines, ReferenceLines(2001, 3000, false, false));
 }
@@ -516,7 +516,7 @@ TEST_F(ListSamplesTest, ListIsFilledWhileHiddenAndShownAfter) {
   {
     TextFile unused(dir_.PathOf("unused.csv"));
     start = 1;
-    ListSamples(CurrentDataFile, &list_, start, *file_, &unused, 0, 0, false);
+    ListSamples(data_, &list_, start, *file_, &unused, 0, 0, false);
     unused.Close();
   }
   EXPECT_EQ(list_.lines.size(), 3u);
@@ -666,8 +666,8 @@ TEST_F(ListSamplesTest, EventLimitComesFromTheEventNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.startEv + " .. " + c.endEv);
-    CurrentDataFile->header()->StartEvNo = c.startEv;
-    CurrentDataFile->header()->EndEvNo = c.endEv;
+    data_->header()->StartEvNo = c.startEv;
+    data_->header()->EndEvNo = c.endEv;
     start = 1;
     if (c.error == 0) {
       ListPage(start, true);
@@ -709,8 +709,7 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   {
     TextFile csv(dir_.PathOf("fail.csv"));
     start = 1;
-    EXPECT_THROW(ListSamples(CurrentDataFile, nullptr, start, *file_, &csv, 1, 1, true),
-                 TrendError);
+    EXPECT_THROW(ListSamples(data_, nullptr, start, *file_, &csv, 1, 1, true), TrendError);
     csv.Close();
   }
   EXPECT_EQ(SplitCrLf(trendwriter::ReadFileBytes(dir_.PathOf("fail.csv"))).size(), 2u);

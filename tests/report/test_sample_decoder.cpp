@@ -123,13 +123,13 @@ TEST_F(SampleDecoderTest, AgreesWithTheSampleLines) {
     const std::string path =
         dir_.Write("trend.001", trendwriter::DataHeaderBytes(trend.fields) + trend.samples);
     BinaryFile file(path);
-    LoadTrendFile(path, file);
-    const clsDataHeader& header = *CurrentDataFile->header();
+    const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file).data;
+    const clsDataHeader& header = *loaded->header();
 
     int32_t start = 1;
-    ListSamples(CurrentDataFile, &list_, start, file, nullptr, 0, 0, false);
+    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, false);
     const std::vector<std::string> lines = list_.lines;
-    ListSamples(CurrentDataFile, &list_, start, file, nullptr, 0, 0, true);
+    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, true);
     const std::vector<std::string> kept = list_.lines;
 
     const SampleDecoder decoder(header);

@@ -25,17 +25,14 @@ using testsupport::RecordingBoxes;
 class TrendFileOpening : public ::testing::Test {
  protected:
   void SetUp() override { SetMessageBoxes(&boxes); }
-  void TearDown() override {
-    SetMessageBoxes(nullptr);
-    CurrentHst.reset();
-    CurrentDataFile.reset();
-  }
+  void TearDown() override { SetMessageBoxes(nullptr); }
 
-  std::string Describe(const std::string& name, const std::string& path) {
+  OpenedTrend Open(const std::string& name, const std::string& path) {
     BinaryFile file(path);
-    std::string report = DescribeTrendFile(name, file);
+    OpenedTrend trend = OpenTrendFile(name, file);
     EXPECT_TRUE(file.IsOpen()) << "the caller closes the file";
-    return report;
+    EXPECT_EQ(trend.path, name);
+    return trend;
   }
 
   RecordingBoxes boxes;
@@ -101,17 +98,20 @@ TEST_F(TrendFileOpening, TheExtensionChoosesHistoryFileOrDataFile) {
     // The name decides, whether or not it carries the folder.
     for (const std::string& name : {std::string(c.name), path}) {
       SCOPED_TRACE(name);
-      std::string report = Describe(name, path);
-      ASSERT_TRUE(CurrentHst && CurrentDataFile);
+      const OpenedTrend trend = Open(name, path);
+      EXPECT_EQ(trend.IsHistory(), c.history);
       if (c.history) {
-        EXPECT_EQ(report.rfind("\r\nMaster Header\r\n", 0), 0u);
-        ASSERT_TRUE(CurrentHst->MasterHeader());
-        EXPECT_EQ(CurrentHst->HstHeaderCount(), 1);
+        EXPECT_EQ(trend.report.rfind("\r\nMaster Header\r\n", 0), 0u);
+        ASSERT_TRUE(trend.history->MasterHeader());
+        EXPECT_EQ(trend.history->HstHeaderCount(), 1);
+        EXPECT_EQ(trend.data, nullptr);
       } else {
-        EXPECT_EQ(report.rfind("\r\nData File\r\n", 0), 0u);
-        EXPECT_EQ(CurrentHst->MasterHeader(), nullptr);
-        ASSERT_TRUE(CurrentDataFile->header());
-        EXPECT_EQ(report, DataHeaderReport(*CurrentDataFile->header()));
+        EXPECT_EQ(trend.report.rfind("\r\nData File\r\n", 0), 0u);
+        ASSERT_TRUE(trend.data && trend.data->header());
+        EXPECT_EQ(trend.report, DataHeaderReport(*trend.data->header()));
+        ASSERT_EQ(trend.dataFiles.size(), 1u);
+        EXPECT_EQ(trend.dataFiles[0].path, name);
+        EXPECT_EQ(trend.dataFiles[0].index, 0);
       }
     }
   }
@@ -133,10 +133,11 @@ TEST_F(TrendFileOpening, EveryLoadedFileHeaderIsReportedInOrder) {
     SCOPED_TRACE(c.addOn);
     int count = c.nFiles + c.addOn;
     std::string path = dir.Write("FLOW.HST", HistoryBytes(c.nFiles, c.addOn, count));
-    std::string report = Describe(path, path);
+    const OpenedTrend trend = Open(path, path);
+    const std::string& report = trend.report;
     EXPECT_EQ(Headings(report), c.headings);
-    std::string expected = MasterHeaderReport(*CurrentHst->MasterHeader());
-    for (int i = 0; i < count; ++i) expected += FileHeaderReport(*CurrentHst->HstHeader(i), i);
+    std::string expected = MasterHeaderReport(*trend.history->MasterHeader());
+    for (int i = 0; i < count; ++i) expected += FileHeaderReport(*trend.history->HstHeader(i), i);
     EXPECT_EQ(report, expected);
     std::string last = std::to_string(count - 1);
     EXPECT_NE(report.find("File Header " + last + "\r\nName              TANK1." + last + " \r\n"),
@@ -152,61 +153,57 @@ TEST_F(TrendFileOpening, FewerThanOneFileShowsTheMessageOnceAndReportsTheMasterA
     boxes.shown.clear();
     int count = c.nFiles + c.addOn;
     std::string path = dir.Write("FLOW.HST", HistoryBytes(c.nFiles, c.addOn, count));
-    std::string report = Describe(path, path);
+    const OpenedTrend trend = Open(path, path);
+    const std::string& report = trend.report;
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "This header file is corrupt. \"# Files\" is < 1");
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
-    EXPECT_EQ(CurrentHst->HstHeaderCount(), count) << "the headers were loaded";
-    EXPECT_EQ(report, MasterHeaderReport(*CurrentHst->MasterHeader()));
+    EXPECT_EQ(trend.history->HstHeaderCount(), count) << "the headers were loaded";
+    EXPECT_EQ(report, MasterHeaderReport(*trend.history->MasterHeader()));
+    EXPECT_TRUE(trend.dataFiles.empty());
     EXPECT_EQ(Headings(report), std::vector<std::string>{"Master Header"});
   }
 }
 
-TEST_F(TrendFileOpening, ALoadFailureReachesTheCallerWithTheNewObjectsInPlace) {
+TEST_F(TrendFileOpening, ALoadFailureReachesTheCaller) {
   std::string path = dir.Write("FLOW.HST", HistoryBytes(0, 0, 0));
   BinaryFile file(path);
   try {
-    DescribeTrendFile(path, file);
+    (void)OpenTrendFile(path, file);
     FAIL() << "a history file without file headers loads no headers";
   } catch (const TrendError& e) {
     EXPECT_EQ(e.Number(), kErrSubscript);
   }
-  ASSERT_TRUE(CurrentHst && CurrentHst->MasterHeader());
-  EXPECT_EQ(CurrentHst->MasterHeader()->nFiles, 0);
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(TrendFileOpening, EachCallReplacesAndReleasesBothCurrentObjects) {
-  std::string data = dir.Write("TANK1.000", trendwriter::DataHeaderBytes(TankData()));
-  std::string history = dir.Write("TANK1.HST", HistoryBytes(1, 0, 1));
-
-  Describe(data, data);
-  std::weak_ptr<clsDataFile> loadedData = CurrentDataFile;
-  std::weak_ptr<clsHST> unusedHst = CurrentHst;
-  Describe(history, history);
-  EXPECT_TRUE(loadedData.expired());
-  EXPECT_TRUE(unusedHst.expired());
-  ASSERT_TRUE(CurrentDataFile);
-  const auto& header = CurrentDataFile->header();
-  EXPECT_TRUE(header == nullptr || (header->FileSize == 0 && header->Title.empty()))
-      << "the data file after a history file is a new, empty one";
-
-  std::weak_ptr<clsHST> loadedHst = CurrentHst;
-  Describe(data, data);
-  EXPECT_TRUE(loadedHst.expired());
-  ASSERT_TRUE(CurrentHst);
-  EXPECT_EQ(CurrentHst->MasterHeader(), nullptr);
-  EXPECT_EQ(CurrentHst->HstHeaderCount(), 0);
+// The data files of a history file are those of its nFiles that exist when it
+// is opened, in file order; the names are taken literally.
+TEST_F(TrendFileOpening, AHistoryFileHoldsItsPresentDataFiles) {
+  const std::string data = trendwriter::DataHeaderBytes(TankData());
+  for (const char* name :
+       {"TANK[1].003", "TANK[1].000", "TANK[1].002", "TANK[1].004", "TANK1.001"}) {
+    dir.Write(name, data);
+  }
+  std::filesystem::create_directory(dir.PathOf("TANK[1].001"));
+  const std::string path = dir.Write("TANK[1].HST", HistoryBytes(4, 0, 4));
+  const OpenedTrend trend = Open(path, path);
+  std::vector<std::pair<std::string, int>> files;
+  for (const TrendDataFile& f : trend.dataFiles) files.emplace_back(f.path, f.index);
+  EXPECT_EQ(files, (std::vector<std::pair<std::string, int>>{{dir.PathOf("TANK[1].000"), 0},
+                                                             {dir.PathOf("TANK[1].002"), 2},
+                                                             {dir.PathOf("TANK[1].003"), 3}}));
 }
 
 TEST_F(TrendFileOpening, UnknownDataVersionIsReportedAfterTheReadersMessage) {
   DataHeaderFields fields = TankData();
   fields.Version = 9;
   std::string path = dir.Write("TANK1.000", trendwriter::DataHeaderBytes(fields));
-  std::string report = Describe(path, path);
+  const OpenedTrend trend = Open(path, path);
+  const std::string& report = trend.report;
   EXPECT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(report, DataHeaderReport(*CurrentDataFile->header()));
+  EXPECT_EQ(report, DataHeaderReport(*trend.data->header()));
   EXPECT_NE(report.find("\r\n\r\nStart Time\r\n\r\nEnd Time\r\n"), std::string::npos) << report;
 }
 
@@ -232,16 +229,17 @@ TEST_F(TrendFileOpening, LoadTrendFileLoadsWhatTheReportCannotShow) {
     std::string path = dir.Write("TANK1.000", trendwriter::DataHeaderBytes(fields));
     BinaryFile file(path);
     try {
-      DescribeTrendFile(path, file);
+      (void)OpenTrendFile(path, file);
       ADD_FAILURE() << "the report should have failed";
     } catch (const TrendError& e) {
       EXPECT_EQ(e.Number(), c.reportError);
     }
-    CurrentDataFile.reset();
-    EXPECT_NO_THROW(LoadTrendFile(path, file));
-    ASSERT_TRUE(CurrentDataFile && CurrentDataFile->header());
-    EXPECT_EQ(TrimAtNul(CurrentDataFile->header()->Title), "Tank 1 Level");
-    EXPECT_EQ(CurrentDataFile->header()->Format, fields.Format);
+    OpenedTrend trend;
+    EXPECT_NO_THROW(trend = LoadTrendFile(path, file));
+    ASSERT_TRUE(trend.data && trend.data->header());
+    EXPECT_EQ(TrimAtNul(trend.data->header()->Title), "Tank 1 Level");
+    EXPECT_EQ(trend.data->header()->Format, fields.Format);
+    EXPECT_TRUE(trend.report.empty());
   }
 }
 

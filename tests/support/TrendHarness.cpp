@@ -125,14 +125,6 @@ void OpenFilesGuard::Check(RunResult& result, const char* when) const {
 
 namespace {
 
-// The viewer's current history and data file go when a run ends, as when the
-// viewer closes: nothing of one input lives on into the next (and each input
-// frees what it allocates, so libFuzzer's leak heuristic does not run it twice).
-void ReleaseCurrentObjects() {
-  CurrentHst.reset();
-  CurrentDataFile.reset();
-}
-
 // A line for a violation message: control characters shown, cut to a length
 // one can read.
 std::string Shown(const std::string& line) {
@@ -262,8 +254,7 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
   std::shared_ptr<clsDataFile> data;  // the data file the engine lists, once loaded
   const EngineRun run = RunEngine(result, "list", [&] {
     BinaryFile file(path);
-    LoadTrendFile(path, file);
-    data = CurrentDataFile;
+    data = LoadTrendFile(path, file).data;
     return ListSamples(data, &list, page.start, file, nullptr, 0, 0, hideInvalid);
   });
   page.returned = run.returned;
@@ -303,7 +294,7 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
 void ReportStage(RunResult& result, const std::string& path) {
   const bool returned = RunStage(result, "report", [&] {
     BinaryFile file(path);
-    result.report = DescribeTrendFile(path, file);
+    result.report = OpenTrendFile(path, file).report;
     if (result.report.empty()) result.Violation("empty report");
   });
   if (!returned) result.reportError = result.errors.empty() ? -1 : result.errors.back();
@@ -326,8 +317,7 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
     bool written = false;
     const EngineRun run = RunEngine(result, "export lines", [&] {
       BinaryFile file(path);
-      LoadTrendFile(path, file);
-      data = CurrentDataFile;
+      data = LoadTrendFile(path, file).data;
       TextFile out(csvPath);
       written = true;
       int32_t start = 1;
@@ -348,7 +338,6 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
                            testsupport::ReferenceSampleCount(*data), true, true, memo);
     }
     window.Hide();
-    ReleaseCurrentObjects();
     guard.Check(result, "after the data file");
   }
   result.messages = boxes.Texts();
@@ -361,7 +350,6 @@ RunResult CheckHistoryFile(const std::string& path) {
   {
     OpenFilesGuard guard;
     ReportStage(result, path);
-    ReleaseCurrentObjects();
     guard.Check(result, "after the history file");
   }
   result.messages = boxes.Texts();
@@ -385,7 +373,6 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
     const bool returned = RunStage(
         result, "export", [&] { result.outcome = ExportHistoryCsv(csvPath, exportWindow); });
     if (!returned) result.Violation("the export let an error through instead of reporting it");
-    ReleaseCurrentObjects();
     guard.Check(result, "after the export");
 
     const std::string saved = "Saved data to: " + csvPath;

@@ -236,7 +236,7 @@ TEST_F(FrmReaderTest, HistoryFileShowsItsReportAndSaveButNoSamples) {
   std::string expected;
   {
     BinaryFile file(hst);
-    expected = DescribeTrendFile(hst, file);
+    expected = OpenTrendFile(hst, file).report;
   }
   EXPECT_EQ(window->ReportText(), expected) << "the pane keeps the report, CR LF included";
   EXPECT_EQ(List().Count(), 0);
