@@ -27,6 +27,9 @@ class SampleDecoder {
   int32_t RecordSize() const { return RecordSizeOf(kind_); }
   // Samples numbered above this are uninitialized.
   int64_t Limit() const { return limit_; }
+  // Of a periodic file: the time of sample 1 and the period in milliseconds.
+  int64_t StartTicks() const { return startTicks_; }
+  int32_t PeriodMillis() const { return periodMillis_; }
   // The number of samples in a file of fileSize bytes (SampleCountOf).
   int64_t SampleCount(int64_t fileSize) const;
   // Where the record of sample n (1-based) starts in the file. A read there
