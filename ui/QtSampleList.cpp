@@ -209,8 +209,10 @@ void QtSampleList::CopySelection() const {
 
 bool QtSampleList::SelectSample(int64_t sampleNo) {
   model_->Flush();
-  for (int row = 0; row < model_->rowCount(); ++row) {
-    if (model_->SampleNumber(row) >= sampleNo) {
+  const int rows = model_->rowCount();
+  for (int row = sampleNo < 0 ? rows - 1 : 0; row >= 0 && row < rows;
+       row += sampleNo < 0 ? -1 : 1) {
+    if (sampleNo < 0 ? model_->SampleNumber(row) > 0 : model_->SampleNumber(row) >= sampleNo) {
       const QModelIndex index = model_->index(row);
       view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
       view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -218,6 +220,11 @@ bool QtSampleList::SelectSample(int64_t sampleNo) {
     }
   }
   return false;
+}
+
+int64_t QtSampleList::CurrentSample() const {
+  const QModelIndex current = view_->currentIndex();
+  return current.isValid() ? model_->SampleNumber(current.row()) : 0;
 }
 
 void QtSampleList::SetVisible(bool visible) {

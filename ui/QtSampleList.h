@@ -120,9 +120,12 @@ class QtSampleList : public SampleList {
   // (Ctrl+C or the list's context menu) puts on the clipboard.
   QString SelectedText() const;
   void CopySelection() const;
-  // Selects the first line whose sample number is `sampleNo` or more, makes it
-  // current and scrolls it into the middle; false when no line qualifies.
+  // Selects the first line whose sample number is `sampleNo` or more (-1: the
+  // last line of a sample), makes it current and scrolls it into the middle;
+  // false when no line qualifies.
   bool SelectSample(int64_t sampleNo);
+  // The sample of the current line, 0 when there is none.
+  int64_t CurrentSample() const;
 
   // Clears the tab stops, then sets exactly the given ones, in dialog units
   // of the list's font (DialogUnitPixels).

@@ -51,7 +51,11 @@ void frmReader::ListAgain() {
     SetBrowseVisibility(0);
     return;
   }
+  // The selected sample stays selected; when it is hidden now, the next one
+  // shown is, else the last one before it.
+  const int64_t selected = sampleList_->CurrentSample();
   OpenFileAt(openDataFile_);
+  if (selected > 0 && !sampleList_->SelectSample(selected)) sampleList_->SelectSample(-1);
 }
 
 void frmReader::dragEnterEvent(QDragEnterEvent* event) {

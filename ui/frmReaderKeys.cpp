@@ -16,7 +16,6 @@
 #include "MessageBoxes.h"
 #include "ReaderCommands.h"
 #include "SampleSearch.h"
-#include "TimeTextParser.h"
 #include "TrendError.h"
 #include "clsDataHeader.h"
 #include "frmReader.h"
@@ -118,7 +117,7 @@ void frmReader::GoToTime() {
       timePrompt_ ? timePrompt_(initial) : AskForTime(this, initial);
   if (!typed) return;
   std::string why;
-  const std::optional<int64_t> ticks = ParseTimeText(typed->toStdString(), &why);
+  const std::optional<int64_t> ticks = TypedTimeTicks(*typed, &why);
   if (!ticks) {
     MsgBox("Not a time: \"" + typed->toStdString() + "\" (" + why +
                "). Type it as the list shows it (mm/dd/yyyy hh:nn:ss.ttt) or in ISO 8601 "

@@ -276,6 +276,13 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
       {"P.000", "01/01/2005 09:46:40", 32769, 35201, ""},
       {"P.000", "2005-01-01T09:46:39.5Z", 32769, 35201, ""},
       {"P.000", "01/01/2005 00:00:00.000 GMT", 1, 1, ""},
+      // A line pasted from the list stands for its time.
+      {"P.000", "35201. 01/01/2005 09:46:40.000 GMT\t3.5", 32769, 35201, ""},
+      {"E.000", "  36001. 12749133600123 [01/02/2005 06:00:02.000 GMT]\t1", 32769, 36001, ""},
+      {"P.000", "at 01/01/2005 09:46:40.000 GMT", 1, 0,
+       "Not a time: \"at 01/01/2005 09:46:40.000 GMT\" (a time is written mm/dd/yyyy "
+       "hh:nn:ss.ttt or ISO 8601 (yyyy-mm-ddThh:mm:ss.fffZ)). Type it as the list shows it "
+       "(mm/dd/yyyy hh:nn:ss.ttt) or in ISO 8601 (yyyy-mm-ddThh:mm:ss), in UTC."},
       {"P.000", "12/31/2004 23:59:59", 1, 0,
        "12/31/2004 23:59:59.000 GMT lies before this data file: its first sample is at "
        "01/01/2005 00:00:00.000 GMT."},
@@ -397,6 +404,32 @@ TEST_F(ReaderDesktopTest, CheckBoxesActAtOnceAndThePageLabelSaysWhereThePageIs) 
   progress.cancelAtUpdate = 3;
   hide->setChecked(false);
   EXPECT_TRUE(PageLabel().isEmpty());
+}
+
+// Hiding or showing invalid samples keeps the selected one; one hidden gives
+// way to the next shown, or the last one before it.
+TEST_F(ReaderDesktopTest, HideInvalidKeepsTheSelectedSample) {
+  // Samples 61 to 100 are <Uninitialized data>.
+  files.Write("T.000", PeriodicFile(100, 0, 60));
+  Start();
+  OpenThroughDialog(files.PathOf("T.000"));
+  auto* hide = Control<QCheckBox>("chkHideInvalid");
+  hide->setChecked(false);
+  const struct {
+    int64_t select;
+    bool hideInvalid;
+    int64_t selected;
+  } steps[] = {{40, true, 40}, {40, false, 40}, {70, true, 60}, {0, false, 60}, {0, true, 60}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.select) + (step.hideInvalid ? " hidden" : " shown"));
+    if (step.select > 0) {
+      ASSERT_TRUE(List().SelectSample(step.select));
+    }
+    hide->setChecked(step.hideInvalid);
+    EXPECT_EQ(List().Count(), step.hideInvalid ? 60 : 100);
+    EXPECT_EQ(List().CurrentSample(), step.selected);
+    EXPECT_EQ(lstData()->selectionModel()->selectedIndexes().size(), 1);
+  }
 }
 
 TEST_F(ReaderDesktopTest, WindowPlaceSplitterAndShowDataComeBack) {
