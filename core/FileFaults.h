@@ -9,6 +9,9 @@ struct FileFaults {
   // A read that touches this byte offset or beyond fails with the errno below.
   static inline int64_t failReadAtOffset = -1;
   static inline int readErrno = 5;  // EIO
+  // Called with the path and offset before each read of a BinaryFile, so that
+  // a test can change the file while it is read, as another program might.
+  static inline void (*beforeRead)(const std::string& path, int64_t offset) = nullptr;
   // Output fails once this many bytes have been written in total to the file.
   static inline int64_t failWriteAfterBytes = -1;
   static inline int writeErrno = 28;  // ENOSPC
@@ -32,6 +35,7 @@ struct FileFaults {
     failWriteAfterBytes = -1;
     writeErrno = 28;
     beforeOpen = nullptr;
+    beforeRead = nullptr;
     refuseCreate = nullptr;
     beforePlace = nullptr;
     namedTemporary = false;

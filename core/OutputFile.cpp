@@ -42,16 +42,19 @@ void UnlistPending(const std::string& name) {
 
 constexpr const char* kMeanwhile = " (it appeared or changed while the output was written)";
 
-[[noreturn]] void RaiseErrno(int err) { RaiseError(ErrorNumberFromErrno(err)); }
+// Every failure of an output is reported with the name the user gave it.
+[[noreturn]] void RaiseErrno(int err, const std::string& target) {
+  RaiseFileError(ErrorNumberFromErrno(err), target);
+}
 
 // A descriptor above the standard three, so that nothing meant for standard
 // output or error can land in the file.
-int AboveStandard(int fd) {
+int AboveStandard(int fd, const std::string& target) {
   if (fd > 2) return fd;
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   const int err = errno;
   ::close(fd);
-  if (moved < 0) RaiseErrno(err);
+  if (moved < 0) RaiseErrno(err, target);
   return moved;
 }
 
@@ -65,7 +68,7 @@ std::string RandomHiddenName(const std::string& folder) {
 }
 
 // Creates a new hidden file in the folder under a name no other file has.
-int CreateHidden(const std::string& folder, std::string& name) {
+int CreateHidden(const std::string& folder, const std::string& target, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = RandomHiddenName(folder);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -73,9 +76,9 @@ int CreateHidden(const std::string& folder, std::string& name) {
       ListPending(name);
       return fd;
     }
-    if (errno != EEXIST) RaiseErrno(errno);
+    if (errno != EEXIST) RaiseErrno(errno, target);
   }
-  RaiseError(kErrFileAlreadyExists);
+  RaiseFileError(kErrFileAlreadyExists, target);
 }
 
 bool SameName(const PathState& a, const PathState& b) {
@@ -118,9 +121,9 @@ OutputFile::OutputFile(std::string target, ReplaceRule rule)
     RaiseError(kErrBadFileNameOrNumber);
   }
   const std::string name = FileNameOf(target_);
-  if (name.empty() || name == "." || name == "..") RaiseError(kErrPathFileAccess);
+  if (name.empty() || name == "." || name == "..") RaiseFileError(kErrPathFileAccess, target_);
   if (FileFaults::refuseCreate) {
-    if (const int err = FileFaults::refuseCreate(target_)) RaiseErrno(err);
+    if (const int err = FileFaults::refuseCreate(target_)) RaiseErrno(err, target_);
   }
   agreed_ = InspectPath(target_);
   if (rule_ == ReplaceRule::KeepExisting && agreed_.exists) RaiseAtTarget(EEXIST, "");
@@ -132,11 +135,13 @@ OutputFile::OutputFile(std::string target, ReplaceRule rule)
     fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // EOPNOTSUPP: the file system has no unnamed files; EISDIR: the kernel
     // does not know the flag.
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseErrno(errno);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      RaiseErrno(errno, target_);
+    }
   }
-  if (fd < 0) fd = CreateHidden(folder_, temporary_);
+  if (fd < 0) fd = CreateHidden(folder_, target_, temporary_);
   try {
-    text_ = std::make_unique<TextFile>(AboveStandard(fd), target_);
+    text_ = std::make_unique<TextFile>(AboveStandard(fd, target_), target_);
   } catch (...) {
     Discard();
     throw;
@@ -171,7 +176,7 @@ void OutputFile::Commit() {
     // sync costs about as long again as writing a large CSV.
     if (rule_ == ReplaceRule::ReplaceAgreed && agreed_.exists &&
         ::fsync(text_->Descriptor()) != 0 && errno != EINVAL && errno != EROFS) {
-      RaiseErrno(errno);
+      RaiseErrno(errno, target_);
     }
     if (FileFaults::beforePlace) FileFaults::beforePlace(target_);
     PutInPlace();
@@ -186,9 +191,10 @@ void OutputFile::Commit() {
 void OutputFile::RaiseAtTarget(int err, const char* why) const {
   // Another writer got there first: say where, since the output is given up.
   if (err == EEXIST) {
-    throw TrendError(kErrFileAlreadyExists, "File already exists: " + target_ + why);
+    throw TrendError::AboutFile(kErrFileAlreadyExists, target_,
+                                "File already exists: " + target_ + why);
   }
-  RaiseErrno(err);
+  RaiseErrno(err, target_);
 }
 
 void OutputFile::PutInPlace() {
@@ -219,9 +225,9 @@ std::string OutputFile::NameTheUnnamedFile() {
       ListPending(name);
       return name;
     }
-    if (errno != EEXIST) RaiseErrno(errno);
+    if (errno != EEXIST) RaiseErrno(errno, target_);
   }
-  RaiseError(kErrFileAlreadyExists);
+  RaiseFileError(kErrFileAlreadyExists, target_);
 }
 
 void OutputFile::PlaceWithoutReplacing(const std::string& from) {

@@ -22,10 +22,11 @@ constexpr std::size_t kBufferSize = 1 << 18;
 TextFile::TextFile(const std::string& path) : path_(path) {
   if (path.empty()) RaiseError(kErrBadFileNameOrNumber);
   if (FileFaults::refuseCreate) {
-    if (const int err = FileFaults::refuseCreate(path)) RaiseError(ErrorNumberFromErrno(err));
+    if (const int err = FileFaults::refuseCreate(path))
+      RaiseFileError(ErrorNumberFromErrno(err), path);
   }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseError(ErrorNumberFromErrno(errno));
+  if (fd < 0) RaiseFileError(ErrorNumberFromErrno(errno), path);
   fd_ = fd;
   file_detail::CountOpen(1);
   buffer_.reserve(kBufferSize);
@@ -72,7 +73,7 @@ void TextFile::WriteOut(const char* data, std::size_t size) {
     std::size_t chunk = size - done;
     if (FileFaults::failWriteAfterBytes >= 0) {
       if (onDisk_ >= FileFaults::failWriteAfterBytes) {
-        RaiseError(ErrorNumberFromErrno(FileFaults::writeErrno));
+        RaiseFileError(ErrorNumberFromErrno(FileFaults::writeErrno), path_);
       }
       chunk = std::min<std::size_t>(
           chunk, static_cast<std::size_t>(FileFaults::failWriteAfterBytes - onDisk_));
@@ -80,7 +81,7 @@ void TextFile::WriteOut(const char* data, std::size_t size) {
     ssize_t put = ::write(fd_, data + done, chunk);
     if (put < 0) {
       if (errno == EINTR) continue;
-      RaiseError(ErrorNumberFromErrno(errno));
+      RaiseFileError(ErrorNumberFromErrno(errno), path_);
     }
     done += static_cast<std::size_t>(put);
     onDisk_ += put;
@@ -100,5 +101,5 @@ void TextFile::Close() {
   }
   fd_ = -1;
   file_detail::CountOpen(-1);
-  if (::close(fd) != 0) RaiseError(ErrorNumberFromErrno(errno));
+  if (::close(fd) != 0) RaiseFileError(ErrorNumberFromErrno(errno), path_);
 }

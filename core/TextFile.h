@@ -6,8 +6,8 @@
 
 // An output text file (the CSV export), created anew for writing. Writes are
 // buffered; every write that reaches the file system and the close check for
-// errors and raise them (61 for a full disk, 57 for other write errors), so a
-// failed export is never taken for a saved one.
+// errors and raise them (61 for a full disk, 57 for other write errors, the
+// message naming the file), so a failed export is never taken for a saved one.
 class TextFile {
  public:
   // Creates (or truncates) the file; fails with 70, 75 or 53 as the cause says.

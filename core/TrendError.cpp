@@ -52,7 +52,18 @@ TrendError::TrendError(int number) : number_(number), description_(ErrorDescript
 TrendError::TrendError(int number, std::string description)
     : number_(number), description_(std::move(description)) {}
 
+TrendError TrendError::AboutFile(int number, const std::string& path, std::string description) {
+  TrendError error(number, description.empty() ? ErrorDescription(number) + ": " + path
+                                               : std::move(description));
+  error.file_ = path;
+  return error;
+}
+
 void RaiseError(int number) { throw TrendError(number); }
+
+void RaiseFileError(int number, const std::string& path) {
+  throw TrendError::AboutFile(number, path);
+}
 
 int ErrorNumberFromErrno(int err) {
   switch (err) {

@@ -35,9 +35,14 @@ class TrendError : public std::exception {
  public:
   explicit TrendError(int number);
   TrendError(int number, std::string description);
+  // An error about one file: the description is followed by ": " and the
+  // path, or by `description` (which then names the file itself) when given.
+  static TrendError AboutFile(int number, const std::string& path, std::string description = {});
 
   int Number() const noexcept { return number_; }
   const std::string& Description() const noexcept { return description_; }
+  // The file the message names; empty when it names none.
+  const std::string& File() const noexcept { return file_; }
   // ErrorMessage(Number(), Description()).
   std::string Message() const { return ErrorMessage(number_, description_); }
   const char* what() const noexcept override { return description_.c_str(); }
@@ -45,9 +50,12 @@ class TrendError : public std::exception {
  private:
   int number_;
   std::string description_;
+  std::string file_;
 };
 
 [[noreturn]] void RaiseError(int number);
+// Raises TrendError::AboutFile(number, path).
+[[noreturn]] void RaiseFileError(int number, const std::string& path);
 
 // Maps an errno value of a failed file operation to the error number users see.
 int ErrorNumberFromErrno(int err);

@@ -58,7 +58,7 @@ void FinishRows(const ColumnPointers& out, int64_t row, int64_t n, int64_t first
 
 void FillFile(const DataFilePlan& plan, RawType rawType, const ColumnPointers& out,
               std::byte* records, double* scratch) {
-  BinaryFile file(plan.file.path);
+  BinaryFile file(plan.file.path, plan.identity);
   const int32_t size = plan.decoder.RecordSize();
   for (int64_t done = 0; done < plan.count;) {
     const int64_t n = std::min(kReadSamples, plan.count - done);
@@ -103,10 +103,12 @@ ColumnsPlan PlanColumns(const std::vector<TrendDataFile>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     clsDataFile data;
     std::vector<std::string> shown;
+    FileIdentity identity;
     {
       MessageCollector collector(shown);
       BinaryFile file(files[i].path);
       data.Load(file);
+      identity = file.Identity();
     }
     // The one message loading shows is about an unknown version; the header
     // then holds nothing of the file, and its samples are not decoded (error
@@ -117,7 +119,7 @@ ColumnsPlan PlanColumns(const std::vector<TrendDataFile>& files) {
     const int64_t count = decoder.SampleCount(data.header()->FileSize);
     const RawType raw = RawTypeOf(decoder.Kind());
     plan.raw = i == 0 ? raw : CommonRawType(plan.raw, raw);
-    plan.files.push_back({files[i], decoder, count, plan.rows});
+    plan.files.push_back({files[i], decoder, count, plan.rows, identity});
     plan.rows += count;
   }
   return plan;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BinaryFile.h"
 #include "SampleDecoder.h"
 #include "TrendSource.h"
 
@@ -17,8 +18,9 @@ enum class RawType : uint8_t { Int16, Int32, Float64 };
 struct DataFilePlan {
   TrendDataFile file;
   SampleDecoder decoder;
-  int64_t count;  // samples, as the listing counts them
-  int64_t row;    // the row of its first sample in the columns
+  int64_t count;          // samples, as the listing counts them
+  int64_t row;            // the row of its first sample in the columns
+  FileIdentity identity;  // the file as it was planned; read only while it stays so
 };
 
 struct ColumnsPlan {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,11 @@ TEST_F(FileObjects, BinaryOpenFailuresCarryTheirNumbers) {
       75, [&] { BinaryFile f(dir_.PathOf(std::string(5000, 'n'))); }, "name too long");
   ExpectError(
       52, [&] { BinaryFile f(""); }, "empty path");
+  try {
+    BinaryFile f(dir_.PathOf("missing.000"));
+  } catch (const TrendError& e) {
+    EXPECT_EQ(e.Message(), "Error #53 File not found: " + dir_.PathOf("missing.000"));
+  }
 }
 
 TEST_F(FileObjects, BinaryOpenOfAPipeFailsInsteadOfWaitingForAWriter) {
@@ -90,6 +96,84 @@ TEST_F(FileObjects, BinaryOpenWithoutReadPermission) {
   const std::string path = dir_.Write("locked.000", "x");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   ExpectError(70, [&] { BinaryFile f(path); });
+}
+
+// Another program changes the file between two reads of one open: a reader
+// must not take the bytes that went missing for zeros, nor mix old and new.
+TEST_F(FileObjects, BinaryFileChangedWhileReadEndsTheWorkNamingIt) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+  } cases[] = {
+      {"cut short", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 300), 0); }},
+      {"cut to nothing", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); }},
+      {"grown", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 2000), 0); }},
+      {"rewritten in place",
+       [](const std::string& p) { trendwriter::WriteFileBytes(p, std::string(1000, 'b')); }},
+  };
+  const std::string path = dir_.PathOf("d.000");
+  const std::string changed = "Error #57 Device I/O error: " + path + " changed while it was read";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("d.000", std::string(1000, 'a'));
+    // A modification time well before the change, as the clock that stamps
+    // files ticks only every few milliseconds.
+    const timespec old[2] = {{1'000'000, 0}, {1'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    BinaryFile f(path);
+    char buf[100];
+    f.ReadAt(0, buf, sizeof buf);
+    c.change(path);
+    for (const int64_t at : {int64_t{0}, int64_t{500}}) {
+      try {
+        f.ReadAt(at, buf, sizeof buf);
+        ADD_FAILURE() << "read at " << at << " after the change";
+      } catch (const TrendError& e) {
+        EXPECT_EQ(e.Message(), changed);
+        EXPECT_EQ(e.File(), path);
+      }
+    }
+    ExpectError(
+        57, [&] { f.Length(); }, "length");
+  }
+}
+
+// The same change met by one read from the fault hook, at a chosen offset.
+TEST_F(FileObjects, BinaryFileCutShortByTheReadHookAtAChosenOffset) {
+  static std::string victim;
+  victim = dir_.Write("d.000", std::string(1000, 'a'));
+  FileFaults::beforeRead = [](const std::string& p, int64_t offset) {
+    if (p == victim && offset >= 400) {
+      ASSERT_EQ(::truncate(p.c_str(), 450), 0);
+    }
+  };
+  BinaryFile f(victim);
+  char buf[100];
+  EXPECT_NO_THROW(f.ReadAt(300, buf, sizeof buf));
+  ExpectError(
+      57, [&] { f.ReadAt(400, buf, sizeof buf); }, "straddles the new end");
+}
+
+// Work planned on one open (sample counts, rows) and done on a later one
+// must find the file it planned on.
+TEST_F(FileObjects, BinaryReopenForPlannedWorkKnowsTheFileItPlannedOn) {
+  const std::string path = dir_.Write("d.000", std::string(100, 'a'));
+  FileIdentity planned;
+  {
+    BinaryFile first(path);
+    planned = first.Identity();
+    EXPECT_EQ(planned.size, 100);
+  }
+  EXPECT_NO_THROW(BinaryFile again(path, planned));
+  // Replaced by another file of the same length under the same name.
+  const std::string other = dir_.Write("other", std::string(100, 'a'));
+  ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+  try {
+    BinaryFile again(path, planned);
+    ADD_FAILURE() << "a replaced file was taken for the planned one";
+  } catch (const TrendError& e) {
+    EXPECT_EQ(e.Message(), "Error #57 Device I/O error: " + path + " changed while it was read");
+  }
 }
 
 TEST_F(FileObjects, BinaryReadFaultsAndUseAfterClose) {

@@ -226,7 +226,7 @@ TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
 
 TEST_F(ExportTest, HistoryFileThatNoLongerOpensOrLoads) {
   window_.fileBox = dir_.PathOf("GONE.HST");
-  ExpectFailure(Run(), ErrorMessage(53));
+  ExpectFailure(Run(), ErrorMessage(53) + ": " + window_.fileBox);
   EXPECT_FALSE(FileExists(CsvPath()));
 
   messages_.shown.clear();
@@ -243,7 +243,7 @@ TEST_F(ExportTest, DataFileThatCannotBeOpened) {
     opened.push_back(path);
     if (path.ends_with(".001")) std::remove(path.c_str());
   };
-  ExpectFailure(Run(), ErrorMessage(53));
+  ExpectFailure(Run(), ErrorMessage(53) + ": " + dir_.PathOf("TREND.001"));
   // A failed export is given up whole: no CSV with part of the trend, and no
   // temporary file beside it.
   EXPECT_FALSE(RegularFileExists(CsvPath()));
@@ -276,7 +276,7 @@ TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
     opened.clear();
     FileFaults::failWriteAfterBytes = after;
     if (after == 60) WriteHistory(0, 1);
-    ExpectFailure(Run(), ErrorMessage(61));
+    ExpectFailure(Run(), ErrorMessage(61) + ": " + CsvPath());
     EXPECT_EQ(Csv(), "the last export");
     EXPECT_EQ(FolderNames(),
               (std::vector<std::string>{"TREND.000", "TREND.001", "TREND.HST", "TREND.csv"}));

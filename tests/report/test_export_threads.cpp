@@ -256,12 +256,12 @@ TEST_F(ExportTrendThreads, FailuresInAWorkerEndTheExportAsOnOneThread) {
   const int64_t header = trendwriter::HeaderSizeOf(5);
   struct Case {
     const char* what;
-    int number;
+    std::string message;
     std::function<void()> arm;
   } cases[] = {
-      {"a read error", kErrDeviceIO,
+      {"a read error", ErrorMessage(kErrDeviceIO) + ": " + dir_.PathOf("TREND.000"),
        [header] { FileFaults::failReadAtOffset = header + 12 * 35'000; }},
-      {"no memory for a piece", kErrOutOfMemory,
+      {"no memory for a piece", ErrorMessage(kErrOutOfMemory),
        [] { PieceFaults::failAllocationAtSample = 35'001; }},
   };
   for (const Case& c : cases) {
@@ -269,8 +269,7 @@ TEST_F(ExportTrendThreads, FailuresInAWorkerEndTheExportAsOnOneThread) {
     c.arm();
     const Run one = Export(1);
     EXPECT_EQ(one.outcome, ExportOutcome::Failed);
-    EXPECT_EQ(one.messages, std::vector<std::string>{"Error #" + std::to_string(c.number) + " " +
-                                                     ErrorDescription(c.number)});
+    EXPECT_EQ(one.messages, std::vector<std::string>{c.message});
     // The progress went as far as the failing piece: TREND.000 opened, then
     // its samples 1,000 to 32,000.
     EXPECT_EQ(one.percents.size(), 1u + 32u);

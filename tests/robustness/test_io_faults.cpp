@@ -39,10 +39,11 @@ class IoFaults : public ::testing::Test {
   }
   std::string CsvPath() const { return dir_.PathOf("TREND.csv"); }
 
-  void ExpectFailedWith(const RunResult& r, int number) {
+  // The failure's message names the file it concerns.
+  void ExpectFailedWith(const RunResult& r, int number, const std::string& file) {
     EXPECT_TRUE(r.Clean()) << r.Describe();
     EXPECT_EQ(r.outcome, ExportOutcome::Failed);
-    EXPECT_TRUE(Shows(r, ErrorMessage(number)))
+    EXPECT_TRUE(Shows(r, ErrorMessage(number) + ": " + file))
         << "messages: " << ::testing::PrintToString(r.messages);
   }
 
@@ -54,21 +55,22 @@ TEST_F(IoFaults, AReadThatFailsAtAChosenByteEndsTheExportWithItsError) {
   struct Case {
     int64_t offset;
     int err;
+    const char* file;
     const char* where;
   };
   const Case cases[] = {
-      {0, EIO, "the master header"},
-      {150, EIO, "the file count"},
-      {300, EIO, "the first file header"},
-      {740, EIO, "the last file header"},
-      {1500, EIO, "the samples of the first data file"},
-      {1500, ESTALE, "the samples, on a share that went away"},
+      {0, EIO, "TREND.HST", "the master header"},
+      {150, EIO, "TREND.HST", "the file count"},
+      {300, EIO, "TREND.HST", "the first file header"},
+      {740, EIO, "TREND.HST", "the last file header"},
+      {1500, EIO, "TREND.000", "the samples of the first data file"},
+      {1500, ESTALE, "TREND.000", "the samples, on a share that went away"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     FileFaults::failReadAtOffset = c.offset;
     FileFaults::readErrno = c.err;
-    ExpectFailedWith(Export(), kErrDeviceIO);
+    ExpectFailedWith(Export(), kErrDeviceIO, dir_.PathOf(c.file));
   }
 }
 
@@ -107,7 +109,7 @@ TEST_F(IoFaults, AWriteThatFailsAtAChosenByteIsNeverTakenForASave) {
                  " bytes, errno " + std::to_string(c.err));
     FileFaults::failWriteAfterBytes = c.after;
     FileFaults::writeErrno = c.err;
-    ExpectFailedWith(Export(), c.number);
+    ExpectFailedWith(Export(), c.number, CsvPath());
   }
 
   // Room for exactly the whole file is enough.
@@ -130,12 +132,12 @@ TEST_F(IoFaults, NoEndingOfAnExportLeavesATemporaryFile) {
     SCOPED_TRACE(named ? "hidden temporary name" : "unnamed file");
     FileFaults::namedTemporary = named;
     FileFaults::failReadAtOffset = 1500;
-    ExpectFailedWith(Export(), kErrDeviceIO);
+    ExpectFailedWith(Export(), kErrDeviceIO, dir_.PathOf("TREND.000"));
     EXPECT_FALSE(std::filesystem::exists(CsvPath()));
     FileFaults::failReadAtOffset = -1;
 
     FileFaults::failWriteAfterBytes = 5000;
-    ExpectFailedWith(Export(), kErrDiskFull);
+    ExpectFailedWith(Export(), kErrDiskFull, CsvPath());
     EXPECT_FALSE(std::filesystem::exists(CsvPath()));
     FileFaults::failWriteAfterBytes = -1;
 
@@ -187,7 +189,7 @@ TEST_F(IoFaults, ATrendFileTakenAwayBeforeItIsOpenedIsReported) {
     const RunResult r = trendfuzz::CheckTrendExport(files[0].path, CsvPath());
     FileFaults::beforeOpen = nullptr;
     EXPECT_EQ(opened, 1);
-    ExpectFailedWith(r, c.number);
+    ExpectFailedWith(r, c.number, victim);
   }
 }
 
@@ -209,7 +211,7 @@ TEST_F(IoFaults, AHistoryFileThatCannotBeOpenedIsReported) {
     EXPECT_TRUE(r.Clean()) << r.Describe();
     EXPECT_EQ(r.reportError, c.number);
     EXPECT_EQ(r.outcome, ExportOutcome::Failed);
-    EXPECT_TRUE(Shows(r, ErrorMessage(c.number)))
+    EXPECT_TRUE(Shows(r, ErrorMessage(c.number) + ": " + c.hst))
         << "messages: " << ::testing::PrintToString(r.messages);
     EXPECT_FALSE(std::filesystem::exists(other.PathOf("TREND.csv")));
   }
@@ -234,7 +236,7 @@ TEST_F(IoFaults, AnOutputPlaceThatCannotBeWrittenIsReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    ExpectFailedWith(Export(c.csv), c.number);
+    ExpectFailedWith(Export(c.csv), c.number, c.csv);
   }
 }
 
