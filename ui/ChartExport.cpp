@@ -1,5 +1,8 @@
 #include "ChartExport.h"
 
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,8 +15,10 @@
 
 #include "ChartPainter.h"
 #include "DateTimeTools.h"
+#include "ExportTarget.h"
 #include "FileTools.h"
 #include "MessageBoxes.h"
+#include "OutputFile.h"
 #include "ProgressWindow.h"
 #include "StringTools.h"
 #include "TimeTextParser.h"
@@ -23,16 +28,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: korvane --export-chart FILE -o OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME]\n"
+    "Usage: korvane --export-chart FILE -o OUT.png|OUT.svg|- [--size WxH] [--from TIME] [--to "
+    "TIME]\n"
     "       TIME is ISO 8601 UTC, e.g. 2005-01-01T10:00:00.000Z\n";
 constexpr int kMaxSide = 20000;
-
-bool EndsWithSvg(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return end == ".svg";
-}
 
 int ParseInt(std::string_view text) {
   int v = 0;
@@ -84,36 +83,57 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
   }
   if (!sawInput || request.input.empty()) throw std::invalid_argument("--export-chart needs FILE");
   if (request.output.empty()) throw std::invalid_argument("-o OUT.png or -o OUT.svg is needed");
+  if (ChartImageKindOf(request.output) == ChartImageKind::None) {
+    throw std::invalid_argument(UnknownImageKindText(request.output));
+  }
   if (request.from && request.to && *request.from >= *request.to) {
     throw std::invalid_argument("--from must lie before --to");
   }
   return request;
 }
 
-bool WriteChartImage(const ChartExportRequest& request) {
+ChartImageKind ChartImageKindOf(const std::string& output) {
+  if (output == kChartToStandardOutput) return ChartImageKind::Png;
+  const std::string name = FileNameOf(output);
+  const std::size_t dot = name.rfind('.');
+  // No extension: a name without a dot, a hidden name (".chart"), "." and "..".
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return ChartImageKind::Png;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension == "png") return ChartImageKind::Png;
+  if (extension == "svg") return ChartImageKind::Svg;
+  return ChartImageKind::None;
+}
+
+namespace {
+
+// The chart drawn into an image file's bytes, in memory: the file itself is
+// written only through the output guard.
+QByteArray RenderChart(const ChartExportRequest& request, ChartImageKind kind) {
   ProgressWindowBase quiet;
   const std::unique_ptr<TrendEnvelope> trend =
       TrendEnvelope::Open(LoadTrendFile(request.input), quiet);
-  if (!trend) return false;
+  if (!trend) return {};
   TimeView view = WholeView(*trend);
   if (request.from) view.T0 = *request.from;
   if (request.to) view.T1 = *request.to;
   if (view.T1 <= view.T0) view.T1 = view.T0 + kMinViewTicks;
   ChartMarks marks;
   const QRect area(QPoint(0, 0), request.size);
-  const QString out = QFile::decodeName(QByteArray::fromStdString(request.output));
-  if (EndsWithSvg(request.output)) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return {};
+  if (kind == ChartImageKind::Svg) {
     QSvgGenerator svg;
-    svg.setFileName(out);
+    svg.setOutputDevice(&buffer);
     svg.setSize(request.size);
     svg.setViewBox(area);
     svg.setTitle(QFile::decodeName(QByteArray::fromStdString(request.input)));
     QPainter painter;
-    if (!painter.begin(&svg)) return false;
+    if (!painter.begin(&svg)) return {};
     PaintChart(painter, area, *trend, view, marks);
-    if (!painter.end()) return false;
-    // The generator reports no write failure of its own.
-    return QFile(out).size() > 0;
+    if (!painter.end()) return {};
+    return bytes;
   }
   QImage image(request.size, QImage::Format_RGB32);
   if (image.isNull()) throw std::bad_alloc();
@@ -121,7 +141,41 @@ bool WriteChartImage(const ChartExportRequest& request) {
     QPainter painter(&image);
     PaintChart(painter, area, *trend, view, marks);
   }
-  return image.save(out, "PNG");
+  if (!image.save(&buffer, "PNG")) return {};
+  return bytes;
+}
+
+}  // namespace
+
+bool WriteChartImage(const ChartExportRequest& request) {
+  const ChartImageKind kind = ChartImageKindOf(request.output);
+  if (kind == ChartImageKind::None) throw ChartOutputRefused(UnknownImageKindText(request.output));
+  const bool toStandardOutput = request.output == kChartToStandardOutput;
+  // A trend file, a folder, a pipe or a device is refused before anything
+  // is read or drawn.
+  if (!toStandardOutput) {
+    const ExportTarget target = CheckExportTarget(request.output, request.input);
+    if (!target.refusal.empty()) throw ChartOutputRefused(target.refusal);
+  }
+  const QByteArray bytes = RenderChart(request, kind);
+  if (bytes.isEmpty()) return false;
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (toStandardOutput) {
+    TextFile out(::dup(STDOUT_FILENO), "standard output");
+    out.Write(text);
+    out.Close();
+    return true;
+  }
+  // Written without a name and named when whole, over the image that stood
+  // there (the one the user named again); a failure leaves that one as it was.
+  OutputFile out(request.output, ReplaceRule::ReplaceAgreed);
+  out.Text().Write(text);
+  out.Commit();
+  return true;
+}
+
+std::string UnknownImageKindText(const std::string& output) {
+  return "cannot write " + output + ": the chart is written as PNG (.png) or SVG (.svg)";
 }
 
 bool IsChartExportCall(int argc, char** argv) {
@@ -140,6 +194,14 @@ int ChartExportMain(int argc, char** argv) {
     std::fprintf(stderr, "korvane: %s\n%s", e.what(), kUsage);
     return 2;
   }
+  // A place the image must not go is refused before anything else is done.
+  if (request.output != kChartToStandardOutput) {
+    const ExportTarget target = CheckExportTarget(request.output, request.input);
+    if (!target.refusal.empty()) {
+      std::fprintf(stderr, "%s\n", target.refusal.c_str());
+      return 1;
+    }
+  }
   // The image is drawn offscreen: no display is needed, or used when there is one.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
@@ -153,8 +215,10 @@ int ChartExportMain(int argc, char** argv) {
     } else if (WriteChartImage(request)) {
       status = 0;
     } else {
-      std::fprintf(stderr, "korvane: could not write %s\n", request.output.c_str());
+      std::fprintf(stderr, "korvane: could not draw the chart of %s\n", request.input.c_str());
     }
+  } catch (const ChartOutputRefused& e) {
+    std::fprintf(stderr, "%s\n", e.what());
   } catch (const TrendError& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 // korvane --export-chart FILE -o OUT.png [--size WxH] [--from TIME --to TIME]:
 // the chart of a data or history file drawn offscreen into a PNG, or an SVG
-// when OUT ends in ".svg". Needs no display.
+// when OUT ends in ".svg"; "-o -" writes the PNG to standard output. Needs no
+// display. The image is written as the CSV export writes its file: the place
+// checked first, then written without a name and named when whole.
 
 // True when the viewer's arguments ask for a chart export.
 bool IsChartExportCall(int argc, char** argv);
@@ -29,6 +32,26 @@ struct ChartExportRequest {
 // std::invalid_argument with the message to show.
 ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words);
 
-// Renders and writes the chart; needs a running Qt application. Trend errors
-// raise; a file that cannot be written gives false.
+// The output name that stands for standard output.
+inline constexpr const char* kChartToStandardOutput = "-";
+
+enum class ChartImageKind { None, Png, Svg };
+// What an image name asks for: .png or .svg in any case; PNG for standard
+// output and a name without an extension; None for any other extension.
+ChartImageKind ChartImageKindOf(const std::string& output);
+// The refusal of a name ChartImageKindOf gives None, with the kinds there are.
+std::string UnknownImageKindText(const std::string& output);
+
+// A place the chart must not be written to (a trend file, a folder, a pipe,
+// a device, a name of an unknown kind); what() says why, naming it.
+class ChartOutputRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Renders and writes the chart; needs a running Qt application. Refuses the
+// place with ChartOutputRefused before anything is read; trend errors and
+// write errors (61 for a full disk) raise TrendError naming the file, and
+// leave an image that stood at the name as it was. False when the chart
+// could not be drawn.
 bool WriteChartImage(const ChartExportRequest& request);

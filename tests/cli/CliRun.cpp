@@ -64,7 +64,7 @@ CliResult RunCli(const std::vector<std::string>& args, CliRunOptions options) {
   trendwriter::TempDir dir;
   std::string outPath = options.stdoutPath.empty() ? dir.PathOf("stdout") : options.stdoutPath;
   std::string errPath = dir.PathOf("stderr");
-  std::string program = KORVANE_CLI_PATH;
+  std::string program = options.program.empty() ? KORVANE_CLI_PATH : options.program;
   std::vector<std::string> words = args;
   std::vector<char*> argv = Argv(program, words);
   int terminal = -1;

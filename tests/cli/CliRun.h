@@ -11,6 +11,8 @@ struct CliResult {
 };
 
 struct CliRunOptions {
+  // The program to run instead of korvane-cli (the viewer's chart export).
+  std::string program;
   // Starts the program with a SIGINT already pending (blocked, then raised in
   // the child before exec): it arrives the moment the program unblocks it, as
   // a Ctrl-C pressed right at the start would.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,9 +93,55 @@ class OutputSafety : public ::testing::Test {
   std::vector<std::string> trendNames;
 };
 
+// The writers of files, each with the name it writes to and the command that
+// writes it there: the CSV in both formats, the batch (whose CSV is named
+// after the trend), the chart's PNG and SVG (which replace an old image as a
+// matter of course, so have no --force).
+struct Writer {
+  const char* what;
+  const char* outName;
+  bool chart;
+  std::function<std::vector<std::string>(const std::string& trend, const std::string& out)> args;
+};
+std::vector<Writer> Writers() {
+  auto chart = [](const std::string& trend, const std::string& out) {
+    return std::vector<std::string>{"--export-chart", trend, "-o", out};
+  };
+  std::vector<Writer> writers = {
+      {"viewer CSV", "out.csv", false,
+       [](const std::string& trend, const std::string& out) {
+         return std::vector<std::string>{"export", trend, "-o", out};
+       }},
+      {"tidy CSV", "out.csv", false,
+       [](const std::string& trend, const std::string& out) {
+         return std::vector<std::string>{"export", trend, "-o", out, "--format", "tidy"};
+       }},
+      {"batch", "FLOW.csv", false,
+       [](const std::string& trend, const std::string& out) {
+         return std::vector<std::string>{"export", trend, "--out-dir", fs::path(out).parent_path()};
+       }},
+  };
+#ifdef KORVANE_VIEWER_PATH
+  writers.push_back({"chart PNG", "out.png", true, chart});
+  writers.push_back({"chart SVG", "out.svg", true, chart});
+#else
+  (void)chart;
+#endif
+  return writers;
+}
+
+CliResult RunWriter(const Writer& writer, const std::vector<std::string>& args) {
+  CliRunOptions options;
+#ifdef KORVANE_VIEWER_PATH
+  if (writer.chart) options.program = KORVANE_VIEWER_PATH;
+#endif
+  return RunCli(args, options);
+}
+
 // Every output place that is a trend file under another name, or no regular
-// file at all, is refused at once, with or without --force: exit 1, a message
-// naming it, nothing created, nothing written, the place left as it was.
+// file at all, is refused at once by every writer, with or without --force:
+// exit 1, a message naming it, nothing created, nothing written, the place
+// left as it was.
 TEST_F(OutputSafety, RefusesEveryTargetThatIsATrendFileOrNoRegularFile) {
   struct Case {
     const char* what;
@@ -144,33 +191,88 @@ TEST_F(OutputSafety, RefusesEveryTargetThatIsATrendFileOrNoRegularFile) {
       {"symlink to a folder", link("/tmp"), ": it is a folder"},
       {"symlink to a device", link("/dev/null"), ": it is a device"},
   };
-  for (const bool force : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (force ? " --force" : ""));
-      const std::string out = dir.PathOf("out.csv");
-      c.make(out);
-      const std::vector<std::string> laidOut = FolderNames(dir.Path());
-      struct stat before {};
-      ASSERT_EQ(::lstat(out.c_str(), &before), 0);
+  for (const Writer& writer : Writers()) {
+    for (const bool force : {false, true}) {
+      if (force && writer.chart) continue;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(writer.what) + ": " + c.what + (force ? " --force" : ""));
+        const std::string out = dir.PathOf(writer.outName);
+        c.make(out);
+        const std::vector<std::string> laidOut = FolderNames(dir.Path());
+        struct stat before {};
+        ASSERT_EQ(::lstat(out.c_str(), &before), 0);
 
-      std::vector<std::string> args = {"export", flow, "-o", out};
-      if (force) args.push_back("--force");
-      const CliResult run = RunCli(args);
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(
-          run.err,
-          (c.message[0] == ':' ? "Will not write to " + out + c.message : c.message + out) + "\n");
-      EXPECT_EQ(TrendBytes(), trendBytes);
-      EXPECT_EQ(FolderNames(dir.Path()), laidOut) << "nothing created, nothing left behind";
-      struct stat after {};
-      ASSERT_EQ(::lstat(out.c_str(), &after), 0);
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_EQ(after.st_mode, before.st_mode);
-
-      for (const std::string& name : laidOut) {
-        if (std::find(trendNames.begin(), trendNames.end(), name) == trendNames.end()) {
-          fs::remove_all(dir.PathOf(name));
+        std::vector<std::string> args = writer.args(flow, out);
+        if (force) args.push_back("--force");
+        const CliResult run = RunWriter(writer, args);
+        EXPECT_EQ(run.status, 1);
+        const std::string refusal =
+            (c.message[0] == ':' ? "Will not write to " + out + c.message : c.message + out) + "\n";
+        // A batch lists the trend it did not export after the refusal.
+        EXPECT_EQ(run.err.substr(0, refusal.size()), refusal) << run.err;
+        if (std::string(writer.what) != "batch") {
+          EXPECT_EQ(run.err, refusal);
         }
+        EXPECT_EQ(TrendBytes(), trendBytes);
+        EXPECT_EQ(FolderNames(dir.Path()), laidOut) << "nothing created, nothing left behind";
+        struct stat after {};
+        ASSERT_EQ(::lstat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+
+        for (const std::string& name : laidOut) {
+          if (std::find(trendNames.begin(), trendNames.end(), name) == trendNames.end()) {
+            fs::remove_all(dir.PathOf(name));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A small tmpfs mounted for the test, when this process may mount one.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& folder) : folder_(folder) {
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A disk that really fills up under every writer: exit 1, "Error #61 Disk
+// full" with the output's name, the old file kept as it was, and nothing else
+// left on the disk. (The file-fault hooks test the same at chosen bytes.)
+TEST_F(OutputSafety, ARealFullDiskKeepsTheOldFileAndLeavesNothing) {
+  trendwriter::TempDir mountPoint;
+  const SmallDisk disk(mountPoint.Path());
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  for (const Writer& writer : Writers()) {
+    if (std::string(writer.what) == "batch") continue;  // the same export as the viewer CSV
+    for (const bool old : {false, true}) {
+      SCOPED_TRACE(std::string(writer.what) + (old ? " over an old file" : ""));
+      const std::string out = mountPoint.PathOf(writer.outName);
+      if (old) trendwriter::WriteFileBytes(out, "the old file");
+      std::vector<std::string> args = writer.args(flow, out);
+      if (old && !writer.chart) args.push_back("--force");
+      // The chart large enough not to fit in 8 KiB however well it packs.
+      if (writer.chart) args.insert(args.end(), {"--size", "4000x3000"});
+      const CliResult run = RunWriter(writer, args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(Contains(run.err, "Error #61 Disk full: " + out + "\n")) << run.err;
+      EXPECT_EQ(FolderNames(mountPoint.Path()),
+                old ? std::vector<std::string>{writer.outName} : std::vector<std::string>{});
+      if (old) {
+        EXPECT_EQ(ReadFileBytes(out), "the old file");
+        fs::remove(out);
       }
     }
   }

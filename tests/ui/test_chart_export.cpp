@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ChartExport.h"
+#include "FileFaults.h"
 #include "MessageRecorder.h"
 #include "QtTestApp.h"
 #include "TrendWriter.h"
@@ -62,9 +65,77 @@ TEST(ChartExport, WritesPngAndSvgAndRejectsBadArguments) {
       {"--export-chart", path, "-o", "x.png", "--from", "yesterday"},
       {"--export-chart", path, "-o", "x.png", "--from", "2005-01-02", "--to", "2005-01-01"},
       {"--export-chart", path, "-o", "x.png", "--colour", "red"},
+      {"--export-chart", path, "-o", "x.jpg"},
   };
   for (const auto& words : bad) {
     EXPECT_THROW(ParseChartExportArgs(words), std::invalid_argument) << words.back();
+  }
+}
+
+TEST(ChartExport, AnImageNameAsksForAKindTheWriterCanProduce) {
+  const struct {
+    const char* name;
+    ChartImageKind kind;
+  } cases[] = {
+      {"c.png", ChartImageKind::Png},
+      {"C.PNG", ChartImageKind::Png},
+      {"dir.v2/c.svg", ChartImageKind::Svg},
+      {"c.SvG", ChartImageKind::Svg},
+      {"-", ChartImageKind::Png},
+      {"chart", ChartImageKind::Png},
+      {".chart", ChartImageKind::Png},
+      {"c.", ChartImageKind::Png},
+      {"c.jpg", ChartImageKind::None},
+      {"c.png.bak", ChartImageKind::None},
+      {"T.000", ChartImageKind::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChartImageKindOf(c.name), c.kind) << c.name;
+  try {
+    ParseChartExportArgs({"--export-chart", "T.HST", "-o", "c.jpg"});
+    ADD_FAILURE() << "c.jpg taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "cannot write c.jpg: the chart is written as PNG (.png) or SVG (.svg)");
+  }
+}
+
+// An image that cannot be written whole (here the disk fills at a chosen
+// byte) leaves the image that stood at the name as it was and nothing else.
+TEST(ChartExport, AFullDiskKeepsTheOldImageAndLeavesNothing) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  const std::string path = ChartTrend(dir);
+  for (const char* name : {"c.png", "c.svg"}) {
+    for (const int64_t after : {int64_t{0}, int64_t{100}}) {
+      SCOPED_TRACE(std::string(name) + " full after " + std::to_string(after));
+      const std::string out = dir.Write(name, "the old image");
+      ChartExportRequest request = ParseChartExportArgs({"--export-chart", path, "-o", out});
+      FileFaults::failWriteAfterBytes = after;
+      try {
+        WriteChartImage(request);
+        ADD_FAILURE() << "written on a full disk";
+      } catch (const TrendError& e) {
+        EXPECT_EQ(e.Message(), "Error #61 Disk full: " + out);
+      }
+      FileFaults::Reset();
+      EXPECT_EQ(ReadFileBytes(out), "the old image");
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"CHART.000", name}));
+      std::filesystem::remove(out);
+    }
+  }
+  // A trend file is refused before anything is drawn.
+  try {
+    WriteChartImage(ParseChartExportArgs({"--export-chart", path, "-o", dir.PathOf("x.png")}));
+    std::filesystem::create_symlink(path, dir.PathOf("link.png"));
+    WriteChartImage(ParseChartExportArgs({"--export-chart", path, "-o", dir.PathOf("link.png")}));
+    ADD_FAILURE() << "written through a link to the data file";
+  } catch (const ChartOutputRefused& e) {
+    EXPECT_EQ(std::string(e.what()), "Will not write over a trend file: " + dir.PathOf("link.png"));
   }
 }
 
@@ -84,6 +155,19 @@ TEST(ChartExport, TheViewerExportsWithoutADisplay) {
   EXPECT_EQ(WEXITSTATUS(std::system(missing.c_str())), 1);
   const std::string usage = "'" + std::string(KORVANE_VIEWER_PATH) + "' --export-chart 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(usage.c_str())), 2);
+  // "-o -": the PNG on standard output, and no file named "-".
+  const std::string piped = dir.PathOf("piped");
+  const std::string toStdout = "cd '" + dir.Path() +
+                               "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                               std::string(KORVANE_VIEWER_PATH) + "' --export-chart '" + path +
+                               "' -o - --size 300x100 >'" + piped + "' 2>/dev/null";
+  EXPECT_EQ(std::system(toStdout.c_str()), 0);
+  QImage fromPipe;
+  const std::string bytes = ReadFileBytes(piped);
+  EXPECT_TRUE(fromPipe.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), "PNG"));
+  EXPECT_EQ(fromPipe.size(), QSize(300, 100));
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("-")));
 }
 #endif
 
