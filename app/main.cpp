@@ -14,6 +14,7 @@
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
 #include "QtMessageBoxes.h"
+#include "QtNotes.h"
 #include "ViewerArguments.h"
 #include "frmReader.h"
 #include "frmStatusBar.h"
@@ -30,18 +31,14 @@ int main(int argc, char** argv) {
   // Before anything is opened: a closed standard descriptor would otherwise be
   // taken by a file the viewer opens, the CSV of a Save among them.
   EnsureStandardDescriptors();
+  DropRuntimeFolderNote();
   // A chart export draws offscreen and never opens a window.
   if (IsChartExportCall(argc, argv)) return ChartExportMain(argc, argv);
-  // --help and --version answer before the window system is reached, so they
-  // work without a display.
-  const ViewerArguments early = ParseViewerArguments(Words(argc, argv));
-  if (early.action == ViewerArguments::Action::Help ||
-      early.action == ViewerArguments::Action::Version) {
-    return ReportViewerArguments(early);
-  }
-  QApplication app(argc, argv);  // takes its own options (-platform, -style, ...) out of argv
+  // The words are judged before the window system is reached, so --help,
+  // --version and a wrong word answer without a display.
   const ViewerArguments arguments = ParseViewerArguments(Words(argc, argv));
   if (arguments.action != ViewerArguments::Action::Run) return ReportViewerArguments(arguments);
+  QApplication app(argc, argv);  // takes its own options (-platform, -style, ...) out of argv
   QApplication::setApplicationName(QStringLiteral("Korvane"));
   QApplication::setOrganizationName(QStringLiteral("Korvane"));
   QApplication::setDesktopFileName(QStringLiteral("org.korvane.Korvane"));

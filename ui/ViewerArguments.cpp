@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "StringTools.h"
@@ -15,6 +16,52 @@ constexpr int kExitUsage = 2;
 
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+// The options Qt's application object takes out of the command line itself
+// (with one dash or two), so that the words can be judged before it exists:
+// a wrong option is then answered without a window system.
+struct QtOption {
+  std::string_view name;  // without its dashes
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"testability", false},
+    {"sync", false},
+    {"nograb", false},
+    {"dograb", false},
+};
+
+// The Qt option a word is, if it is one; `-style=Fusion` carries its value.
+const QtOption* QtOptionOf(const std::string& word, bool& valueAttached) {
+  std::string_view name(word);
+  name.remove_prefix(name.size() > 2 && name[1] == '-' ? 2 : 1);
+  const std::size_t equals = name.find('=');
+  valueAttached = equals != std::string_view::npos;
+  if (valueAttached) name = name.substr(0, equals);
+  for (const QtOption& option : kQtOptions) {
+    if (option.name == name && (option.takesValue || !valueAttached)) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ViewerArguments ParseViewerArguments(const std::vector<std::string>& words) {
@@ -24,7 +71,9 @@ ViewerArguments ParseViewerArguments(const std::vector<std::string>& words) {
   bool optionsEnded = false;
   // --help and --version win over anything else on the line, wherever they
   // stand before "--", so that they answer even beside a mistyped option.
-  for (const std::string& word : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    bool valueAttached = false;
     if (!optionsEnded && word == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (word == "--help" || word == "-h")) {
@@ -34,7 +83,11 @@ ViewerArguments ParseViewerArguments(const std::vector<std::string>& words) {
       result.action = ViewerArguments::Action::Version;
       return result;
     } else if (!optionsEnded && IsOption(word)) {
-      if (unknownOption.empty()) unknownOption = word;
+      if (const QtOption* qtOption = QtOptionOf(word, valueAttached)) {
+        if (qtOption->takesValue && !valueAttached) ++i;  // the value is Qt's too
+      } else if (unknownOption.empty()) {
+        unknownOption = word;
+      }
     } else {
       files.push_back(word);
     }
@@ -101,7 +154,7 @@ std::string ViewerVersionText() {
 int ReportViewerArguments(const ViewerArguments& arguments) {
   using Action = ViewerArguments::Action;
   if (arguments.action == Action::Usage) {
-    const std::string text = "korvane: " + arguments.problem + "\n\n" + ViewerUsageText();
+    const std::string text = "korvane: " + arguments.problem + "\nTry 'korvane --help'.\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     return kExitUsage;
   }

@@ -14,7 +14,9 @@ struct ViewerArguments {
 };
 
 // Reads the words after the program name. "--" ends the options; a relative
-// FILE is taken from the current folder.
+// FILE is taken from the current folder. The options of Qt's application
+// object (-platform NAME, -style=NAME, -reverse, ...) are passed over with
+// their values, so the words are judged before the window system is reached.
 ViewerArguments ParseViewerArguments(const std::vector<std::string>& words);
 
 std::string ViewerUsageText();
@@ -25,7 +27,7 @@ std::string ViewerVersionText();
 // only after symbolic links are followed.
 std::string AbsolutePathBytes(const std::string& path);
 
-// Writes the help or version text to standard output, or the usage problem to
-// standard error, and gives the exit status: 0, 1 when standard output cannot
-// be written, 2 for wrong usage. Only for actions other than Run.
+// Writes the help or version text to standard output, or the usage problem
+// and a line that points to --help to standard error, and gives the exit status: 0, 1 when standard
+// output cannot be written, 2 for wrong usage. Only for actions other than Run.
 int ReportViewerArguments(const ViewerArguments& arguments);

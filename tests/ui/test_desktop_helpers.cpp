@@ -50,6 +50,11 @@ TEST(ViewerArguments, WordsAndWhatTheyAskFor) {
       {{""}, Action::Usage, "", "the file name is empty"},
       // Bytes that are not UTF-8 pass unchanged.
       {{"/data/T\xe4nk.HST"}, Action::Run, "/data/T\xe4nk.HST", ""},
+      // Qt's own options pass, with their values, whatever their dashes.
+      {{"-platform", "offscreen", "T.000"}, Action::Run, cwd + "/T.000", ""},
+      {{"--style=Fusion", "-reverse", "T.000"}, Action::Run, cwd + "/T.000", ""},
+      {{"-platform", "offscreen", "--bogus"}, Action::Usage, "", "unknown option: --bogus"},
+      {{"-reverse=1"}, Action::Usage, "", "unknown option: -reverse=1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.empty() ? std::string("(none)") : c.words[0]);
@@ -61,36 +66,61 @@ TEST(ViewerArguments, WordsAndWhatTheyAskFor) {
 }
 
 #ifdef KORVANE_VIEWER_PATH
-// The program itself: --help and --version answer without a display, and a
-// full standard output is a failure, not a silent success.
-TEST(ViewerArguments, TheProgramAnswersHelpAndVersion) {
+// The program itself, with no display at all: --help and --version answer, a
+// full standard output is a failure, not a silent success, and a wrong word
+// is a usage error before the window system is needed.
+TEST(ViewerArguments, TheProgramAnswersWithoutADisplay) {
   trendwriter::TempDir dir;
   const std::string out = dir.PathOf("out.txt");
+  const std::string err = dir.PathOf("err.txt");
   const std::string viewer = KORVANE_VIEWER_PATH;
   const struct {
     std::string arguments;
     int status;
     std::string start;  // of what standard output holds
+    std::string error;  // standard error
   } cases[] = {
-      {"--help", 0, "Usage: korvane [FILE]\n"},
-      {"--version", 0, "korvane " + std::to_string(KORVANE_VERSION_MAJOR) + "."},
-      {"--help >/dev/full", 1, ""},
-      {"--version >&-", 1, ""},
+      {"--help", 0, "Usage: korvane [FILE]\n", ""},
+      {"--version", 0, "korvane " + std::to_string(KORVANE_VERSION_MAJOR) + ".", ""},
+      {"--help >/dev/full", 1, "", "korvane: could not write standard output\n"},
+      {"--version >&-", 1, "", "korvane: could not write standard output\n"},
+      {"--bogus", 2, "", "korvane: unknown option: --bogus\nTry 'korvane --help'.\n"},
+      {"-platform xcb --bogus T.HST", 2, "",
+       "korvane: unknown option: --bogus\nTry 'korvane --help'.\n"},
+      {"a.HST b.HST", 2, "", "korvane: one file at a time (2 were given)\nTry 'korvane --help'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     std::filesystem::remove(out);
     const std::string command =
         "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + viewer + "' " + c.arguments +
-        (c.arguments.find('>') == std::string::npos ? " >'" + out + "'" : std::string()) +
-        " 2>/dev/null";
+        (c.arguments.find('>') == std::string::npos ? " >'" + out + "'" : std::string()) + " 2>'" +
+        err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
     if (!c.start.empty()) {
       EXPECT_EQ(trendwriter::ReadFileBytes(out).substr(0, c.start.size()), c.start);
     }
+    EXPECT_EQ(trendwriter::ReadFileBytes(err), c.error);
   }
+}
+
+// An offscreen run outside a desktop session writes its image and nothing
+// about the runtime folder Qt falls back to.
+TEST(ViewerArguments, AnOffscreenRunSaysNothingOfTheRuntimeFolder) {
+  trendwriter::TempDir dir;
+  trendwriter::DataHeaderFields h;
+  h.Version = 5;
+  h.FilePointer = 3;
+  const std::string trend =
+      dir.Write("T.000", trendwriter::DataHeaderBytes(h) + trendwriter::Samples2Bytes({1, 2, 3}));
+  const std::string err = dir.PathOf("err.txt");
+  const std::string command = "env -u XDG_RUNTIME_DIR -u DISPLAY '" +
+                              std::string(KORVANE_VIEWER_PATH) + "' --export-chart '" + trend +
+                              "' -o '" + dir.PathOf("t.png") + "' 2>'" + err + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(trendwriter::ReadFileBytes(err), "");
 }
 #endif
 
