@@ -2,38 +2,53 @@
 
 #include <pybind11/pybind11.h>
 
-#include "StringTools.h"
-
 namespace py = pybind11;
 
 namespace {
 
-// korvane._errors.TrendError, looked up once. Never released: the interpreter
-// may already be gone when static objects are destroyed.
-py::handle TrendErrorType() {
-  static py::handle type =
-      py::object(py::module_::import("korvane._errors").attr("TrendError")).release();
-  return type;
+// korvane._errors.error_from_native, looked up once. Never released: the
+// interpreter may already be gone when static objects are destroyed.
+py::handle ErrorFactory() {
+  static py::handle factory =
+      py::object(py::module_::import("korvane._errors").attr("error_from_native")).release();
+  return factory;
 }
 
-void SetTrendError(int number, const std::string& description, const std::string& message) {
-  py::object error = TrendErrorType()(number, description, message);
-  PyErr_SetObject(TrendErrorType().ptr(), error.ptr());
+// A name or text from the file system as Python's os module gives it: bytes
+// that are not UTF-8 become surrogate escapes, so nothing is lost or refused.
+py::object FileSystemText(const std::string& text) {
+  PyObject* decoded =
+      PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(decoded);
 }
 
-std::string ErrorText(const TrendError& e) { return e.Message(); }
+void SetTrendError(int number, const std::string& description, const std::string& message,
+                   const std::string& path) {
+  py::object error = ErrorFactory()(number, FileSystemText(description), FileSystemText(message),
+                                    path.empty() ? py::object(py::none()) : FileSystemText(path));
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+}
 
 }  // namespace
 
+void RaiseAboutFile(const std::string& path, const TrendError& e) {
+  if (const auto* listing = dynamic_cast<const ListingError*>(&e)) {
+    if (!listing->Path().empty()) throw *listing;
+    throw ListingError(e, listing->Message() + ": " + path, path);
+  }
+  throw ListingError(e, e.Message() + ": " + path, path);
+}
+
 void InstallErrorTranslator() {
-  TrendErrorType();
+  ErrorFactory();
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) std::rethrow_exception(failure);
     } catch (const ListingError& e) {
-      SetTrendError(e.Number(), e.Description(), e.Message());
+      SetTrendError(e.Number(), e.Description(), e.Message(), e.Path());
     } catch (const TrendError& e) {
-      SetTrendError(e.Number(), e.Description(), ErrorText(e));
+      SetTrendError(e.Number(), e.Description(), e.Message(), {});
     }
   });
 }

@@ -55,19 +55,6 @@ void AddTrendFields(py::dict& d, const Header& h) {
   d["EndEvNo"] = TextValue(h.EndEvNo);
 }
 
-py::dict DataHeaderDict(const clsDataHeader& h) {
-  py::dict d;
-  d["Title"] = TextValue(h.Title);
-  d["RawZero"] = h.RawZero;
-  d["RawFull"] = h.RawFull;
-  d["EngZero"] = h.EngZero;
-  d["EngFull"] = h.EngFull;
-  AddTrendFields(d, h);
-  d["FileSize"] = h.FileSize;
-  d["HeaderSize"] = h.HeaderSize;
-  return d;
-}
-
 py::dict MasterDict(const clsHSTMaster& h) {
   py::dict d;
   d["Title"] = TextValue(h.Title);
@@ -90,6 +77,19 @@ py::dict FileHeaderDict(const clsHSTHeader& h) {
 }
 
 }  // namespace
+
+py::dict DataHeaderDict(const clsDataHeader& h) {
+  py::dict d;
+  d["Title"] = TextValue(h.Title);
+  d["RawZero"] = h.RawZero;
+  d["RawFull"] = h.RawFull;
+  d["EngZero"] = h.EngZero;
+  d["EngFull"] = h.EngFull;
+  AddTrendFields(d, h);
+  d["FileSize"] = h.FileSize;
+  d["HeaderSize"] = h.HeaderSize;
+  return d;
+}
 
 py::dict HeaderDict(const TrendSource& source) {
   if (const clsHST* hst = source.History()) return MasterDict(*hst->MasterHeader());

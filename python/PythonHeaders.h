@@ -12,5 +12,7 @@
 
 // The master header of a history file, or the header of a data file.
 pybind11::dict HeaderDict(const TrendSource& source);
+// The header of a data file.
+pybind11::dict DataHeaderDict(const clsDataHeader& header);
 // The file headers of a history file in file order; empty for a data file.
 pybind11::list FileHeaderDicts(const TrendSource& source);

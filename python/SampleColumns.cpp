@@ -1,17 +1,23 @@
 #include "SampleColumns.h"
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "BinaryFile.h"
 #include "DateTimeTools.h"
+#include "FileTools.h"
 #include "ListSamples.h"
 #include "PythonErrors.h"
+#include "TrendSource.h"
 #include "clsDataFile.h"
 
 static_assert(sizeof(SampleStatus) == 1 &&
@@ -21,11 +27,6 @@ static_assert(sizeof(SampleStatus) == 1 &&
 namespace {
 
 constexpr int64_t kNaT = std::numeric_limits<int64_t>::min();
-
-// The listing's message for a data file whose history type has no records.
-[[noreturn]] void RefuseHistoryType(const clsDataHeader& header) {
-  throw ListingError(kErrInvalidCall, UnknownHistoryTypeText(header.HistoryType));
-}
 
 int64_t TimeOfTicks(int64_t ticks) {
   int64_t since1970 = 0;
@@ -37,50 +38,117 @@ int64_t TimeOfTicks(int64_t ticks) {
   return nanos;
 }
 
-// The columns the decoder does not fill, for n rows from `row`: the sample
-// numbers, the times, the file index, NaN values for samples that are not ok,
-// and integer raw values from the decoder's doubles (exact: a 16/32-bit
-// record's raw value is that integer). One pass, while the rows are in cache.
-template <class Raw>
-void FinishRows(const ColumnPointers& out, int64_t row, int64_t n, int64_t first, int16_t index,
-                const double* decodedRaw) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t r = row + i;
-    out.sample[r] = first + i;
-    out.time[r] = TimeOfTicks(out.ticks[r]);
-    if (out.status[r] != 0) out.value[r] = nan;
-    out.file[r] = index;
-    if constexpr (!std::is_same_v<Raw, double>)
-      static_cast<Raw*>(out.raw)[r] = static_cast<Raw>(decodedRaw[i]);
+// Loads one data file's header as the listing would before listing it; what
+// the listing refuses raises with the listing's message.
+DataFilePlan LoadDataFile(const TrendDataFile& file) {
+  clsDataFile data;
+  std::vector<std::string> shown;
+  FileIdentity identity;
+  {
+    MessageCollector collector(shown);
+    BinaryFile binary(file.path);
+    data.Load(binary);
+    identity = binary.Identity();
   }
+  // The one message loading shows is about an unknown version; the header
+  // then holds nothing of the file, and its samples are not decoded (error
+  // 6, as for the decoder's unknown version).
+  if (!shown.empty()) throw ListingError(kErrOverflow, shown.front());
+  const clsDataHeader& header = *data.header();
+  if (RecordKindOf(header) == RecordKind::None) {
+    throw ListingError(kErrInvalidCall, UnknownHistoryTypeText(header.HistoryType));
+  }
+  SampleDecoder decoder(header);
+  const int64_t count = decoder.SampleCount(header.FileSize);
+  return {file, header, decoder, count, 1, count, 0, identity};
 }
 
-void FillFile(const DataFilePlan& plan, RawType rawType, const ColumnPointers& out,
-              std::byte* records, double* scratch) {
-  BinaryFile file(plan.file.path, plan.identity);
-  const int32_t size = plan.decoder.RecordSize();
-  for (int64_t done = 0; done < plan.count;) {
-    const int64_t n = std::min(kReadSamples, plan.count - done);
-    const int64_t first = done + 1;
-    const int64_t row = plan.row + done;
-    file.ReadAt(plan.decoder.RecordPosition(first), records, static_cast<std::size_t>(n * size));
-    double* raw = rawType == RawType::Float64 ? static_cast<double*>(out.raw) + row : scratch;
-    auto* status = reinterpret_cast<SampleStatus*>(out.status + row);
-    plan.decoder.Decode(records, first, n, out.ticks + row, raw, out.value + row, status);
-    switch (rawType) {
-      case RawType::Int16:
-        FinishRows<int16_t>(out, row, n, first, plan.file.index, raw);
-        break;
-      case RawType::Int32:
-        FinishRows<int32_t>(out, row, n, first, plan.file.index, raw);
-        break;
-      case RawType::Float64:
-        FinishRows<double>(out, row, n, first, plan.file.index, raw);
-        break;
-    }
-    done += n;
+std::string ReasonOf(const TrendError& e) {
+  if (const auto* listing = dynamic_cast<const ListingError*>(&e)) return listing->Message();
+  return e.Message();
+}
+
+// The scratch of one thread: one read's records and the columns the decoder
+// fills that were not asked for but are needed (times for `time`, statuses for
+// `value`, raw values as doubles for integer raw columns).
+struct Scratch {
+  std::unique_ptr<std::byte[]> records =
+      std::make_unique<std::byte[]>(kReadSamples * RecordSizeOf(RecordKind::Event16));
+  std::unique_ptr<int64_t[]> ticks = std::make_unique<int64_t[]>(kReadSamples);
+  std::unique_ptr<double[]> raw = std::make_unique<double[]>(kReadSamples);
+  std::unique_ptr<SampleStatus[]> status = std::make_unique<SampleStatus[]>(kReadSamples);
+  std::optional<BinaryFile> file;
+  std::size_t fileIndex = 0;
+};
+
+// n records from sample `first` of one data file, into the columns from row
+// `row` of `out`.
+struct Piece {
+  std::size_t fileIndex;
+  int64_t first;
+  int64_t n;
+  int64_t row;
+};
+
+template <class Raw>
+void StoreRaw(void* column, int64_t row, int64_t n, const double* decoded) {
+  Raw* out = static_cast<Raw*>(column) + row;
+  for (int64_t i = 0; i < n; ++i) out[i] = static_cast<Raw>(decoded[i]);
+}
+
+void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers& out,
+               Scratch& scratch) {
+  const DataFilePlan& file = plan.files[piece.fileIndex];
+  const int64_t r = piece.row;
+  const int64_t n = piece.n;
+  if (!scratch.file || scratch.fileIndex != piece.fileIndex) {
+    scratch.file.reset();
+    scratch.file.emplace(file.file.path, file.identity);
+    scratch.fileIndex = piece.fileIndex;
   }
+  const std::size_t bytes = static_cast<std::size_t>(n * file.decoder.RecordSize());
+  scratch.file->ReadAt(file.decoder.RecordPosition(piece.first), scratch.records.get(), bytes);
+
+  int64_t* ticks = out.ticks ? out.ticks + r : (out.time ? scratch.ticks.get() : nullptr);
+  double* raw = nullptr;
+  if (out.raw) {
+    raw = plan.raw == RawType::Float64 ? static_cast<double*>(out.raw) + r : scratch.raw.get();
+  }
+  double* value = out.value ? out.value + r : nullptr;
+  auto* status = out.status ? reinterpret_cast<SampleStatus*>(out.status + r)
+                            : (value ? scratch.status.get() : nullptr);
+  file.decoder.Decode(scratch.records.get(), piece.first, n, ticks, raw, value, status);
+
+  if (out.sample) {
+    for (int64_t i = 0; i < n; ++i) out.sample[r + i] = piece.first + i;
+  }
+  if (out.time) {
+    for (int64_t i = 0; i < n; ++i) out.time[r + i] = TimeOfTicks(ticks[i]);
+  }
+  if (value) {
+    // The decoder leaves the values of uninitialized samples as stored.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int64_t i = 0; i < n; ++i) {
+      if (status[i] != SampleStatus::Ok) value[i] = nan;
+    }
+  }
+  if (out.file) std::fill_n(out.file + r, n, file.file.index);
+  if (out.raw && plan.raw == RawType::Int16) StoreRaw<int16_t>(out.raw, r, n, raw);
+  if (out.raw && plan.raw == RawType::Int32) StoreRaw<int32_t>(out.raw, r, n, raw);
+}
+
+std::vector<Piece> PiecesOf(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd) {
+  std::vector<Piece> pieces;
+  for (std::size_t f = 0; f < plan.files.size(); ++f) {
+    const DataFilePlan& file = plan.files[f];
+    const int64_t from = std::max(rowBegin, file.row);
+    const int64_t to = std::min(rowEnd, file.row + file.taken);
+    for (int64_t row = from; row < to; row += kReadSamples) {
+      const int64_t n = std::min(kReadSamples, to - row);
+      pieces.push_back({f, file.first + (row - file.row), n, row - rowBegin});
+    }
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -98,41 +166,120 @@ RawType RawTypeOf(RecordKind kind) {
 
 RawType CommonRawType(RawType a, RawType b) { return a == b ? a : RawType::Float64; }
 
-ColumnsPlan PlanColumns(const std::vector<TrendDataFile>& files) {
+ColumnsPlan PlanColumns(const std::vector<TrendDataFile>& files,
+                        std::vector<DataFileProblem>* problems) {
   ColumnsPlan plan;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    clsDataFile data;
-    std::vector<std::string> shown;
-    FileIdentity identity;
-    {
-      MessageCollector collector(shown);
-      BinaryFile file(files[i].path);
-      data.Load(file);
-      identity = file.Identity();
+  for (const TrendDataFile& file : files) {
+    if (problems && !RegularFileExists(file.path)) {
+      problems->push_back({file, DataFileProblemKind::Missing, kErrFileNotFound, "missing"});
+      continue;
     }
-    // The one message loading shows is about an unknown version; the header
-    // then holds nothing of the file, and its samples are not decoded (error
-    // 6, as for the decoder's unknown version).
-    if (!shown.empty()) throw ListingError(kErrOverflow, shown.front());
-    if (RecordKindOf(*data.header()) == RecordKind::None) RefuseHistoryType(*data.header());
-    SampleDecoder decoder(*data.header());
-    const int64_t count = decoder.SampleCount(data.header()->FileSize);
-    const RawType raw = RawTypeOf(decoder.Kind());
-    plan.raw = i == 0 ? raw : CommonRawType(plan.raw, raw);
-    plan.files.push_back({files[i], decoder, count, plan.rows, identity});
-    plan.rows += count;
+    try {
+      plan.files.push_back(LoadDataFile(file));
+    } catch (const TrendError& e) {
+      if (!problems) RaiseAboutFile(file.path, e);
+      problems->push_back({file, DataFileProblemKind::Unreadable, e.Number(), ReasonOf(e)});
+      continue;
+    }
+    const DataFilePlan& loaded = plan.files.back();
+    if (problems) {
+      if (auto reason = CutShortReason(loaded.header, loaded.decoder)) {
+        problems->push_back({file, DataFileProblemKind::CutShort, kErrDeviceIO, *reason});
+      }
+    }
+    const RawType raw = RawTypeOf(loaded.decoder.Kind());
+    plan.raw = plan.files.size() == 1 ? raw : CommonRawType(plan.raw, raw);
   }
+  NumberRows(plan);
   return plan;
 }
 
-void FillColumns(const ColumnsPlan& plan, const ColumnPointers& out) {
-  if (plan.files.empty()) return;
-  // One read's records and, for integer columns, its raw values as doubles.
-  constexpr int64_t kLargestRecord = RecordSizeOf(RecordKind::Event16);
-  auto records =
-      std::make_unique<std::byte[]>(static_cast<std::size_t>(kReadSamples * kLargestRecord));
-  std::unique_ptr<double[]> scratch;
-  if (plan.raw != RawType::Float64) scratch = std::make_unique<double[]>(kReadSamples);
-  for (const DataFilePlan& file : plan.files)
-    FillFile(file, plan.raw, out, records.get(), scratch.get());
+ColumnsPlan PlanWithin(const ColumnsPlan& plan, const TickRange& range) {
+  ColumnsPlan within = plan;
+  within.range = range;
+  for (DataFilePlan& file : within.files) {
+    const RecordSpan span = AboutFile(file.file.path, [&] {
+      BinaryFile binary(file.file.path, file.identity);
+      return LocateRecords(file.decoder, binary, file.count, range);
+    });
+    const int64_t end = std::min(span.End, file.first + file.taken);
+    file.first = std::max(span.First, file.first);
+    file.taken = std::max<int64_t>(end - file.first, 0);
+    file.filter = span.Filter;
+  }
+  NumberRows(within);
+  return within;
+}
+
+ColumnsPlan PlanNumbered(const ColumnsPlan& plan, int64_t first, int64_t end) {
+  ColumnsPlan numbered = plan;
+  for (DataFilePlan& file : numbered.files) {
+    const int64_t to = std::min(end, file.first + file.taken);
+    file.first = std::clamp<int64_t>(first, file.first, file.first + file.taken);
+    file.taken = std::max<int64_t>(to - file.first, 0);
+  }
+  NumberRows(numbered);
+  return numbered;
+}
+
+bool InTimeOrder(const DataFilePlan& file) {
+  if (!IsEventKind(file.decoder.Kind())) return file.decoder.PeriodMillis() > 0;
+  return AboutFile(file.file.path, [&] {
+    BinaryFile binary(file.file.path, file.identity);
+    return EventTimesInOrder(file.decoder, binary, file.count);
+  });
+}
+
+bool NeedsFilter(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd) {
+  for (const DataFilePlan& file : plan.files) {
+    if (file.filter && file.row < rowEnd && file.row + file.taken > rowBegin) return true;
+  }
+  return false;
+}
+
+void NumberRows(ColumnsPlan& plan) {
+  plan.rows = 0;
+  for (DataFilePlan& file : plan.files) {
+    file.row = plan.rows;
+    plan.rows += file.taken;
+  }
+}
+
+void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
+                 const ColumnPointers& out, int32_t threads) {
+  const std::vector<Piece> pieces = PiecesOf(plan, rowBegin, rowEnd);
+  const auto workers = static_cast<std::size_t>(
+      std::clamp<int64_t>(static_cast<int64_t>(pieces.size()) / 2, 1, std::max(threads, 1)));
+  std::atomic<std::size_t> next{0};
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  std::size_t failedPiece = pieces.size();
+  // Each worker takes the next piece until none is left or one failed; of
+  // the failures seen, that of the earliest piece is raised.
+  auto work = [&] {
+    Scratch scratch;
+    for (std::size_t p; (p = next.fetch_add(1)) < pieces.size();) {
+      try {
+        FillPiece(plan, pieces[p], out, scratch);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        if (p < failedPiece) {
+          failedPiece = p;
+          failure = std::current_exception();
+        }
+        next = pieces.size();
+      }
+    }
+  };
+  std::vector<std::thread> team;
+  for (std::size_t t = 1; t < workers; ++t) team.emplace_back(work);
+  work();
+  for (std::thread& thread : team) thread.join();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const TrendError& e) {
+      RaiseAboutFile(plan.files[pieces[failedPiece].fileIndex].file.path, e);
+    }
+  }
 }

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr std::string_view kStatusWords[] = {"ok", "NA", "GATED", "uninitialized"};
-static_assert(std::size(kStatusWords) == static_cast<std::size_t>(SampleStatus::Uninitialized) + 1);
-
 // The longest line: the time, 20-character ticks and sample number, a 6-character
 // file number, two 24-character doubles, the longest status word, separators.
 constexpr std::size_t kLineRoom = kIsoTimeTextSize + 20 + 20 + 6 + 24 + 24 + 13 + 8;

@@ -6,7 +6,9 @@
 // format, used by the listing, the decoder, the exports, the chart and Python.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 // The stored values that mark a sample as not available or gated: in a
@@ -42,6 +44,11 @@ inline constexpr std::string_view kMarkNA = "<NA>";
 inline constexpr std::string_view kMarkGated = "<GATED>";
 inline constexpr std::string_view kUninitializedSuffix = " <Uninitialized data>";
 inline constexpr std::string_view kMarkUninitialized = kUninitializedSuffix.substr(1);
+
+// The word of each status, in code order: the typed outputs (the tidy CSV's
+// status column, Python's status names) write these.
+inline constexpr std::string_view kStatusWords[] = {"ok", "NA", "GATED", "uninitialized"};
+static_assert(std::size(kStatusWords) == static_cast<std::size_t>(SampleStatus::Uninitialized) + 1);
 
 // The mark of a status; empty for Ok.
 constexpr std::string_view MarkOf(SampleStatus status) {

@@ -178,7 +178,6 @@ class frmReader : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -264,9 +263,6 @@ class frmReader : public QWidget {
   RecentFiles recent_;
   std::string openDataFile_;
   bool placementRestored_ = false;
-  // Where the frame's top-left lies from the inner top-left while the window
-  // is neither maximized nor minimized; unknown until it has been so shown.
-  std::optional<QPoint> normalFrameOffset_;
   bool busy_ = false;
   bool busyPointer_ = false;
   bool dragging_ = false;

@@ -95,25 +95,11 @@ void frmReader::LoadDesktopSettings(QSettings& settings) {
   placementRestored_ = true;
 }
 
-void frmReader::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  if (isVisible() && windowState() == Qt::WindowNoState) {
-    normalFrameOffset_ = pos() - geometry().topLeft();
-  }
-}
-
 void frmReader::SaveDesktopSettings(QSettings& settings) const {
   recent_.Save(settings);
   WindowPlacement placement;
   placement.maximized = isMaximized();
-  placement.geometry = QRect(pos(), size());
-  if (placement.maximized) {
-    // The place it goes back to: its inner rectangle when not maximized,
-    // moved by the frame it has then, as the stored place is the frame's. A
-    // window maximized since it was made was placed by its frame already.
-    placement.geometry = normalGeometry();
-    if (normalFrameOffset_) placement.geometry.translate(*normalFrameOffset_);
-  }
+  placement.geometry = placement.maximized ? normalGeometry() : QRect(pos(), size());
   placement.splitRatio = SplitRatio;
   placement.showData = chkShowData->isChecked();
   placement.Save(settings);

@@ -24,7 +24,7 @@ def test_one_partition_per_data_file_with_columns_known_from_headers(trend_dir):
     frame = korvane.dask.read_trends([trend_dir / name for name in TRENDS])
     assert frame.npartitions == 2 + 2 + 1
     assert dict(frame.dtypes.astype(str)) == {
-        "sample": "int64", "ticks": "int64", "time": "datetime64[ns]", "raw": "float64",
+        "sample": "int64", "ticks": "int64", "time": "datetime64[ns, UTC]", "raw": "float64",
         "value": "float64", "status": "category", "file": "int16", "trend": "category"}
     assert list(frame["trend"].cat.categories) == [str(trend_dir / n) for n in TRENDS]
     assert list(frame["status"].cat.categories) == list(korvane.STATUS_NAMES)

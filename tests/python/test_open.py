@@ -1,10 +1,18 @@
 """korvane.open: headers, the data files of a history file, and errors."""
 
+import concurrent.futures
+import errno
+import multiprocessing
 import os
+import pathlib
+import pickle
+import re
 
+import numpy as np
 import pytest
 
 import korvane
+from conftest import run_cli
 
 
 def test_data_file_header_holds_the_fields_as_read(trend_dir):
@@ -45,27 +53,83 @@ def test_unknown_version_opens_with_the_message_kept(trend_dir, capfd):
     assert capfd.readouterr() == ("", "")
 
 
-@pytest.mark.parametrize("name, number, text", [
-    ("NOPE.000", 53, "File does not exist:{path}"),
-    ("NOPE.HST", 53, "File does not exist:{path}"),
-    ("", 53, "File does not exist:"),
-])
-def test_missing_file_raises_the_command_line_message(trend_dir, name, number, text):
-    path = str(trend_dir / name) if name else ""
+@pytest.mark.parametrize("name", ["NOPE.000", "NOPE.HST", "TANK.001"])
+def test_missing_file_is_a_file_not_found_error_naming_it(trend_dir, name):
+    path = str(trend_dir / name)
+    with pytest.raises(FileNotFoundError) as caught:
+        korvane.open(path)
+    error = caught.value
+    assert isinstance(error, korvane.TrendFileNotFoundError) and isinstance(error, korvane.TrendError)
+    assert (error.number, error.description) == (53, "File not found")
+    assert str(error) == f"File does not exist: {path}"
+    assert error.path == error.filename == path and error.errno == errno.ENOENT
+
+
+def test_reader_failure_raises_error_number_and_description_naming_the_file(tmp_path):
+    # A master header counting no files at all.
+    path = tmp_path / "EMPTY.HST"
+    path.write_bytes(bytes(176))
     with pytest.raises(korvane.TrendError) as caught:
         korvane.open(path)
-    assert caught.value.number == number
-    assert caught.value.description == "File not found"
-    assert str(caught.value) == text.format(path=path)
-
-
-def test_reader_failure_raises_error_number_and_description(tmp_path):
-    # A master header counting no files at all.
-    (tmp_path / "EMPTY.HST").write_bytes(bytes(176))
-    with pytest.raises(korvane.TrendError) as caught:
-        korvane.open(tmp_path / "EMPTY.HST")
     assert (caught.value.number, caught.value.description) == (9, "Subscript out of range")
-    assert str(caught.value) == "Error #9 Subscript out of range"
+    assert str(caught.value) == f"Error #9 Subscript out of range: {path}"
+    assert caught.value.path == str(path)
+
+
+@pytest.mark.parametrize("given", [None, 12, 1.5, ["TWO.000"], object()])
+def test_open_refuses_what_is_no_path(given):
+    with pytest.raises(TypeError, match="path"):
+        korvane.open(given)
+
+
+def test_open_takes_str_bytes_and_path_like_and_names_that_are_not_utf8(trend_dir, tmp_path):
+    name = os.fsencode(tmp_path) + b"/T\xe4nk.000"  # Latin-1, as an older system wrote it
+    with open(name, "wb") as out:
+        out.write((trend_dir / "TWO.000").read_bytes())
+    text = os.fsdecode(name)  # surrogate-escaped, as os.listdir gives it
+    assert os.fsdecode(os.path.join(os.fsencode(tmp_path), os.listdir(os.fsencode(tmp_path))[0])) == text
+    expected = korvane.open(trend_dir / "TWO.000").samples()["raw"]
+    for given in (name, text, pathlib.Path(text)):
+        trend = korvane.open(given)
+        assert trend.path == text and trend.files == [text]
+        assert np.array_equal(trend.samples()["raw"], expected)
+    os.remove(name)
+    with pytest.raises(korvane.TrendFileNotFoundError) as caught:
+        korvane.open(name)
+    assert caught.value.path == text
+
+
+def test_trend_is_a_context_manager_and_closed_after(trend_dir):
+    with korvane.open(trend_dir / "TWO.000") as trend:
+        assert not trend.closed and len(trend.samples()["sample"]) == 10
+    assert trend.closed and "closed" in repr(trend)
+    with pytest.raises(ValueError, match="TWO.000 is closed"):
+        trend.samples()
+
+
+def test_version_is_that_of_the_command_line_tool():
+    shown = run_cli("--version", check=True).stdout.decode()
+    assert korvane.__version__ == re.search(r"\d+\.\d+\.\d+", shown).group(0)
+
+
+def test_status_names_come_from_the_readers():
+    assert korvane.STATUS_NAMES == ("ok", "NA", "GATED", "uninitialized")
+    assert korvane.STATUS_NAMES is korvane._korvane.STATUS_NAMES
+
+
+def samples_of(trend):
+    return trend.samples()
+
+
+def test_trends_pickle_by_path_through_a_process_pool(trend_dir):
+    trends = [korvane.open(trend_dir / name) for name in ("TANK.HST", "EV12.000")]
+    context = multiprocessing.get_context("spawn")  # a fresh interpreter, nothing inherited
+    with concurrent.futures.ProcessPoolExecutor(2, mp_context=context) as pool:
+        results = list(pool.map(samples_of, trends))
+    for trend, result in zip(trends, results):
+        for key, column in trend.samples().items():
+            assert np.array_equal(result[key], column, equal_nan=column.dtype.kind == "f"), key
+    assert pickle.loads(pickle.dumps(trends[0].data_files[1])).path == str(trend_dir / "TANK.002")
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root reads any file")
@@ -78,7 +142,13 @@ def test_unreadable_file_raises_permission_denied(trend_dir, tmp_path):
     assert caught.value.number == 70
 
 
-def test_error_survives_pickling():
-    import pickle
-    error = pickle.loads(pickle.dumps(korvane.TrendError(6, "Overflow", "Error #6 Overflow")))
-    assert (error.number, error.description, str(error)) == (6, "Overflow", "Error #6 Overflow")
+@pytest.mark.parametrize("error", [
+    korvane.TrendError(6, "Overflow", "Error #6 Overflow: /d/T.000", "/d/T.000"),
+    korvane.TrendError(9, "Subscript out of range"),
+    korvane.TrendFileNotFoundError(53, "File not found", "File does not exist: /d/T.HST", "/d/T.HST"),
+])
+def test_errors_survive_pickling(error):
+    again = pickle.loads(pickle.dumps(error))
+    assert type(again) is type(error)
+    assert (again.number, again.description, str(again), again.path) == \
+        (error.number, error.description, str(error), error.path)

@@ -154,7 +154,8 @@ def test_to_pandas_frame_has_the_columns_and_a_status_categorical(trend_dir):
     assert list(frame["status"].cat.categories) == ["ok", "NA", "GATED", "uninitialized"]
     assert list(frame["status"].cat.codes) == list(columns["status"])
     assert list(frame["status"][:5]) == ["ok", "ok", "ok", "NA", "GATED"]
-    assert frame["raw"].dtype == np.int16 and frame["time"].dtype == np.dtype("datetime64[ns]")
+    assert frame["raw"].dtype == np.int16 and str(frame["time"].dtype) == "datetime64[ns, UTC]"
+    assert np.array_equal(frame["time"].dt.tz_localize(None).to_numpy(), columns["time"])
     assert np.array_equal(frame["value"].to_numpy(), columns["value"], equal_nan=True)
 
 
@@ -167,7 +168,7 @@ def test_samples_that_cannot_be_listed_raise_the_listing_message(trend_dir, capf
     trend = korvane.open(trend_dir / name)
     with pytest.raises(korvane.TrendError) as caught:
         trend.samples()
-    assert (caught.value.number, str(caught.value)) == (number, message)
+    assert (caught.value.number, str(caught.value)) == (number, f"{message}: {trend.path}")
     assert capfd.readouterr() == ("", "")
 
 
@@ -176,9 +177,9 @@ def test_a_data_file_gone_since_opening_raises(trend_dir, tmp_path):
     (tmp_path / "GONE.000").write_bytes((trend_dir / "TANK.000").read_bytes())
     trend = korvane.open(tmp_path / "GONE.HST")
     (tmp_path / "GONE.000").unlink()
-    with pytest.raises(korvane.TrendError) as caught:
+    with pytest.raises(korvane.TrendFileNotFoundError) as caught:
         trend.samples()
-    assert caught.value.number == 53
+    assert caught.value.path == str(tmp_path / "GONE.000")
 
 
 def test_decoding_in_threads_gives_the_same_arrays(trend_dir):

@@ -1,0 +1,38 @@
+#pragma once
+
+// Why an announced data file of a history file gives fewer samples than its
+// headers promise: it is missing, cut short or cannot be read. The readers go
+// on past such a file; whoever reads a whole trend reports each one, naming it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TrendDataFiles.h"
+
+class clsDataHeader;
+class clsHST;
+class SampleDecoder;
+
+enum class DataFileProblemKind : uint8_t { Missing, CutShort, Unreadable };
+
+struct DataFileProblem {
+  TrendDataFile file;
+  DataFileProblemKind kind = DataFileProblemKind::Missing;
+  int number = 0;      // the error a strict reader raises for it
+  std::string reason;  // what is wrong, without the name
+};
+
+// "PATH: reason", the line that reports it.
+std::string ProblemText(const DataFileProblem& problem);
+
+// The data files 0 to nFiles - 1 of a loaded history file that are not there
+// now (each a Missing problem, error 53), in file order.
+std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, const clsHST& hst);
+
+// Why a data file whose header loaded holds fewer samples than were written
+// into it: it ends inside its header, or before the last sample its header
+// counts as written (FilePointer, or the event numbers). Nothing when whole.
+std::optional<std::string> CutShortReason(const clsDataHeader& header,
+                                          const SampleDecoder& decoder);
