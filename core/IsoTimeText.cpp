@@ -51,7 +51,10 @@ void WriteDate(char* p, int64_t d) {
 
 char* IsoTimeTexts::Write(char* p, int64_t ticks) {
   // Every tick count rounds to a millisecond count that fits: int64 ticks / 10^4.
-  const int64_t millis = RoundedMillis(ticks);
+  int64_t millis = RoundedMillis(ticks);
+  // The last half millisecond of 9999 would round into a year the form cannot
+  // show: it is written as the last instant it can.
+  if (ticks < kTicksCalendarEnd && millis >= kTicksCalendarEnd / kTicksPerMilli) --millis;
   const int64_t second = FloorDiv(millis, kMillisPerSecond);
   if (second != second_ && !NextSecond(second) && !SetSecond(second)) return p;
   std::memcpy(p, text_, sizeof text_);

@@ -10,8 +10,9 @@ inline constexpr int kIsoTimeTextSize = 24;
 // Writes at p the UTC time of `ticks` (100 ns units since 1601-01-01) rounded
 // half to even to the millisecond, as the sample lines round it, a rounding up
 // to the next second carried into the seconds (the line would show ".1000").
-// Returns the end of the text, or p itself (an empty text) when the year lies
-// outside 0001 to 9999, which the form cannot show.
+// A time in the last half millisecond of 9999 is written as
+// 9999-12-31T23:59:59.999Z. Returns the end of the text, or p itself (an empty
+// text) when the year lies outside 0001 to 9999, which the form cannot show.
 char* WriteIsoTimeText(char* p, int64_t ticks);
 
 // The same for the many times of an export: the text up to the seconds is

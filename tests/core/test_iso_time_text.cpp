@@ -40,13 +40,16 @@ TEST(IsoTimeText, MillisecondsRoundHalfToEvenAndCarry) {
       {-kTicksPerMilli, "1600-12-31T23:59:59.999Z"},
       {kTicksYear1, "0001-01-01T00:00:00.000Z"},
       {kTicksCalendarEnd - 5001, "9999-12-31T23:59:59.999Z"},
+      // Rounding would carry into the year 10000: the last instant of 9999.
+      {kTicksCalendarEnd - 5000, "9999-12-31T23:59:59.999Z"},
+      {kTicksCalendarEnd - 1, "9999-12-31T23:59:59.999Z"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.ticks), c.text) << c.ticks;
 }
 
 TEST(IsoTimeText, YearsWithoutFourDigitsGiveNoText) {
-  for (int64_t ticks : {kTicksCalendarEnd, kTicksCalendarEnd - 5000, kTicksYear1 - 5001,
-                        std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
+  for (int64_t ticks : {kTicksCalendarEnd, kTicksYear1 - 5001, std::numeric_limits<int64_t>::min(),
+                        std::numeric_limits<int64_t>::max()}) {
     EXPECT_EQ(Text(ticks), "") << ticks;
   }
 }
@@ -54,8 +57,9 @@ TEST(IsoTimeText, YearsWithoutFourDigitsGiveNoText) {
 TEST(IsoTimeText, TextsOfManyTimesAreThoseOfEachAlone) {
   // Across days, backwards and forwards, as event records may lie.
   IsoTimeTexts texts;
-  for (int64_t ticks : {kTicks2005, kTicks2005 + kTicksPerDay - 1, kTicks2005 + kTicksPerDay,
-                        kTicks2005 - 1, kTicksLeapNoon, kTicksCalendarEnd, kTicks2005 + 7}) {
+  for (int64_t ticks :
+       {kTicks2005, kTicks2005 + kTicksPerDay - 1, kTicks2005 + kTicksPerDay, kTicks2005 - 1,
+        kTicksLeapNoon, kTicksCalendarEnd, kTicksCalendarEnd - 1, kTicks2005 + 7}) {
     char buf[kIsoTimeTextSize];
     EXPECT_EQ(std::string(buf, texts.Write(buf, ticks)), Text(ticks)) << ticks;
   }
