@@ -18,9 +18,7 @@ constexpr int64_t kTicksPerMin = kTicksPerSecond * 60;
 constexpr int64_t kTicksPerHour = kTicksPerMin * 60;
 constexpr std::size_t kMostTicks = 2000;
 
-int64_t Saturate(Int128 v) {
-  return v > kMax ? kMax : (v < kMin ? kMin : static_cast<int64_t>(v));
-}
+int64_t Saturate(Int128 v) { return v > kMax ? kMax : (v < kMin ? kMin : static_cast<int64_t>(v)); }
 
 Int128 FloorDiv(Int128 a, Int128 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -81,8 +79,7 @@ const std::vector<Step>& Steps() {
     }
     for (int64_t h : {1, 3, 6, 12})
       s.push_back({StepUnit::Ticks, h * kTicksPerHour, h * kTicksPerHour});
-    for (int64_t d : {1, 2, 7})
-      s.push_back({StepUnit::Ticks, d * kTicksPerDay, d * kTicksPerDay});
+    for (int64_t d : {1, 2, 7}) s.push_back({StepUnit::Ticks, d * kTicksPerDay, d * kTicksPerDay});
     for (int64_t m : {1, 3, 6}) s.push_back({StepUnit::Month, m, m * 30 * kTicksPerDay});
     // Up to 10,000 years: the 64-bit tick range spans some 58,000.
     for (int64_t y = 1; y <= 1'000; y *= 10) {
@@ -201,6 +198,11 @@ double ViewSpan(TimeView view) {
 }
 
 int64_t SaturatingAdd(int64_t a, int64_t b) { return Saturate(static_cast<Int128>(a) + b); }
+int64_t SaturatingSub(int64_t a, int64_t b) { return Saturate(static_cast<Int128>(a) - b); }
+
+int64_t MiddleOf(TimeView view) {
+  return static_cast<int64_t>(view.T0 + (static_cast<Int128>(view.T1) - view.T0) / 2);
+}
 
 TimeView ClampView(TimeView view, TimeView all) {
   if (all.T1 < all.T0) return all;
@@ -232,6 +234,12 @@ TimeView PanView(TimeView view, int64_t ticks, TimeView all) {
   if (all.T1 - static_cast<Int128>(all.T0) <= span) return ClampView(view, all);
   const Int128 t0 = std::clamp<Int128>(static_cast<Int128>(view.T0) + ticks, all.T0, all.T1 - span);
   return ClampView({static_cast<int64_t>(t0), static_cast<int64_t>(t0 + span)}, all);
+}
+
+TimeView WholeRange(int64_t first, int64_t last) {
+  const Int128 span = static_cast<Int128>(last) - first;
+  const Int128 room = std::max<Int128>(span / 100, span == 0 ? kTicksPerSecond : kMinViewTicks);
+  return {Saturate(first - room), Saturate(last + room)};
 }
 
 TimeView ViewShowing(TimeView view, int64_t t, TimeView all) {

@@ -23,8 +23,11 @@ inline constexpr int64_t kMinViewTicks = 50'000;  // 5 ms
 
 // T1 - T0 + 1 as a double: up to 2^64, never overflowing.
 double ViewSpan(TimeView view);
-// a + b held inside the 64-bit range.
+// a + b and a - b held inside the 64-bit range.
 int64_t SaturatingAdd(int64_t a, int64_t b);
+int64_t SaturatingSub(int64_t a, int64_t b);
+// The tick halfway through the view.
+int64_t MiddleOf(TimeView view);
 
 // Limits of a view over the whole range `all`: never narrower than
 // kMinViewTicks, never wider than all, never outside it.
@@ -34,6 +37,10 @@ TimeView ClampView(TimeView view, TimeView all);
 TimeView ZoomView(TimeView view, int64_t anchor, double factor, TimeView all);
 // Moves by ticks (positive: later), keeping the width.
 TimeView PanView(TimeView view, int64_t ticks, TimeView all);
+// The range a chart of samples from `first` to `last` shows: a hundredth of
+// that as room on either side (a second around a single instant), held inside
+// the 64-bit range.
+TimeView WholeRange(int64_t first, int64_t last);
 // The view moved as little as it takes to show tick t, its width kept.
 TimeView ViewShowing(TimeView view, int64_t t, TimeView all);
 // The tick count at pixel x of a plot `width` pixels wide (x = 0: T0, x =

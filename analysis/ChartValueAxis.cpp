@@ -32,8 +32,12 @@ Step FirstStepAbove(Wide raw) {
   return {1, e + 1};
 }
 
+// The first and last multiple of step in [lo, hi], a bound that misses a
+// multiple by rounding alone taken as that multiple.
+Wide FirstMultiple(Wide lo, Wide step) { return std::ceil(lo / step - 1e-9L); }
+Wide LastMultiple(Wide hi, Wide step) { return std::floor(hi / step + 1e-9L); }
 Wide TickCount(Wide lo, Wide hi, Wide step) {
-  return std::floor(hi / step) - std::ceil(lo / step) + 1;
+  return LastMultiple(hi, step) - FirstMultiple(lo, step) + 1;
 }
 
 // The labels of ticks n * step: as many decimals as the step has, or in
@@ -57,7 +61,7 @@ std::vector<ValueTick> LinearTicks(Wide lo, Wide hi, int count) {
   Step step = FirstStepAbove((hi - lo) / std::max(count, 4));
   while (TickCount(lo, hi, step.Value()) < 4) step = step.Finer();
   const Wide size = step.Value();
-  const Wide first = std::ceil(lo / size), last = std::floor(hi / size);
+  const Wide first = FirstMultiple(lo, size), last = LastMultiple(hi, size);
   const Wide maxAbs = std::max(std::fabs(first * size), std::fabs(last * size));
   for (Wide n = first; n <= last && ticks.size() < kMostTicks; ++n) {
     const Wide v = n * size;
@@ -153,7 +157,8 @@ bool MakeScale(double lo, double hi, bool log, ValueScale& out) {
 
 ValueScale ZoomScale(const ValueScale& scale, double anchor, double factor) {
   if (scale.Log) {
-    const Wide l = std::log10(static_cast<Wide>(scale.Lo)), h = std::log10(static_cast<Wide>(scale.Hi));
+    const Wide l = std::log10(static_cast<Wide>(scale.Lo)),
+               h = std::log10(static_cast<Wide>(scale.Hi));
     const Wide a = l + anchor * (h - l);
     const Wide nl = a - (a - l) * factor, nh = a + (h - a) * factor;
     if (!(nh - nl > 1e-6L)) return scale;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <new>
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: korvane --export-chart FILE -o OUT.png|OUT.svg|- [--size WxH] [--from TIME] [--to "
+    "Usage: korvane --export-chart FILE... -o OUT.png|OUT.svg|- [--size WxH] [--from TIME] [--to "
     "TIME]\n"
     "       TIME is ISO 8601 UTC, e.g. 2005-01-01T10:00:00.000Z\n";
 constexpr int kMaxSide = 20000;
@@ -62,8 +63,10 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
       return words[++i];
     };
     if (word == "--export-chart") {
-      request.input = value();
+      request.inputs.push_back(value());
       sawInput = true;
+    } else if (sawInput && !word.empty() && word[0] != '-') {
+      request.inputs.push_back(word);
     } else if (word == "-o") {
       request.output = value();
     } else if (word == "--size") {
@@ -81,7 +84,9 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
       throw std::invalid_argument("unknown argument: " + word);
     }
   }
-  if (!sawInput || request.input.empty()) throw std::invalid_argument("--export-chart needs FILE");
+  if (!sawInput ||
+      std::ranges::any_of(request.inputs, [](const std::string& in) { return in.empty(); }))
+    throw std::invalid_argument("--export-chart needs FILE");
   if (request.output.empty()) throw std::invalid_argument("-o OUT.png or -o OUT.svg is needed");
   if (ChartImageKindOf(request.output) == ChartImageKind::None) {
     throw std::invalid_argument(UnknownImageKindText(request.output));
@@ -107,17 +112,30 @@ ChartImageKind ChartImageKindOf(const std::string& output) {
 
 namespace {
 
+// Why the image may not go to the output: it is a file of one of the input
+// trends, a folder, a pipe or a device (empty: it may).
+std::string OutputRefusal(const ChartExportRequest& request) {
+  for (const std::string& input : request.inputs) {
+    ExportTarget target = CheckExportTarget(request.output, input);
+    if (!target.refusal.empty()) return std::move(target.refusal);
+  }
+  return {};
+}
+
 // The chart drawn into an image file's bytes, in memory: the file itself is
 // written only through the output guard.
 QByteArray RenderChart(const ChartExportRequest& request, ChartImageKind kind) {
   ProgressWindowBase quiet;
-  const std::unique_ptr<TrendEnvelope> trend =
-      TrendEnvelope::Open(LoadTrendFile(request.input), quiet);
-  if (!trend) return {};
-  TimeView view = WholeView(*trend);
+  ChartScene scene;
+  for (const std::string& input : request.inputs) {
+    std::shared_ptr<const TrendEnvelope> trend = TrendEnvelope::Open(LoadTrendFile(input), quiet);
+    if (!trend) return {};
+    scene.AddTrend(std::move(trend));
+  }
+  TimeView view = scene.Whole();
   if (request.from) view.T0 = *request.from;
   if (request.to) view.T1 = *request.to;
-  if (view.T1 <= view.T0) view.T1 = view.T0 + kMinViewTicks;
+  if (view.T1 <= view.T0) view.T1 = SaturatingAdd(view.T0, kMinViewTicks);
   ChartMarks marks;
   const QRect area(QPoint(0, 0), request.size);
   QByteArray bytes;
@@ -128,10 +146,10 @@ QByteArray RenderChart(const ChartExportRequest& request, ChartImageKind kind) {
     svg.setOutputDevice(&buffer);
     svg.setSize(request.size);
     svg.setViewBox(area);
-    svg.setTitle(QFile::decodeName(QByteArray::fromStdString(request.input)));
+    svg.setTitle(QFile::decodeName(QByteArray::fromStdString(request.inputs.front())));
     QPainter painter;
     if (!painter.begin(&svg)) return {};
-    PaintChart(painter, area, *trend, view, marks);
+    PaintChart(painter, area, scene, view, marks, ChartColours::Light());
     if (!painter.end()) return {};
     return bytes;
   }
@@ -139,7 +157,7 @@ QByteArray RenderChart(const ChartExportRequest& request, ChartImageKind kind) {
   if (image.isNull()) throw std::bad_alloc();
   {
     QPainter painter(&image);
-    PaintChart(painter, area, *trend, view, marks);
+    PaintChart(painter, area, scene, view, marks, ChartColours::Light());
   }
   if (!image.save(&buffer, "PNG")) return {};
   return bytes;
@@ -154,8 +172,8 @@ bool WriteChartImage(const ChartExportRequest& request) {
   // A trend file, a folder, a pipe or a device is refused before anything
   // is read or drawn.
   if (!toStandardOutput) {
-    const ExportTarget target = CheckExportTarget(request.output, request.input);
-    if (!target.refusal.empty()) throw ChartOutputRefused(target.refusal);
+    const std::string refusal = OutputRefusal(request);
+    if (!refusal.empty()) throw ChartOutputRefused(refusal);
   }
   const QByteArray bytes = RenderChart(request, kind);
   if (bytes.isEmpty()) return false;
@@ -196,9 +214,9 @@ int ChartExportMain(int argc, char** argv) {
   }
   // A place the image must not go is refused before anything else is done.
   if (request.output != kChartToStandardOutput) {
-    const ExportTarget target = CheckExportTarget(request.output, request.input);
-    if (!target.refusal.empty()) {
-      std::fprintf(stderr, "%s\n", target.refusal.c_str());
+    const std::string refusal = OutputRefusal(request);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "%s\n", refusal.c_str());
       return 1;
     }
   }
@@ -210,12 +228,15 @@ int ChartExportMain(int argc, char** argv) {
   SetMessageBoxes(&messages);
   int status = 1;
   try {
-    if (!FileExists(request.input)) {
-      std::fprintf(stderr, "%s\n", MissingFileMessage(request.input).c_str());
+    const auto missing = std::ranges::find_if(
+        request.inputs, [](const std::string& input) { return !FileExists(input); });
+    if (missing != request.inputs.end()) {
+      std::fprintf(stderr, "%s\n", MissingFileMessage(*missing).c_str());
     } else if (WriteChartImage(request)) {
       status = 0;
     } else {
-      std::fprintf(stderr, "korvane: could not draw the chart of %s\n", request.input.c_str());
+      std::fprintf(stderr, "korvane: could not draw the chart of %s\n",
+                   request.inputs.front().c_str());
     }
   } catch (const ChartOutputRefused& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ChartAxes.h"
+#include "ChartTimeAxis.h"
 
-// korvane --export-chart FILE -o OUT.png [--size WxH] [--from TIME --to TIME]:
-// the chart of a data or history file drawn offscreen into a PNG, or an SVG
-// when OUT ends in ".svg"; "-o -" writes the PNG to standard output. Needs no
-// display. The image is written as the CSV export writes its file: the place
-// checked first, then written without a name and named when whole.
+// korvane --export-chart FILE... -o OUT.png [--size WxH] [--from TIME --to TIME]:
+// the chart of one or more data or history files, every data file its own
+// series, drawn offscreen into a PNG, or an SVG when OUT ends in ".svg"; "-o -"
+// writes the PNG to standard output. Needs no display. The image is written as
+// the CSV export writes its file: the place checked first, then written
+// without a name and named when whole.
 
 // True when the viewer's arguments ask for a chart export.
 bool IsChartExportCall(int argc, char** argv);
@@ -22,7 +23,7 @@ bool IsChartExportCall(int argc, char** argv);
 int ChartExportMain(int argc, char** argv);
 
 struct ChartExportRequest {
-  std::string input;
+  std::vector<std::string> inputs;
   std::string output;
   QSize size{1600, 500};
   std::optional<int64_t> from, to;  // tick counts

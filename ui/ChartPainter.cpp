@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimeZone>
@@ -13,267 +14,426 @@
 
 namespace {
 
-// Colours of the chart.
-const QColor kCurve(31, 78, 156);
-const QColor kGrid(225, 228, 232);
-const QColor kAxis(90, 90, 90);
-const QColor kNA(230, 149, 0);
-const QColor kGated(142, 68, 173);
-const QColor kUninitialized(222, 222, 222);
-const QColor kPage(255, 243, 194);
-const QColor kBoundary(150, 150, 150);
-const QColor kSelected(200, 30, 30);
-
-constexpr int kBandHeight = 4;          // the NA / GATED band, along the plot's foot
+constexpr int kBandHeight = 4;          // the NA / GATED band, along a lane's foot
 constexpr int kTickLabelSpacing = 110;  // pixels between time labels at least
 constexpr int kPointSpacing = 8;        // samples further apart than this get a dot
+constexpr int kLaneGap = 6;
+constexpr int kValueLabelSpacing = 28;  // pixels of lane height per value label
+constexpr int kSwatch = 10;
 
 qint64 MsSince1970(int64_t ticks) {
-  return static_cast<qint64>((ticks - kTicks1601To1970) / kTicksPerMilli);
+  return static_cast<qint64>(ticks / kTicksPerMilli - kTicks1601To1970 / kTicksPerMilli);
 }
 
 struct Painting {
   QPainter& p;
-  const TrendEnvelope& trend;
+  const ChartScene& scene;
   TimeView view;
   const ChartMarks& marks;
+  const ChartColours& colours;
+  double dpr;
   ChartLayout layout;
 
   double X(int64_t ticks) const {
     return layout.plot.left() + PixelOfTicks(view, ticks, layout.plot.width());
   }
-  double Y(double value) const { return layout.ToY(value); }
 };
 
-void ValueRange(ChartLayout& layout, const std::vector<BucketStats>& buckets) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (const BucketStats& b : buckets) {
-    if (b.Valid == 0 || !std::isfinite(b.Min) || !std::isfinite(b.Max)) continue;
-    lo = std::min(lo, b.Min);
-    hi = std::max(hi, b.Max);
+bool Finite(double v) { return std::isfinite(v); }
+
+// The finite least and greatest value of the series' samples in the view.
+void AddRange(const ChartSeries& series, TimeView view, double& lo, double& hi) {
+  std::vector<BucketStats> one(1);
+  series.Data().AddBuckets(BucketIndex(view.T0, view.T1, 1), one);
+  if (one[0].Valid == 0) return;
+  if (Finite(one[0].Min) && Finite(one[0].Max)) {
+    lo = std::min(lo, one[0].Min);
+    hi = std::max(hi, one[0].Max);
+    return;
   }
-  if (!(lo <= hi)) {
-    lo = 0;
-    hi = 1;
+  // A non-finite value among them: the finite ends of finer buckets.
+  std::vector<BucketStats> columns(512);
+  series.Data().AddBuckets(BucketIndex(view.T0, view.T1, 512), columns);
+  for (const BucketStats& b : columns) {
+    for (const double v : {b.Min, b.Max, b.FirstValue, b.LastValue}) {
+      if (b.Valid > 0 && Finite(v)) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
   }
-  const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(hi) * 0.05);
-  layout.lo = lo - pad;
-  layout.hi = hi + pad;
 }
 
-void PaintSpans(Painting& c) {
-  const QRect& plot = c.layout.plot;
-  const auto fillSpan = [&](int64_t a, int64_t b, const QColor& colour) {
-    const double x0 = std::max<double>(plot.left(), c.X(a));
-    const double x1 = std::min<double>(plot.right() + 1, c.X(b + 1));
-    if (x1 > x0)
-      c.p.fillRect(QRectF(x0, plot.top(), std::max(1.0, x1 - x0), plot.height()), colour);
+// The valid sample nearest before t0 (after: t1) of a data file, when no
+// other sample lies between it and the view, so the line goes on to it.
+std::optional<QPointF> Neighbour(const Painting& c, const ChartLane& lane,
+                                 const DataFileEnvelope& data, bool before) {
+  if (data.Totals().Samples == 0) return std::nullopt;
+  const int64_t edge = before ? c.view.T0 : c.view.T1;
+  if (before ? data.FirstTicks() >= edge : data.LastTicks() <= edge) return std::nullopt;
+  const auto stats = [&](int64_t a, int64_t b) {
+    std::vector<BucketStats> one(1);
+    if (a <= b) data.AddBuckets(BucketIndex(a, b, 1), one);
+    return one[0];
   };
-  for (const auto& file : c.trend.Files()) {
-    if (const auto span = file->UninitializedSpan())
-      fillSpan(span->first, span->second, kUninitialized);
-  }
-  if (c.marks.page) fillSpan(c.marks.page->first, c.marks.page->second, kPage);
-  // Where each data file of a history file begins.
-  c.p.setPen(QPen(kBoundary, 1, Qt::DashLine));
-  const auto& files = c.trend.Files();
-  for (std::size_t i = 1; i < files.size(); ++i) {
-    if (files[i]->Totals().Samples == 0) continue;
-    const double x = c.X(files[i]->FirstTicks());
-    if (x >= plot.left() && x <= plot.right())
-      c.p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-  }
+  const BucketStats outside =
+      before ? stats(data.FirstTicks(), edge - 1) : stats(edge + 1, data.LastTicks());
+  if (outside.Valid == 0) return std::nullopt;
+  const int64_t t = before ? outside.LastTicks : outside.FirstTicks;
+  const double v = before ? outside.LastValue : outside.FirstValue;
+  if (!Finite(v)) return std::nullopt;
+  const BucketStats between = before ? stats(t + 1, edge - 1) : stats(edge + 1, t - 1);
+  if (between.Samples > 0) return std::nullopt;
+  return QPointF(c.X(t) + 0.5, lane.ToY(v));
 }
 
-void PaintAxes(Painting& c) {
-  const QRect& plot = c.layout.plot;
-  const QFontMetrics metrics = c.p.fontMetrics();
-  // Value grid and labels.
-  for (const double v : ValueTicks(c.layout.lo, c.layout.hi, std::max(5, plot.height() / 28))) {
-    const int y = c.layout.ToY(v);
-    c.p.setPen(kGrid);
-    c.p.drawLine(plot.left(), y, plot.right(), y);
-    c.p.setPen(kAxis);
-    const QString text = QString::number(v, 'g', 10);
-    c.p.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, text);
-  }
-  // Time grid and labels.
-  const bool local = c.marks.localTime;
-  const auto offset = [local](int64_t t) { return local ? LocalOffsetTicks(t) : int64_t{0}; };
-  for (const TimeTick& tick : TimeTicks(c.view, plot.width(), kTickLabelSpacing, offset)) {
-    const double x = c.X(tick.Ticks);
-    if (x < plot.left() || x > plot.right()) continue;
-    c.p.setPen(kGrid);
-    c.p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    c.p.setPen(kAxis);
-    c.p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
-    const QString text = QString::fromStdString(tick.Label);
-    const int w = metrics.horizontalAdvance(text);
-    c.p.drawText(QPointF(x - w / 2.0, plot.bottom() + 6 + metrics.ascent()), text);
-  }
-  c.p.setPen(kAxis);
-  c.p.drawRect(plot.adjusted(0, 0, -1, -1));
-  // The clock the axis shows, and the units of the values.
-  const QString zone = QStringLiteral("Time (%1)").arg(ZoneName(local, c.view.T0));
-  c.p.drawText(
-      QRect(plot.left(), plot.bottom() + 6 + metrics.height(), plot.width(), metrics.height()),
-      Qt::AlignRight | Qt::AlignTop, zone);
-  const QString units = QString::fromLatin1(c.trend.Units().c_str());
-  if (!units.isEmpty()) {
-    c.p.drawText(
-        QRect(plot.left(), plot.top() - metrics.height() - 2, plot.width(), metrics.height()),
-        Qt::AlignLeft | Qt::AlignBottom, units);
-  }
+void Band(Painting& c, const ChartLane& lane, double x, double width, bool gated) {
+  c.p.fillRect(QRectF(x, lane.rect.bottom() + 1 - kBandHeight, width, kBandHeight),
+               gated ? c.colours.Gated : c.colours.NA);
 }
 
-void PaintEnvelope(Painting& c, const std::vector<BucketStats>& buckets) {
-  const QRect& plot = c.layout.plot;
+void PaintEnvelope(Painting& c, const ChartLane& lane, const std::vector<BucketStats>& buckets,
+                   const QColor& colour) {
   std::vector<QLineF> lines;
   lines.reserve(buckets.size() * 2);
   const BucketStats* previous = nullptr;
+  const double column = 1 / c.dpr;
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     const BucketStats& b = buckets[i];
-    const double x = plot.left() + static_cast<double>(i) + 0.5;
-    if (b.NA > 0 || b.Gated > 0) {
-      c.p.fillRect(QRectF(x - 0.5, plot.bottom() - kBandHeight, 1, kBandHeight),
-                   b.Gated > b.NA ? kGated : kNA);
-    }
-    if (b.Valid == 0) {
-      // A column with samples but none valid breaks the curve; an empty one
+    const double x = c.layout.plot.left() + (static_cast<double>(i) + 0.5) * column;
+    const bool finite = Finite(b.Min) && Finite(b.Max);
+    if (b.NA > 0 || b.Gated > 0 || (b.Valid > 0 && !finite))
+      Band(c, lane, x - column / 2, column, b.Gated > b.NA);
+    if (b.Valid == 0 || !finite) {
+      // A column with samples but none drawable breaks the curve; an empty one
       // (samples further apart than a pixel) does not.
       if (b.Samples > 0) previous = nullptr;
       continue;
     }
-    if (previous) lines.emplace_back(x - 1, c.Y(previous->LastValue), x, c.Y(b.FirstValue));
-    lines.emplace_back(x, c.Y(b.Max) - 0.5, x, c.Y(b.Min) + 0.5);
+    if (previous && Finite(previous->LastValue) && Finite(b.FirstValue))
+      lines.emplace_back(x - column, lane.ToY(previous->LastValue), x, lane.ToY(b.FirstValue));
+    lines.emplace_back(x, lane.ToY(b.Max) - column / 2, x, lane.ToY(b.Min) + column / 2);
     previous = &b;
   }
-  c.p.setPen(QPen(kCurve, 1));
+  c.p.setPen(QPen(colour, 0));  // one device pixel wide at any scale
   c.p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
-void PaintSamples(Painting& c, const std::vector<EnvelopeSample>& samples) {
-  const QRect& plot = c.layout.plot;
+void PaintSamples(Painting& c, const ChartLane& lane, const ChartSeries& series,
+                  const std::vector<EnvelopeSample>& samples, const QColor& colour) {
   QPainterPath path;
   bool open = false;
-  int32_t file = -1;
+  if (const auto before = Neighbour(c, lane, series.Data(), true)) {
+    path.moveTo(*before);
+    open = true;
+  }
+  int drawn = 0;
   for (const EnvelopeSample& s : samples) {
     const double x = c.X(s.Ticks) + 0.5;
-    if (s.Status != SampleStatus::Ok) {
-      c.p.fillRect(QRectF(x - 1, plot.bottom() - kBandHeight, 3, kBandHeight),
-                   s.Status == SampleStatus::Gated ? kGated : kNA);
+    if (s.Status != SampleStatus::Ok || !Finite(s.Value)) {
+      Band(c, lane, x - 1, 3, s.Status == SampleStatus::Gated);
       open = false;
       continue;
     }
-    const QPointF at(x, c.Y(s.Value));
-    if (open && s.File == file) {
-      path.lineTo(at);
-    } else {
-      path.moveTo(at);
-    }
+    const QPointF at(x, lane.ToY(s.Value));
+    open ? path.lineTo(at) : path.moveTo(at);
     open = true;
-    file = s.File;
+    ++drawn;
+  }
+  if (const auto after = Neighbour(c, lane, series.Data(), false); after && open) {
+    path.lineTo(*after);
   }
   c.p.setRenderHint(QPainter::Antialiasing, true);
-  c.p.setPen(QPen(kCurve, 1.5));
+  c.p.setPen(QPen(colour, 1.5));
   c.p.drawPath(path);
-  const double spacing =
-      samples.size() > 1 ? plot.width() / static_cast<double>(samples.size()) : plot.width();
+  const double spacing = c.layout.plot.width() / std::max(1.0, static_cast<double>(drawn));
   if (spacing >= kPointSpacing) {
-    c.p.setBrush(kCurve);
+    c.p.setBrush(colour);
     for (const EnvelopeSample& s : samples) {
-      if (s.Status == SampleStatus::Ok)
-        c.p.drawEllipse(QPointF(c.X(s.Ticks) + 0.5, c.Y(s.Value)), 2.5, 2.5);
+      if (s.Status == SampleStatus::Ok && Finite(s.Value))
+        c.p.drawEllipse(QPointF(c.X(s.Ticks) + 0.5, lane.ToY(s.Value)), 2.5, 2.5);
     }
     c.p.setBrush(Qt::NoBrush);
   }
   c.p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void PaintSelected(Painting& c) {
+void PaintSeries(Painting& c, const ChartLane& lane, const ChartSeries& series) {
+  const DataFileEnvelope& data = series.Data();
+  const auto columns = static_cast<int64_t>(std::lround(c.layout.plot.width() * c.dpr));
+  std::vector<BucketStats> buckets(static_cast<std::size_t>(columns));
+  data.AddBuckets(BucketIndex(c.view.T0, c.view.T1, columns), buckets);
+  int64_t inView = 0;
+  for (const BucketStats& b : buckets) inView += b.Samples;
+  const QColor colour = c.colours.SeriesColour(series.Colour);
+  c.p.setClipRect(lane.rect);
+  std::vector<EnvelopeSample> samples;
+  if (inView <= c.layout.plot.width() &&
+      data.AddSamples(c.view.T0, c.view.T1, static_cast<std::size_t>(c.layout.plot.width()),
+                      series.File, samples)) {
+    PaintSamples(c, lane, series, samples, colour);
+  } else {
+    PaintEnvelope(c, lane, buckets, colour);
+  }
+  c.p.setClipping(false);
+}
+
+// The legend: one entry per series, wrapped into rows; returns its height.
+int LayoutLegend(Painting& c, const QRect& area) {
+  const QFontMetrics metrics = c.p.fontMetrics();
+  int x = area.left() + 8, y = area.top() + 4;
+  for (std::size_t i = 0; i < c.scene.Series().size(); ++i) {
+    const int w = kSwatch + 4 + metrics.horizontalAdvance(c.scene.Series()[i].Label());
+    if (x > area.left() + 8 && x + w > area.right() - 8) {
+      x = area.left() + 8;
+      y += metrics.height();
+    }
+    c.layout.legend.push_back({QRect(x, y, w, metrics.height()), static_cast<int>(i)});
+    x += w + 16;
+  }
+  return c.layout.legend.empty() ? 0 : y + metrics.height() - area.top();
+}
+
+void PaintLegend(Painting& c) {
+  const QFontMetrics metrics = c.p.fontMetrics();
+  for (const ChartLegendEntry& entry : c.layout.legend) {
+    const ChartSeries& s = c.scene.Series()[static_cast<std::size_t>(entry.series)];
+    const QColor colour = c.colours.SeriesColour(s.Colour);
+    const QRect swatch(entry.rect.left(), entry.rect.center().y() - kSwatch / 2, kSwatch, kSwatch);
+    c.p.setPen(colour);
+    if (s.Shown) c.p.fillRect(swatch, colour);
+    c.p.drawRect(swatch.adjusted(0, 0, -1, -1));
+    c.p.setPen(s.Shown ? c.colours.Text : c.colours.Axis);
+    c.p.drawText(QPoint(swatch.right() + 5, entry.rect.top() + metrics.ascent()), s.Label());
+  }
+}
+
+void PaintLane(Painting& c, const ChartLane& lane, const std::vector<ValueTick>& ticks) {
+  const QFontMetrics metrics = c.p.fontMetrics();
+  std::vector<std::pair<double, std::string>> at;
+  for (const ValueTick& t : ticks) {
+    const double y = lane.ToY(t.Value);
+    if (y < lane.rect.top() - 0.5 || y > lane.rect.bottom() + 0.5) continue;
+    c.p.setPen(c.colours.Grid);
+    c.p.drawLine(QPointF(lane.rect.left(), y), QPointF(lane.rect.right(), y));
+    at.emplace_back(y - lane.rect.top(), t.Label);
+  }
+  const auto height = [&](const std::string&) { return static_cast<double>(metrics.height()); };
+  c.p.setPen(c.colours.Axis);
+  for (const PlacedLabel& label : PlaceLabels(at, lane.rect.height(), 0, true, height)) {
+    c.p.drawText(QRectF(0, lane.rect.top() + label.At, lane.rect.left() - 6, metrics.height()),
+                 Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(label.Text));
+  }
+  c.p.drawRect(lane.rect.adjusted(0, 0, -1, -1));
+  if (!lane.units.isEmpty()) {
+    const QRect box(lane.rect.left() + 1, lane.rect.top() + 1,
+                    metrics.horizontalAdvance(lane.units) + 8, metrics.height());
+    QColor back = c.colours.Background;
+    back.setAlpha(210);
+    c.p.fillRect(box, back);
+    c.p.setPen(c.colours.Text);
+    c.p.drawText(box, Qt::AlignCenter, lane.units);
+  }
+}
+
+void PaintTimeAxis(Painting& c) {
+  const QRect& plot = c.layout.plot;
+  const QFontMetrics metrics = c.p.fontMetrics();
+  const TimeAxis axis =
+      MakeTimeAxis(c.view, plot.width(), kTickLabelSpacing, ChartClockOf(c.marks.localTime));
+  std::vector<std::pair<double, std::string>> labels;
+  for (const TimeTick& tick : axis.Ticks) {
+    const double x = c.X(tick.Ticks);
+    if (x < plot.left() || x > plot.right()) continue;
+    c.p.setPen(c.colours.Grid);
+    for (const ChartLane& lane : c.layout.lanes)
+      c.p.drawLine(QPointF(x, lane.rect.top()), QPointF(x, lane.rect.bottom()));
+    c.p.setPen(c.colours.Axis);
+    c.p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
+    labels.emplace_back(x - plot.left(), tick.Label);
+  }
+  const auto width = [&](const std::string& text) {
+    return static_cast<double>(metrics.horizontalAdvance(QString::fromStdString(text)));
+  };
+  c.p.setPen(c.colours.Axis);
+  const double row1 = plot.bottom() + 6 + metrics.ascent();
+  for (const PlacedLabel& label : PlaceLabels(labels, plot.width(), 8, true, width))
+    c.p.drawText(QPointF(plot.left() + label.At, row1), QString::fromStdString(label.Text));
+  // Each stretch of one date and one clock, named at its start.
+  std::vector<std::pair<double, std::string>> parts;
+  for (const TimeTick& part : axis.Parts) {
+    parts.emplace_back(std::max(0.0, c.X(part.Ticks) - plot.left()), part.Label);
+  }
+  c.p.setPen(c.colours.Text);
+  for (const PlacedLabel& label : PlaceLabels(parts, plot.width(), 12, false, width)) {
+    c.p.drawText(QPointF(plot.left() + label.At, row1 + metrics.height()),
+                 QString::fromStdString(label.Text));
+  }
+}
+
+void PaintSpans(Painting& c) {
+  const auto fill = [&](const QRect& rect, int64_t a, int64_t b, const QColor& colour) {
+    const double x0 = std::max<double>(rect.left(), c.X(a));
+    const double x1 = std::min<double>(rect.right() + 1, c.X(b) + 1);
+    if (x1 > x0)
+      c.p.fillRect(QRectF(x0, rect.top(), std::max(1.0, x1 - x0), rect.height()), colour);
+  };
+  for (const ChartLane& lane : c.layout.lanes) {
+    for (const int i : lane.series) {
+      const auto span = c.scene.Series()[static_cast<std::size_t>(i)].Data().UninitializedSpan();
+      if (span) fill(lane.rect, span->first, span->second, c.colours.Uninitialized);
+    }
+    if (c.marks.page) fill(lane.rect, c.marks.page->first, c.marks.page->second, c.colours.Page);
+  }
+}
+
+void PaintMarks(Painting& c) {
+  const QRect& plot = c.layout.plot;
+  const auto vertical = [&](int64_t t, const QColor& colour, Qt::PenStyle style) {
+    const double x = c.X(t) + 0.5;
+    if (x < plot.left() || x > plot.right() + 1) return -1.0;
+    c.p.setPen(QPen(colour, 1, style));
+    c.p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    return x;
+  };
+  for (const auto& cursor : {c.marks.cursorA, c.marks.cursorB}) {
+    if (cursor) vertical(*cursor, c.colours.Cursor, Qt::SolidLine);
+  }
   if (!c.marks.selected) return;
   const EnvelopeSample& s = *c.marks.selected;
-  const QRect& plot = c.layout.plot;
-  const double x = c.X(s.Ticks) + 0.5;
-  if (x < plot.left() || x > plot.right() + 1) return;
-  c.p.setPen(QPen(kSelected, 1, Qt::DotLine));
-  c.p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-  if (s.Status == SampleStatus::Ok) {
+  const double x = vertical(s.Ticks, c.colours.Selected, Qt::DotLine);
+  const ChartSeries* series = c.scene.Find(0, s.File);
+  if (x < 0 || !series || s.Status != SampleStatus::Ok || !Finite(s.Value)) return;
+  for (const ChartLane& lane : c.layout.lanes) {
+    const int index = static_cast<int>(series - c.scene.Series().data());
+    if (std::find(lane.series.begin(), lane.series.end(), index) == lane.series.end()) continue;
     c.p.setRenderHint(QPainter::Antialiasing, true);
-    c.p.setPen(QPen(kSelected, 2));
-    c.p.drawEllipse(QPointF(x, c.Y(s.Value)), 4.5, 4.5);
+    c.p.setPen(QPen(c.colours.Selected, 2));
+    c.p.drawEllipse(QPointF(x, lane.ToY(s.Value)), 4.5, 4.5);
     c.p.setRenderHint(QPainter::Antialiasing, false);
   }
 }
 
 }  // namespace
 
-int ChartLayout::ToY(double value) const {
-  const double f = (value - lo) / (hi - lo);
-  const double y = plot.bottom() - f * (plot.height() - 1);
-  return static_cast<int>(std::lround(std::clamp(y, -1e6, 1e6)));
+double ChartLane::ToY(double value) const {
+  const double y = rect.bottom() - scale.Fraction(value) * (rect.height() - 1);
+  return std::clamp(y, -1e6, 1e6);
+}
+
+double ChartLane::ValueAtY(double y) const {
+  return scale.ValueAt((rect.bottom() - y) / std::max(1, rect.height() - 1));
+}
+
+const ChartLane* ChartLayout::LaneAt(int y) const {
+  for (const ChartLane& lane : lanes) {
+    if (y >= lane.rect.top() - kLaneGap / 2 && y <= lane.rect.bottom() + kLaneGap / 2) return &lane;
+  }
+  return nullptr;
+}
+
+int ChartLayout::LegendAt(const QPoint& at) const {
+  for (const ChartLegendEntry& entry : legend) {
+    if (entry.rect.contains(at)) return entry.series;
+  }
+  return -1;
 }
 
 int64_t LocalOffsetTicks(int64_t t) {
-  const QDateTime at = QDateTime::fromMSecsSinceEpoch(MsSince1970(t), Qt::UTC);
-  return int64_t{QTimeZone::systemTimeZone().offsetFromUtc(at)} * kTicksPerMilli * 1000;
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(MsSince1970(t), QTimeZone::utc());
+  return int64_t{QTimeZone::systemTimeZone().offsetFromUtc(at)} * kTicksPerSecond;
 }
 
 QString ZoneName(bool localTime, int64_t t) {
   if (!localTime) return QStringLiteral("UTC");
-  const QDateTime at = QDateTime::fromMSecsSinceEpoch(MsSince1970(t), Qt::UTC);
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(MsSince1970(t), QTimeZone::utc());
   const QString name = QTimeZone::systemTimeZone().abbreviation(at);
-  return name.isEmpty() ? QStringLiteral("local time") : name;
+  if (!name.isEmpty() && name.at(0).isLetter()) return name;
+  const int seconds = QTimeZone::systemTimeZone().offsetFromUtc(at);
+  const int minutes = std::abs(seconds) / 60;
+  return QStringLiteral("UTC%1%2:%3")
+      .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+      .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+      .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-TimeView WholeView(const TrendEnvelope& trend) {
-  constexpr int64_t kSecond = kTicksPerMilli * 1000;
-  if (trend.Totals().Samples == 0) {
-    const int64_t start = trend.Files().empty() ? kTicks1601To1970
-                                                : trend.Files().front()->Header().StartTime.Int64();
-    return {start, start + 3600 * kSecond};
-  }
-  const int64_t t0 = trend.FirstTicks(), t1 = trend.LastTicks();
-  const int64_t room = std::max<int64_t>((t1 - t0) / 100, t1 == t0 ? kSecond : kMinViewTicks);
-  return {t0 - room, t1 + room};
+ChartClock ChartClockOf(bool localTime) {
+  if (!localTime) return ChartClock::Utc();
+  return {LocalOffsetTicks, [](int64_t t) { return ZoneName(true, t).toStdString(); }};
 }
 
-ChartLayout PaintChart(QPainter& painter, const QRect& area, const TrendEnvelope& trend,
-                       TimeView view, const ChartMarks& marks) {
+ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
+                       const ChartMarks& marks, const ChartColours& colours) {
   painter.save();
-  painter.fillRect(area, Qt::white);
+  painter.fillRect(area, colours.Background);
   const QFontMetrics metrics = painter.fontMetrics();
-  Painting c{painter, trend, view, marks, {}};
-  const int left = metrics.horizontalAdvance(QStringLiteral("-000000.00")) + 10;
-  c.layout.plot = area.adjusted(left, metrics.height() + 8, -12, -(2 * metrics.height() + 12));
-  if (c.layout.plot.width() < 8 || c.layout.plot.height() < 8) {
+  const double dpr = painter.device() ? std::max(1.0, painter.device()->devicePixelRatioF()) : 1;
+  Painting c{painter, scene, view, marks, colours, dpr, {}};
+  const int legendHeight = LayoutLegend(c, area);
+
+  // One lane per units text of the shown series, in the order they come.
+  for (std::size_t i = 0; i < scene.Series().size(); ++i) {
+    const ChartSeries& s = scene.Series()[i];
+    if (!s.Shown) continue;
+    auto lane = std::find_if(c.layout.lanes.begin(), c.layout.lanes.end(),
+                             [&](const ChartLane& l) { return l.units == s.Units; });
+    if (lane == c.layout.lanes.end())
+      lane = c.layout.lanes.insert(lane, ChartLane{{}, s.Units, {}, {}});
+    lane->series.push_back(static_cast<int>(i));
+  }
+  if (c.layout.lanes.empty()) c.layout.lanes.push_back({});
+  const int top = area.top() + legendHeight + 8;
+  const int bottom = area.bottom() - (2 * metrics.height() + 12);
+  const auto lanes = static_cast<int>(c.layout.lanes.size());
+  const int laneHeight = (bottom - top - (lanes - 1) * kLaneGap) / lanes;
+  // The value scales and ticks first: the widest label sets the left margin.
+  std::vector<std::vector<ValueTick>> ticks;
+  int left = metrics.horizontalAdvance(QStringLiteral("0000"));
+  for (ChartLane& lane : c.layout.lanes) {
+    const AxisSetting setting = scene.AxisOf(lane.units);
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    if (setting.Automatic) {
+      for (const int i : lane.series)
+        AddRange(scene.Series()[static_cast<std::size_t>(i)], view, lo, hi);
+      lane.scale = AutoScale(lo, hi, setting.Log);
+    } else if (!MakeScale(setting.Lo, setting.Hi, setting.Log, lane.scale)) {
+      lane.scale = AutoScale(lo, hi, false);
+    }
+    ticks.push_back(ValueTicks(lane.scale, std::max(4, laneHeight / kValueLabelSpacing)));
+    for (const ValueTick& t : ticks.back())
+      left = std::max(left, metrics.horizontalAdvance(QString::fromStdString(t.Label)));
+  }
+  c.layout.plot = QRect(QPoint(area.left() + left + 12, top), QPoint(area.right() - 12, bottom));
+  const QRect& plot = c.layout.plot;
+  if (plot.width() < 8 || laneHeight < 8) {
     painter.restore();
     return c.layout;
   }
-  const int width = c.layout.plot.width();
-  const std::vector<BucketStats> buckets = trend.Buckets(view.T0, view.T1, width);
-  int64_t inView = 0;
-  for (const BucketStats& b : buckets) inView += b.Samples;
-  ValueRange(c.layout, buckets);
-
-  PaintSpans(c);
-  PaintAxes(c);
-  painter.setClipRect(c.layout.plot);
-  bool complete = false;
-  std::vector<EnvelopeSample> samples;
-  if (inView <= width)
-    samples = trend.Samples(view.T0, view.T1, static_cast<std::size_t>(width), complete);
-  if (complete) {
-    PaintSamples(c, samples);
-  } else {
-    PaintEnvelope(c, buckets);
+  for (int i = 0; i < lanes; ++i) {
+    c.layout.lanes[static_cast<std::size_t>(i)].rect =
+        QRect(plot.left(), top + i * (laneHeight + kLaneGap), plot.width(), laneHeight);
   }
-  PaintSelected(c);
-  painter.setClipping(false);
-  if (trend.Totals().Samples == 0) {
-    painter.setPen(kAxis);
-    painter.drawText(c.layout.plot, Qt::AlignCenter, QStringLiteral("No samples to chart"));
+  c.layout.plot.setBottom(c.layout.lanes.back().rect.bottom());
+
+  PaintLegend(c);
+  PaintSpans(c);
+  for (std::size_t i = 0; i < c.layout.lanes.size(); ++i) PaintLane(c, c.layout.lanes[i], ticks[i]);
+  PaintTimeAxis(c);
+  int64_t samples = 0;
+  for (const ChartLane& lane : c.layout.lanes) {
+    for (const int i : lane.series) {
+      const ChartSeries& series = scene.Series()[static_cast<std::size_t>(i)];
+      samples += series.Data().Totals().Samples;
+      PaintSeries(c, lane, series);
+    }
+  }
+  PaintMarks(c);
+  if (samples == 0) {
+    painter.setPen(colours.Axis);
+    painter.drawText(plot, Qt::AlignCenter,
+                     !scene.Series().empty() && c.layout.lanes.front().series.empty()
+                         ? QStringLiteral("No series shown")
+                         : QStringLiteral("No samples to chart"));
   }
   painter.restore();
   return c.layout;

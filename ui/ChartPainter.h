@@ -5,43 +5,65 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
-#include "ChartAxes.h"
-#include "TrendEnvelope.h"
+#include "ChartSeries.h"
+#include "ChartTimeAxis.h"
+#include "ChartValueAxis.h"
 
 class QPainter;
 
-// What the chart shows besides the trend itself.
+// What the chart shows besides the series themselves.
 struct ChartMarks {
   bool localTime = false;  // axis in the system's local time instead of UTC
   // The tick range of the list's current page, highlighted.
   std::optional<std::pair<int64_t, int64_t>> page;
-  // The sample selected in the list, marked.
+  // The sample selected in the list (a sample of the opened trend), marked.
   std::optional<EnvelopeSample> selected;
+  // The measuring cursors.
+  std::optional<int64_t> cursorA, cursorB;
 };
 
-// Where the last paint put things, for the mouse: the plot area and the value
-// range drawn in it.
+// One band of the plot: the shown series of one units text on their value axis.
+struct ChartLane {
+  QRect rect;
+  QString units;
+  ValueScale scale;
+  std::vector<int> series;  // indexes into the scene's series
+  double ToY(double value) const;
+  double ValueAtY(double y) const;
+};
+
+struct ChartLegendEntry {
+  QRect rect;
+  int series;
+};
+
+// Where the last paint put things, for the mouse.
 struct ChartLayout {
-  QRect plot;
-  double lo = 0, hi = 1;
-  int ToY(double value) const;
+  QRect plot;  // all lanes, one above the other
+  std::vector<ChartLane> lanes;
+  std::vector<ChartLegendEntry> legend;
+  // The lane at y, or null.
+  const ChartLane* LaneAt(int y) const;
+  int LegendAt(const QPoint& at) const;  // the series, or -1
 };
 
-// Draws the chart of a trend over the view into area: time and value axes, the
-// min-max envelope where a pixel column holds more than one sample and the line
-// through the samples where it holds fewer, NA and GATED as gaps marked in a
-// thin band, the uninitialized region shaded, the data files' boundaries of a
-// history file, the page range and the selected sample. The same code paints
-// the window's chart and the exported image.
-ChartLayout PaintChart(QPainter& painter, const QRect& area, const TrendEnvelope& trend,
-                       TimeView view, const ChartMarks& marks);
+// Draws the chart of the scene's series over the view into area: a legend
+// entry for every series; one lane for each units text of the shown ones, with
+// its value axis; the time axis with the date and the clock below; for each
+// series the min-max envelope where a device pixel column holds more than one
+// sample and the line through the samples (on to the neighbours outside the
+// view) where it holds fewer; NA, GATED and non-finite values as gaps marked
+// in a thin band; uninitialized stretches shaded; the page range, the
+// selected sample and the cursors. The same code paints the window's chart and
+// the exported image.
+ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
+                       const ChartMarks& marks, const ChartColours& colours);
 
-// The whole range a chart of the trend shows: its samples' times with a little
-// room on either side; an empty trend gives an hour from its data file's start.
-TimeView WholeView(const TrendEnvelope& trend);
-
+// The clock of the chart: UTC, or the system's local time.
+ChartClock ChartClockOf(bool localTime);
 // Ticks to add to UTC for the system's local time at tick count t.
 int64_t LocalOffsetTicks(int64_t t);
-// "UTC", or the local zone's abbreviation at t.
+// "UTC", or the local zone's abbreviation at t (its offset where it has none).
 QString ZoneName(bool localTime, int64_t t);

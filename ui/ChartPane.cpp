@@ -1,12 +1,16 @@
 #include "ChartPane.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "FileDrop.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
 #include "StringTools.h"
@@ -40,14 +44,28 @@ ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("lblChartReadout"));
   readout_->setTextFormat(Qt::PlainText);
+  measure_ = new QLabel(this);
+  measure_->setObjectName(QStringLiteral("lblChartMeasure"));
+  measure_->setTextFormat(Qt::PlainText);
+  measure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  measure_->hide();
   view_ = new ChartView(this);
+  connect(view_, &ChartView::SceneChanged, this, [this] {
+    const QString text = view_->Measurement();
+    measure_->setText(text);
+    measure_->setVisible(!text.isEmpty());
+    Arrange();
+  });
+  setAcceptDrops(true);
   connect(zone_, &QComboBox::currentIndexChanged, this,
           [this](int index) { view_->SetLocalTime(index == 1); });
   connect(view_, &ChartView::SampleClicked, this, [this](int32_t file, int64_t n) {
     if (view_->Trend() && !view_->Trend()->IsHistory() && file == 0) emit SampleClicked(n);
   });
   connect(view_, &ChartView::HoverChanged, this, [this](const QString& text) {
-    readout_->setText(QString(text).replace(QLatin1Char('\t'), QLatin1String("   ")));
+    readout_->setText(QString(text)
+                          .replace(QLatin1Char('\t'), QLatin1String("   "))
+                          .replace(QLatin1Char('\n'), QLatin1String("     ")));
   });
   setMouseTracking(true);
 }
@@ -79,6 +97,46 @@ void ChartPane::ShowTrend(const OpenedTrend& opened) {
   }
 }
 
+QString ChartPane::AddTrendFile(const std::string& path) {
+  const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+  try {
+    SilentMessages quiet;
+    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(LoadTrendFile(path), StatusBar());
+    if (!trend) return QStringLiteral("Adding %1 to the chart was cancelled").arg(name);
+    view_->AddTrend(std::move(trend));
+    return {};
+  } catch (const TrendError& e) {
+    return QStringLiteral("%1: %2").arg(QString::fromStdString(e.Message()), name);
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Out of memory adding %1 to the chart").arg(name);
+  }
+}
+
+QString ChartPane::MeasurementShown() const {
+  return measure_->isVisible() ? measure_->text() : QString();
+}
+
+void ChartPane::dragEnterEvent(QDragEnterEvent* event) {
+  // Only with Ctrl: a plain drop is the window's, which opens the file.
+  if ((event->modifiers() & Qt::ControlModifier) && event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void ChartPane::dropEvent(QDropEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  for (const std::string& path : DroppedLocalPaths(*event->mimeData())) {
+    const QString failure = AddTrendFile(path);
+    if (!failure.isEmpty()) readout_->setText(failure);
+  }
+}
+
 void ChartPane::Clear() {
   path_.clear();
   view_->SetMessage(QString());
@@ -92,13 +150,20 @@ void ChartPane::MarkSample(int64_t n) { view_->MarkSample(0, n); }
 
 QString ChartPane::Readout() const { return readout_->text(); }
 
-void ChartPane::resizeEvent(QResizeEvent*) {
+void ChartPane::resizeEvent(QResizeEvent*) { Arrange(); }
+
+void ChartPane::Arrange() {
   const int top = kHandleHeight;
   const int comboWidth = zone_->sizeHint().width();
   zone_->setGeometry(width() - comboWidth, top, comboWidth, kRowHeight);
   readout_->setGeometry(0, top, std::max(0, width() - comboWidth - 8), kRowHeight);
-  view_->setGeometry(0, top + kRowHeight + 2, width(),
-                     std::max(0, height() - top - kRowHeight - 2));
+  int chartTop = top + kRowHeight + 2;
+  if (measure_->isVisible()) {
+    const int h = measure_->sizeHint().height();
+    measure_->setGeometry(4, chartTop, std::max(0, width() - 8), h);
+    chartTop += h + 2;
+  }
+  view_->setGeometry(0, chartTop, width(), std::max(0, height() - chartTop));
 }
 
 void ChartPane::paintEvent(QPaintEvent*) {

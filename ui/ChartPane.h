@@ -13,7 +13,9 @@ class QComboBox;
 class QLabel;
 
 // The viewer's chart pane: a handle along its top edge to drag its height, the
-// UTC / local time choice with the hover readout beside it, and the chart.
+// UTC / local time choice with the hover readout beside it, the measurement
+// between the chart's cursors when both are set, and the chart. A file
+// dropped on the chart with Ctrl held is added to it.
 // For a data file it is tied to the sample list: a click on the chart asks for
 // the sample's page, the list's page is highlighted and its selected line
 // marked.
@@ -29,6 +31,10 @@ class ChartPane : public QWidget {
   // are not repeated: the window's report already showed them.
   void ShowTrend(const OpenedTrend& trend);
   void Clear();
+  // Adds the series of another history or data file to the chart, on the same
+  // time axis (the list and the report stay with the opened trend). Returns
+  // the message of a failure, empty when the file was added.
+  QString AddTrendFile(const std::string& path);
 
   void SetLocalTime(bool local);
   bool LocalTime() const;
@@ -38,6 +44,7 @@ class ChartPane : public QWidget {
 
   ChartView& View() { return *view_; }
   QString Readout() const;
+  QString MeasurementShown() const;
 
   // Height of the top handle, in pixels.
   static constexpr int kHandleHeight = 6;
@@ -54,10 +61,14 @@ class ChartPane : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  void Arrange();
   QComboBox* zone_ = nullptr;
   QLabel* readout_ = nullptr;
+  QLabel* measure_ = nullptr;
   ChartView* view_ = nullptr;
   std::string path_;
   qint64 size_ = -1;

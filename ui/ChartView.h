@@ -5,18 +5,24 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
-#include "ChartAxes.h"
 #include "ChartPainter.h"
+#include "ChartSeries.h"
+#include "ChartTimeAxis.h"
 #include "TrendEnvelope.h"
 
 class QRubberBand;
 
-// The chart of a trend in a window: wheel zooms the time axis around the
-// pointer, a drag pans, a drag with Shift or the right button zooms to the
-// band drawn, a double-click or Home shows everything; + and - zoom and the
-// arrow keys pan from the keyboard. Hovering shows the nearest sample's list
-// line; clicking a sample reports it.
+// The chart of one or more trends in a window. Wheel zooms the time axis
+// around the pointer, Ctrl+wheel the value axis under it; a drag pans, a drag
+// with Shift or the right button zooms to the band drawn; a double-click or
+// Home shows everything; + and - zoom and the arrow keys pan from the keyboard;
+// Alt+Left (or Backspace) and Alt+Right go back and forward through the views
+// shown. Ctrl+click sets measuring cursor A, Ctrl+Shift+click cursor B (keys
+// [ and ] at the pointer, Escape clears them). A click on a legend entry shows
+// or hides its series. Hovering reads, for each shown series, the sample
+// nearest the pointer's time; clicking a sample of the opened trend reports it.
 class ChartView : public QWidget {
   Q_OBJECT
 
@@ -24,35 +30,54 @@ class ChartView : public QWidget {
   explicit ChartView(QWidget* parent = nullptr);
   ~ChartView() override;
 
-  // The trend to show (null: none); the view becomes the whole trend.
+  // The opened trend (null: none) and its series; trends added stay. The view
+  // becomes everything, the readout is cleared.
   void SetTrend(std::shared_ptr<const TrendEnvelope> trend);
-  const TrendEnvelope* Trend() const { return trend_.get(); }
+  const TrendEnvelope* Trend() const { return main_.get(); }
+  // Adds another trend's series on the same time axis; returns its number.
+  int32_t AddTrend(std::shared_ptr<const TrendEnvelope> trend);
+  // Removes an added trend (n >= 1).
+  void RemoveTrend(int32_t trendNo);
+  const ChartScene& Scene() const { return scene_; }
+  void SetSeriesShown(int series, bool shown);
+  void SetAxis(const QString& units, const AxisSetting& setting);
 
   void SetLocalTime(bool local);
   bool LocalTime() const { return marks_.localTime; }
-  // The list's page: samples first..last of data file `file` of the trend.
+  // The list's page: samples first..last of data file `file` of the opened trend.
   void SetPage(int32_t file, int64_t first, int64_t last);
   // Marks sample n of data file `file` (n 0: no mark).
   void MarkSample(int32_t file, int64_t n);
   const ChartMarks& Marks() const { return marks_; }
-  // A message shown instead of a chart (the trend is dropped).
+  // A message shown instead of a chart (the opened trend is dropped).
   void SetMessage(const QString& message);
 
   TimeView View() const { return view_; }
-  void SetView(TimeView view);
+  // Shows view (kept for Back), or with remember false without history.
+  void SetView(TimeView view, bool remember = true);
   void ShowAll();
-  // The sample nearest to pixel column x of the widget, if any is near.
-  std::optional<EnvelopeSample> NearestSample(int x) const;
-  // The text the last hover showed.
+  void Back();
+  void Forward();
+  void SetCursor(bool second, std::optional<int64_t> ticks);
+  // The time between the cursors and for each shown series the values at
+  // them and the statistics of the samples between them; empty without both.
+  QString Measurement() const;
+
+  // The sample of series n nearest to tick t within radius ticks, if any.
+  std::optional<EnvelopeSample> NearestSample(int series, int64_t t, int64_t radius) const;
+  // The text the last hover showed: one line per shown series with a sample near.
   const QString& HoverText() const { return hoverText_; }
   // Where the last paint put the plot.
   const ChartLayout& Layout() const { return layout_; }
+  int64_t TicksAtX(int x) const;
 
  signals:
-  // The user clicked on the chart near this sample.
+  // The user clicked on the chart near this sample of the opened trend.
   void SampleClicked(int32_t file, int64_t sampleNo);
   // The hover readout changed (empty: the pointer is near no sample).
   void HoverChanged(const QString& text);
+  // The series, the cursors or their statistics changed.
+  void SceneChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -66,17 +91,23 @@ class ChartView : public QWidget {
 
  private:
   enum class Drag { None, Pan, Band };
-  void Hover(const QPoint& at, const QPoint& global);
+  void Hover(const QPoint& at);
+  void Rehover();
   void ZoomAround(int64_t anchor, double factor);
-  int64_t TicksAtX(int x) const;
+  void Remember();
+  void ResetWhole();
+  std::optional<EnvelopeSample> NearestOfTrend(int x) const;
 
-  std::shared_ptr<const TrendEnvelope> trend_;
+  std::shared_ptr<const TrendEnvelope> main_;
+  ChartScene scene_;
   TimeView all_;
   TimeView view_;
+  std::vector<TimeView> back_, forward_;
   ChartMarks marks_;
   ChartLayout layout_;
   QString message_;
   QString hoverText_;
+  std::optional<QPoint> pointer_;
   Drag drag_ = Drag::None;
   bool moved_ = false;
   QPoint pressAt_;

@@ -72,23 +72,25 @@ void WriteTrend(const std::string& path, int64_t count) {
   }
 }
 
-std::unique_ptr<TrendEnvelope> Open(const std::string& path) {
+ChartScene Open(const std::string& path) {
   ProgressWindowBase quiet;
-  return TrendEnvelope::Open(LoadTrendFile(path), quiet);
+  ChartScene scene;
+  scene.AddTrend(TrendEnvelope::Open(LoadTrendFile(path), quiet));
+  return scene;
 }
 
-void DrawWhole(const TrendEnvelope& trend, TimeView view) {
+void DrawWhole(const ChartScene& scene, TimeView view) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   QPainter painter(&image);
-  PaintChart(painter, image.rect(), trend, view, {});
+  PaintChart(painter, image.rect(), scene, view, {}, ChartColours::Light());
 }
 
 void BM_OpenAndDrawWhole(benchmark::State& state) {
   std::size_t summary = 0;
   for (auto _ : state) {
-    const auto trend = Open(kBig);
-    DrawWhole(*trend, WholeView(*trend));
-    summary = trend->SummaryBytes();
+    const ChartScene scene = Open(kBig);
+    DrawWhole(scene, scene.Whole());
+    summary = scene.TrendAt(0)->SummaryBytes();
   }
   struct stat st {};
   ::stat(kBig.c_str(), &st);
@@ -99,8 +101,8 @@ BENCHMARK(BM_OpenAndDrawWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 // One frame per iteration, through zooms from the whole trend down to a few
 // hundred samples and pans at each, as wheel and drag give them.
 void BM_ZoomPanFrame(benchmark::State& state) {
-  static const auto trend = Open(kBig);
-  const TimeView all = WholeView(*trend);
+  static const ChartScene scene = Open(kBig);
+  const TimeView all = scene.Whole();
   std::vector<TimeView> views;
   for (TimeView v = all; v.T1 - v.T0 > 300 * 10'000'000LL;) {
     views.push_back(v);
@@ -108,7 +110,7 @@ void BM_ZoomPanFrame(benchmark::State& state) {
     v = ZoomView(v, v.T0 + (v.T1 - v.T0) / 3, 0.5, all);
   }
   std::size_t i = 0;
-  for (auto _ : state) DrawWhole(*trend, views[i++ % views.size()]);
+  for (auto _ : state) DrawWhole(scene, views[i++ % views.size()]);
   state.counters["views"] = static_cast<double>(views.size());
 }
 BENCHMARK(BM_ZoomPanFrame)->Unit(benchmark::kMillisecond);

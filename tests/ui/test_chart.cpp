@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChartAxes.h"
 #include "ChartPane.h"
+#include "ChartTimeAxis.h"
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "QtTestApp.h"
@@ -23,78 +23,7 @@ namespace {
 using namespace trendwriter;
 
 constexpr int64_t kSecond = 10'000'000;
-constexpr int64_t kDay = 86'400 * kSecond;
 constexpr int64_t k2005 = 127'490'112'000'000'000;  // 2005-01-01 00:00 GMT
-
-TEST(ChartAxes, ZoomAndPanKeepTheAnchorAndStayInTheTrend) {
-  const TimeView all{k2005, k2005 + 1000 * kSecond};
-  const struct {
-    TimeView view;
-    int64_t anchor;
-    double factor;
-    TimeView want;
-  } zooms[] = {
-      // Around the middle, around an edge, out past everything, in below 5 ms.
-      {all, k2005 + 500 * kSecond, 0.5, {k2005 + 250 * kSecond, k2005 + 750 * kSecond}},
-      {all, k2005, 0.1, {k2005, k2005 + 100 * kSecond}},
-      {{k2005 + 100 * kSecond, k2005 + 200 * kSecond}, k2005 + 150 * kSecond, 100, all},
-      {{k2005, k2005 + 100'000}, k2005, 0.01, {k2005, k2005 + kMinViewTicks}},
-  };
-  for (const auto& z : zooms) EXPECT_EQ(ZoomView(z.view, z.anchor, z.factor, all), z.want);
-
-  const TimeView part{k2005 + 100 * kSecond, k2005 + 200 * kSecond};
-  EXPECT_EQ(PanView(part, 50 * kSecond, all),
-            (TimeView{part.T0 + 50 * kSecond, part.T1 + 50 * kSecond}));
-  EXPECT_EQ(PanView(part, 5000 * kSecond, all), (TimeView{all.T1 - 100 * kSecond, all.T1}));
-  EXPECT_EQ(PanView(part, -5000 * kSecond, all), (TimeView{all.T0, all.T0 + 100 * kSecond}));
-
-  // Pixel and tick agree both ways across the plot.
-  for (double x : {0.0, 1.0, 799.5, 1599.0}) {
-    EXPECT_NEAR(PixelOfTicks(all, TicksAtPixel(all, x, 1600), 1600), x, 1e-3);
-  }
-}
-
-TEST(ChartAxes, TimeTicksFromCenturiesToMilliseconds) {
-  const auto utc = [](int64_t) { return int64_t{0}; };
-  const struct {
-    int64_t span;
-    int64_t step;
-    std::vector<std::string> firstLabels;
-  } cases[] = {
-      {300 * 365 * kDay, 50 * 365 * kDay, {"2050", "2100"}},
-      {12 * 365 * kDay, 365 * kDay, {"2005", "2006", "2007"}},
-      {3 * 365 * kDay, 90 * kDay, {"2005-01", "2005-04", "2005-07"}},
-      {200 * kDay, 30 * kDay, {"2005-01", "2005-02"}},
-      {20 * kDay, 2 * kDay, {"2005-01-01", "2005-01-03"}},
-      {36 * 3600 * kSecond, 3 * 3600 * kSecond, {"2005-01-01", "03:00", "06:00"}},
-      {3600 * kSecond, 5 * 60 * kSecond, {"2005-01-01", "00:05"}},
-      {100 * kSecond, 10 * kSecond, {"2005-01-01", "00:00:10"}},
-      {2 * kSecond, 200 * 10'000, {"2005-01-01", "00:00:00.200"}},
-      {20 * 10'000, 2 * 10'000, {"2005-01-01", "00:00:00.002"}},
-  };
-  for (const auto& c : cases) {
-    const TimeView view{k2005, k2005 + c.span};
-    EXPECT_EQ(TimeTickStep(view, 1600, 110), c.step) << c.span;
-    const std::vector<TimeTick> ticks = TimeTicks(view, 1600, 110, utc);
-    ASSERT_GE(ticks.size(), c.firstLabels.size());
-    EXPECT_LE(ticks.size(), 1600U / 110 + 2) << "labels keep their spacing";
-    for (std::size_t i = 0; i < c.firstLabels.size(); ++i) {
-      EXPECT_EQ(ticks[i].Label, c.firstLabels[i]) << c.span;
-    }
-  }
-  // Local ticks fall on the local clock's whole hours: one hour east of UTC.
-  const auto east = [](int64_t) { return 3600 * kSecond; };
-  const std::vector<TimeTick> local =
-      TimeTicks({k2005 + kSecond, k2005 + 36 * 3600 * kSecond}, 1600, 110, east);
-  EXPECT_EQ(local.front().Ticks, k2005 + 2 * 3600 * kSecond);
-  EXPECT_EQ(local.front().Label, "03:00");
-
-  EXPECT_EQ(ValueTicks(0, 100, 5), (std::vector<double>{0, 20, 40, 60, 80, 100}));
-  EXPECT_EQ(ValueTicks(-0.3, 0.25, 5), (std::vector<double>{-0.2, 0, 0.2}));
-  const std::vector<double> tenths = ValueTicks(-0.3, 0.25, 6);
-  ASSERT_EQ(tenths.size(), 6U);
-  for (std::size_t i = 0; i < tenths.size(); ++i) EXPECT_NEAR(tenths[i], -0.3 + 0.1 * i, 1e-12);
-}
 
 // A 2-byte trend of 40,000 samples a second apart, value i % 1000 at sample i.
 std::string ChartTrend(const TempDir& dir) {
@@ -187,13 +116,14 @@ TEST_F(ChartWindowTest, ChartAndListAreLinked) {
   EXPECT_EQ(view.Marks().selected->SampleNo, 32'779);
   view.SetView({k2005 + 32'770 * kSecond, k2005 + 32'790 * kSecond});
   QTest::mouseMove(&view, QPoint(XOf(k2005 + 32'778 * kSecond), 60));
-  EXPECT_EQ(view.HoverText(), list->model()->index(10, 0).data().toString());
+  EXPECT_EQ(view.HoverText(), "CHART.000\t" + list->model()->index(10, 0).data().toString());
   EXPECT_EQ(pane.Readout(), QString(view.HoverText()).replace('\t', "   "));
   // In local time the readout adds the sample's local time to the list line.
   pane.SetLocalTime(true);
   QTest::mouseMove(&view, QPoint(XOf(k2005 + 32'779 * kSecond), 60));
-  EXPECT_EQ(view.HoverText(), list->model()->index(11, 0).data().toString());
-  EXPECT_TRUE(pane.Readout().startsWith(QString(view.HoverText()).replace('\t', "   ") + "   ("));
+  EXPECT_TRUE(view.HoverText().startsWith("CHART.000\t" +
+                                          list->model()->index(11, 0).data().toString() + "\t("))
+      << view.HoverText().toStdString();
   pane.SetLocalTime(false);
 
   // Keys and the double-click: Home shows all, + zooms in, a right-drag zooms to its band.

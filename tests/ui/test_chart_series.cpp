@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ChartExport.h"
+#include "ChartMeasure.h"
+#include "ChartView.h"
+#include "MessageRecorder.h"
+#include "ProgressWindow.h"
+#include "QtTestApp.h"
+#include "TrendFileOpening.h"
+#include "TrendWriter.h"
+
+namespace {
+
+using namespace trendwriter;
+
+constexpr int64_t kSecond = 10'000'000;
+constexpr int64_t k2005 = 127'490'112'000'000'000;  // 2005-01-01 00:00 GMT
+constexpr int kSamples = 600;
+
+// A history file of three data files sampled every second from 2005-01-01:
+// PLANT.000 a level in % (2-byte, i % 100 percent), PLANT.001 a temperature in
+// degC (8-byte, 20 + i / 100, with NaN and infinities among them), PLANT.002
+// another level in %.
+std::string PlantTrend(const TempDir& dir, const std::string& name = "PLANT") {
+  MasterFields master;
+  master.nFiles = 3;
+  dir.Write(name + ".HST", HistoryFileBytes(master, {{}, {}, {}}));
+  DataHeaderFields level;
+  level.Title = "Tank level";
+  level.sEngUnits = "%";
+  level.StartTime = 1104537600;
+  level.DataLength = level.FilePointer = kSamples;
+  std::vector<int16_t> percent;
+  for (int i = 0; i < kSamples; ++i) percent.push_back(static_cast<int16_t>(i % 100 * 320));
+  dir.Write(name + ".000", DataHeaderBytes(level) + Samples2Bytes(percent));
+  level.Title = "Tank 2 level";
+  dir.Write(name + ".002", DataHeaderBytes(level) + Samples2Bytes(percent));
+
+  DataHeaderFields temp;
+  temp.Title = "Flow temperature";
+  temp.Version = 6;
+  temp.RawFull = temp.EngFull = 0;
+  temp.sEngUnits = "degC";
+  temp.StartTime = k2005;
+  temp.DataLength = temp.FilePointer = kSamples;
+  std::vector<double> degrees;
+  for (int i = 0; i < kSamples; ++i) degrees.push_back(20 + i / 100.0);
+  degrees[100] = std::numeric_limits<double>::quiet_NaN();
+  degrees[200] = std::numeric_limits<double>::infinity();
+  degrees[300] = -std::numeric_limits<double>::infinity();
+  dir.Write(name + ".001", DataHeaderBytes(temp) + Samples8Bytes(degrees));
+  return dir.PathOf(name + ".HST");
+}
+
+std::shared_ptr<const TrendEnvelope> Open(const std::string& path) {
+  ProgressWindowBase quiet;
+  return TrendEnvelope::Open(LoadTrendFile(path), quiet);
+}
+
+TEST(ChartSeries, EveryDataFileIsASeriesAndEveryUnitsTextALane) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  ChartView view;
+  view.resize(1200, 500);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.SetTrend(Open(PlantTrend(dir)));
+  view.repaint();
+  const ChartScene& scene = view.Scene();
+  ASSERT_EQ(scene.Series().size(), 3U);
+  EXPECT_EQ(scene.Series()[0].Label(), "PLANT.000 Tank level [%]");
+  EXPECT_EQ(scene.Series()[1].Label(), "PLANT.001 Flow temperature [degC]");
+  ASSERT_EQ(view.Layout().lanes.size(), 2U);
+  EXPECT_EQ(view.Layout().lanes[0].units, "%");
+  EXPECT_EQ(view.Layout().lanes[0].series, (std::vector<int>{0, 2}));
+  EXPECT_EQ(view.Layout().lanes[1].units, "degC");
+  // The temperature's axis comes from its finite values only.
+  const ValueScale degC = view.Layout().lanes[1].scale;
+  EXPECT_LT(degC.Lo, 20);
+  EXPECT_GT(degC.Lo, 19);
+  EXPECT_GT(degC.Hi, 25.99);
+  EXPECT_LT(degC.Hi, 27);
+
+  // A click on a legend entry hides its series; the lane goes with its last one.
+  const QRect entry = view.Layout().legend[1].rect;
+  QTest::mouseClick(&view, Qt::LeftButton, {}, entry.center());
+  EXPECT_FALSE(view.Scene().Series()[1].Shown);
+  view.repaint();
+  EXPECT_EQ(view.Layout().lanes.size(), 1U);
+  QTest::mouseClick(&view, Qt::LeftButton, {}, entry.center());
+  EXPECT_TRUE(view.Scene().Series()[1].Shown);
+
+  // The readout: for each shown series the sample nearest the pointer's time.
+  view.SetView({k2005 + 95 * kSecond, k2005 + 105 * kSecond});
+  view.repaint();
+  const QRect plot = view.Layout().plot;
+  const auto xOf = [&](int64_t t) {
+    return plot.left() + static_cast<int>(PixelOfTicks(view.View(), t, plot.width()));
+  };
+  const struct {
+    int second;
+    std::vector<QString> lines;
+  } reads[] = {
+      {99,
+       {"PLANT.000\t100. 01/01/2005 00:01:39.000 GMT\t31680 [99 %]",
+        "PLANT.001\t100. 01/01/2005 00:01:39.000 GMT\t20.99 degC",
+        "PLANT.002\t100. 01/01/2005 00:01:39.000 GMT\t31680 [99 %]"}},
+      {101,
+       {"PLANT.000\t102. 01/01/2005 00:01:41.000 GMT\t320 [1 %]",
+        "PLANT.001\t102. 01/01/2005 00:01:41.000 GMT\t21.01 degC",
+        "PLANT.002\t102. 01/01/2005 00:01:41.000 GMT\t320 [1 %]"}},
+  };
+  for (const auto& r : reads) {
+    QTest::mouseMove(&view, QPoint(xOf(k2005 + r.second * kSecond) + 1, plot.center().y()));
+    EXPECT_EQ(view.HoverText().split('\n'), QStringList(r.lines.begin(), r.lines.end()));
+  }
+  // A zoom refreshes it for the time now under the pointer; a new trend clears it.
+  const QString before = view.HoverText();
+  view.SetView({k2005 + 195 * kSecond, k2005 + 205 * kSecond});
+  EXPECT_NE(view.HoverText(), before);
+  EXPECT_TRUE(view.HoverText().startsWith("PLANT.000\t202. ")) << view.HoverText().toStdString();
+  view.SetTrend(nullptr);
+  EXPECT_EQ(view.HoverText(), "");
+}
+
+TEST(ChartSeries, CursorsMeasureEachSeriesAndHistoryGoesBackAndForward) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  ChartView view;
+  view.resize(1200, 500);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.SetTrend(Open(PlantTrend(dir)));
+  view.repaint();
+  const TimeView all = view.View();
+
+  view.SetCursor(false, k2005 + 150 * kSecond);
+  EXPECT_EQ(view.Measurement(), "") << "one cursor measures nothing";
+  view.SetCursor(true, k2005 + 249 * kSecond);
+  const QStringList lines = view.Measurement().split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0],
+            "A 2005-01-01T00:02:30.000Z   B 2005-01-01T00:04:09.000Z   B - A 0:01:39.000");
+  // Samples 150..249: the level runs 50..99 then 0..49; the temperature
+  // 21.5..22.49 with an infinity at 200 that is no value.
+  EXPECT_EQ(lines[1], "PLANT.000:   B - A -1 %   count 100   least 0   greatest 99   mean 49.5");
+  const CursorStats temp =
+      MeasureSeries(view.Scene().Series()[1], k2005 + 150 * kSecond, k2005 + 249 * kSecond);
+  ASSERT_TRUE(temp.At[0] && temp.At[1]);
+  EXPECT_DOUBLE_EQ(*temp.At[0], 21.5);
+  EXPECT_DOUBLE_EQ(*temp.At[1], 22.49);
+
+  // Ctrl+click sets cursor A, Ctrl+Shift+click cursor B; Escape clears them.
+  const QRect plot = view.Layout().plot;
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier,
+                    QPoint(plot.left() + 100, plot.center().y()));
+  EXPECT_EQ(view.Marks().cursorA, view.TicksAtX(plot.left() + 100));
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier,
+                    QPoint(plot.left() + 300, plot.center().y()));
+  EXPECT_EQ(view.Marks().cursorB, view.TicksAtX(plot.left() + 300));
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_FALSE(view.Marks().cursorA || view.Marks().cursorB);
+
+  // Zooms are remembered: Alt+Left and Backspace go back, Alt+Right forward.
+  QTest::keyClick(&view, Qt::Key_Plus);
+  const TimeView zoomed = view.View();
+  QTest::keyClick(&view, Qt::Key_Plus);
+  QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(view.View(), zoomed);
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  EXPECT_EQ(view.View(), all);
+  QTest::keyClick(&view, Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(view.View(), zoomed);
+
+  // Ctrl+wheel zooms the value axis under the pointer and leaves time alone.
+  view.repaint();
+  const ChartLane lane = view.Layout().lanes[1];
+  QWheelEvent wheel(QPointF(lane.rect.center()), view.mapToGlobal(QPointF(lane.rect.center())), {},
+                    {0, 120}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&view, &wheel);
+  view.repaint();
+  EXPECT_EQ(view.View(), zoomed);
+  EXPECT_NEAR(view.Layout().lanes[1].scale.Hi - view.Layout().lanes[1].scale.Lo,
+              (lane.scale.Hi - lane.scale.Lo) * 0.8, 1e-9);
+  EXPECT_FALSE(view.Scene().AxisOf("degC").Automatic);
+}
+
+// The SVG names every data file with its units, and its value labels lie
+// inside the image whatever their width.
+TEST(ChartSeries, TheExportDrawsSeveralFilesWithTheirNamesAndUnits) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  const std::string plant = PlantTrend(dir);
+  DataHeaderFields big;
+  big.sEngUnits = "kPa";
+  big.EngZero = -2e9;
+  big.EngFull = 2e9;
+  big.StartTime = 1104537600;
+  big.DataLength = big.FilePointer = 3;
+  const std::string other =
+      dir.Write("BIG.000", DataHeaderBytes(big) + Samples2Bytes({0, 16000, 32000}));
+  ChartExportRequest request =
+      ParseChartExportArgs({"--export-chart", plant, other, "-o", dir.PathOf("c.svg")});
+  ASSERT_EQ(request.inputs, (std::vector<std::string>{plant, other}));
+  ASSERT_TRUE(WriteChartImage(request));
+  QFile file(QString::fromStdString(request.output));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString svg = QString::fromUtf8(file.readAll());
+  for (const char* text :
+       {"PLANT.000 Tank level [%]", "PLANT.001 Flow temperature [degC]",
+        "PLANT.002 Tank 2 level [%]", "BIG.000 [kPa]", ">degC<", ">kPa<", ">-2000000000<"}) {
+    EXPECT_TRUE(svg.contains(text)) << text;
+  }
+  // Every text starts inside the image.
+  const QRegularExpression x(QStringLiteral("<text[^>]* x=\"(-?[0-9.]+)\""));
+  int texts = 0;
+  for (auto it = x.globalMatch(svg); it.hasNext(); ++texts) {
+    EXPECT_GE(it.next().captured(1).toDouble(), 0);
+  }
+  EXPECT_GT(texts, 10);
+}
+
+}  // namespace
