@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "SampleText.h"
 #include "TrendError.h"
 #include "clsDataHeader.h"
 
@@ -83,11 +82,10 @@ SampleDecoder::SampleDecoder(const clsDataHeader& header)
   periodMillis_ = PeriodMillisOf(header);
   startTicks_ = header.StartTime.Int64();
   limit_ = SampleLimitOf(header);
-  // 2-byte and 12-byte values are shown scaled, with the units, unless the
-  // scaling is the identity; the marks the units may hold then stand in
-  // every such sample's text.
+  // 2-byte and 12-byte values are shown scaled unless the scaling is the
+  // identity. A mark the units may hold stands in every such sample's text,
+  // but it is no fact about the value: the status comes from the stored value.
   scaled_ = !IsWideLayout(header.Version) && IsScaled(engZero_, engFull_);
-  if (scaled_) unitsStatus_ = StatusOfMark(FirstMark(SampleUnitsText(header.sEngUnits)));
 }
 
 int64_t SampleDecoder::SampleCount(int64_t fileSize) const {
@@ -146,10 +144,7 @@ void SampleDecoder::DecodeKind(const std::byte* records, int64_t first, int64_t 
       }
     }
     if (status) {
-      SampleStatus s = stored.status;
-      if (kInteger && s == SampleStatus::Ok) s = unitsStatus_;
-      if (first + i > limit_) s = SampleStatus::Uninitialized;
-      status[i] = s;
+      status[i] = first + i > limit_ ? SampleStatus::Uninitialized : stored.status;
     }
   }
 }

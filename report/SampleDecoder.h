@@ -47,10 +47,10 @@ class SampleDecoder {
   //           line scales them (IsScaled), raw otherwise; 8-byte and 16-byte values as stored; NaN
   //           for an NA or GATED sample;
   //   status: Uninitialized for a sample numbered above Limit() (it wins),
-  //           else NA / Gated for the marked stored values, else the mark
-  //           that the units add to a scaled value's text (units holding
-  //           "<NA>" make every scaled sample read as NA, as the line reads),
-  //           else Ok. Ok is exactly a line that the export keeps.
+  //           else StoredStatus of the stored value: NA / Gated for the
+  //           marked values, else Ok. A mark in the units ("<NA>" as the
+  //           units text) marks every scaled line of the listing and the
+  //           viewer-format CSV, but not the value: it is Ok here.
   void Decode(const std::byte* records, int64_t first, int64_t count, int64_t* ticks, double* raw,
               double* value, SampleStatus* status) const;
 
@@ -63,7 +63,6 @@ class SampleDecoder {
   double engZero_ = 0;
   double engFull_ = 0;
   bool scaled_ = false;
-  SampleStatus unitsStatus_ = SampleStatus::Ok;  // what the units add to a scaled text
   int64_t limit_ = 0;
   int64_t startTicks_ = 0;
   int32_t periodMillis_ = 0;

@@ -51,6 +51,41 @@ TEST(CliStats, SummaryAndBucketsOfASmallTrendInFull) {
             "2005-01-01T00:00:02.667Z,2005-01-01T00:00:04.000Z,2,1,100,100,100\n");
 }
 
+// A mark in the units text ("<NA>") marks every scaled line of the listing and
+// drops it from the viewer-format CSV, but the values are still values: the
+// statistics and the tidy CSV are those of the same trend with plain units.
+TEST(CliStats, AMarkInTheUnitsLeavesTheNumbersAlone) {
+  trendwriter::TempDir dir;
+  DataHeaderFields f = clitest::TankFields(5);
+  f.FilePointer = 5;
+  const std::string samples = trendwriter::Samples2Bytes({0, 7, -32001, 32000, -32002, 100, 200});
+  const std::string plain = dir.Write("PLAIN.000", trendwriter::DataHeaderBytes(f) + samples);
+  f.sEngUnits = "<NA>";
+  const std::string marked = dir.Write("MARKED.000", trendwriter::DataHeaderBytes(f) + samples);
+
+  const struct {
+    std::vector<std::string> command;
+    std::string shows;  // a part of the output that holds a value
+  } cases[] = {
+      {{"stats"}, "valid: 3\n"},
+      {{"stats", "--buckets", "3"}, ",2,2,0,0.021875000000000002,"},
+      {{"export", "--format", "tidy", "-o", "-"}, ",2,0,7,0.021875000000000002,"},
+  };
+  for (const auto& [command, shows] : cases) {
+    std::vector<std::string> plainArgs = command, markedArgs = command;
+    plainArgs.insert(plainArgs.begin() + 1, plain);
+    markedArgs.insert(markedArgs.begin() + 1, marked);
+    const CliResult expected = RunCli(plainArgs);
+    const CliResult run = RunCli(markedArgs);
+    SCOPED_TRACE(command.back());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_NE(run.out.find(shows), std::string::npos) << run.out;
+  }
+  const CliResult listed = RunCli({"samples", marked});
+  EXPECT_NE(listed.out.find("\t7 [0.021875 <NA>]"), std::string::npos) << listed.out;
+}
+
 TEST(CliStats, AHistoryFileAndTrendsWithoutSamples) {
   trendwriter::TempDir dir;
   dir.Write("TANK1.HST", clitest::HistoryBytes(5, 3));

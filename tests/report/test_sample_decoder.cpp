@@ -32,6 +32,7 @@ struct Trend {
   std::string name;
   DataHeaderFields fields;
   std::string samples;
+  bool unitsMark = false;  // the units text holds a mark
 };
 
 // One trend of every version and history type, with NA and GATED values,
@@ -92,7 +93,8 @@ std::vector<Trend> Trends() {
     f.sEngUnits = "<na>";
     f.StartTime = kStart;
     f.FilePointer = kLimit;
-    trends.push_back({"units with a mark", f, trendwriter::Samples2Bytes({1, kGatedValue, 3})});
+    trends.push_back(
+        {"units with a mark", f, trendwriter::Samples2Bytes({1, kGatedValue, 3}), true});
   }
   return trends;
 }
@@ -165,7 +167,15 @@ TEST_F(SampleDecoderTest, AgreesWithTheSampleLines) {
       if (valueText.ends_with(kUninitializedSuffix)) {
         valueText.resize(valueText.size() - kUninitializedSuffix.size());
       }
-      EXPECT_EQ(status[i], StatusOfLine(line)) << line;
+      // The status is the line's, except that a mark in the units marks the
+      // line and not the value: then the stored value alone decides.
+      const SampleStatus lineStatus = StatusOfLine(line);
+      if (trend.unitsMark) {
+        EXPECT_EQ(lineStatus, i == 1 ? SampleStatus::Gated : SampleStatus::NA) << line;
+        EXPECT_EQ(status[i], StoredStatus(static_cast<int32_t>(raw[i]))) << line;
+      } else {
+        EXPECT_EQ(status[i], lineStatus) << line;
+      }
       const bool integer =
           decoder.Kind() == RecordKind::Periodic2 || decoder.Kind() == RecordKind::Event12;
       if (integer) {
@@ -184,10 +194,10 @@ TEST_F(SampleDecoderTest, AgreesWithTheSampleLines) {
                 : valueText.substr(0, valueText.find(' '));
         EXPECT_EQ(DoubleText(value[i]), shown) << valueText;
       }
-      if (status[i] == SampleStatus::Ok) expectKept.push_back(line);
+      if (lineStatus == SampleStatus::Ok) expectKept.push_back(line);
     }
     if (expectKept.empty()) expectKept.push_back("No valid samples to display");
-    EXPECT_EQ(kept, expectKept) << "the export keeps exactly the Ok samples";
+    EXPECT_EQ(kept, expectKept) << "the export keeps exactly the lines that read valid";
   }
 }
 
