@@ -87,11 +87,12 @@ def _ticks_of(when, name):
     if isinstance(when, _datetime.datetime):
         if when != when:  # pandas.NaT
             raise ValueError(f"{name} is NaT")
+        if hasattr(when, "nanosecond") and hasattr(when, "value"):
+            # A pandas Timestamp: its value is nanoseconds since 1970 UTC.
+            return _TICKS_1601_TO_1970 + -(-when.value // 100)
         offset = when.utcoffset() or _datetime.timedelta(0)
         since = (when.replace(tzinfo=None) - _EPOCH_1601) - offset
-        ticks = (since.days * 86400 + since.seconds) * 10**7 + since.microseconds * 10
-        nanosecond = getattr(when, "nanosecond", 0)  # pandas.Timestamp
-        return ticks + (nanosecond + 99) // 100
+        return (since.days * 86400 + since.seconds) * 10**7 + since.microseconds * 10
     if isinstance(when, _datetime.date):
         return _ticks_of(_datetime.datetime(when.year, when.month, when.day), name)
     raise TypeError(f"{name} must be a numpy datetime64, pandas Timestamp, datetime or "

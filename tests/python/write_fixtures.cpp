@@ -6,9 +6,11 @@
 //
 //   write_python_fixtures FOLDER
 //   write_python_fixtures --bench FOLDER SAMPLES FILES
+//   write_python_fixtures --bench-events FOLDER SAMPLES
 //
 // The second form writes the benchmark trend BENCH.HST with FILES data files of
-// SAMPLES 2-byte samples each (a scaled wave with NA and GATED marks).
+// SAMPLES 2-byte samples each (a scaled wave with NA and GATED marks), the
+// third the 16-byte event file EVENTS.000 of SAMPLES events.
 
 #include <cmath>
 #include <cstdint>
@@ -123,6 +125,26 @@ std::string Long() {
   return DataHeaderBytes(f) + Samples2Bytes(values);
 }
 
+// A periodic data file of `samples` 1-second samples from `startSeconds`.
+std::string Seconds(int64_t startSeconds, int32_t samples) {
+  std::vector<int16_t> values(static_cast<std::size_t>(samples));
+  for (int32_t i = 0; i < samples; ++i) values[i] = static_cast<int16_t>(i % 1000);
+  DataHeaderFields f = Fields(5, 0, samples);
+  f.StartTime = startSeconds;
+  return DataHeaderBytes(f) + Samples2Bytes(values);
+}
+
+// 16-byte events in time order, more than the locator checks one by one, in
+// pairs of equal times 3 ms apart.
+std::string OrderedEvents(int32_t count) {
+  std::vector<EventSample16> records(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) records[i] = {i * 0.5, kTicks2005 + (i / 2) * 30'000LL};
+  DataHeaderFields f = Fields(6, 4, 0);
+  f.StartEvNo = 0;
+  f.EndEvNo = count;
+  return DataHeaderBytes(f) + Events16Bytes(records);
+}
+
 std::string BenchData(int32_t samples, int32_t file) {
   std::vector<int16_t> values(static_cast<std::size_t>(samples));
   for (int32_t i = 0; i < samples; ++i) {
@@ -172,18 +194,34 @@ int WriteBench(const std::string& samplesText, const std::string& filesText) {
   return Write("BENCH.HST", History(files, names)) ? 0 : 1;
 }
 
+int WriteBenchEvents(const std::string& samplesText) {
+  const int32_t samples = std::stoi(samplesText);
+  std::vector<EventSample16> records(static_cast<std::size_t>(samples));
+  for (int32_t i = 0; i < samples; ++i) {
+    records[i] = {i % 997 == 0 ? DoubleFromBits(kNaBits) : std::sin(i / 500.0),
+                  kTicks2005 + i * 1'234LL};
+  }
+  DataHeaderFields f = Fields(6, 4, 0);
+  f.StartEvNo = 0;
+  f.EndEvNo = samples;
+  return Write("EVENTS.000", DataHeaderBytes(f) + Events16Bytes(records)) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const bool bench = args.size() == 4 && args[0] == "--bench";
-  if (args.size() != 1 && !bench) {
+  const bool benchEvents = args.size() == 3 && args[0] == "--bench-events";
+  if (args.size() != 1 && !bench && !benchEvents) {
     std::fprintf(stderr,
                  "usage: write_python_fixtures FOLDER\n"
-                 "       write_python_fixtures --bench FOLDER SAMPLES FILES\n");
+                 "       write_python_fixtures --bench FOLDER SAMPLES FILES\n"
+                 "       write_python_fixtures --bench-events FOLDER SAMPLES\n");
     return 2;
   }
-  folder = bench ? args[1] : args[0];
+  folder = args.size() == 1 ? args[0] : args[1];
   std::filesystem::create_directories(folder);
   if (bench) return WriteBench(args[2], args[3]);
+  if (benchEvents) return WriteBenchEvents(args[2]);
   DataHeaderFields badVersion = Fields(9, 0, 1);
   DataHeaderFields badType = Fields(5, 2, 1);
   const bool ok =
@@ -197,6 +235,12 @@ int main(int argc, char** argv) {
       Write("TANK.HST", History(3, {"TANK.000", "TANK.001", "TANK.002"})) &&
       Write("TANK.000", TwoByte(5, 0, 100, 1000)) && Write("TANK.002", TwoByte(5, -10, 10, 1000)) &&
       Write("MIX.HST", History(2, {"MIX.000", "MIX.001"})) &&
-      Write("MIX.000", TwoByte(5, 0, 100, 1000)) && Write("MIX.001", EightByte(6, kTicks2005));
+      Write("MIX.000", TwoByte(5, 0, 100, 1000)) && Write("MIX.001", EightByte(6, kTicks2005)) &&
+      // Three data files that follow each other in time.
+      Write("SEQ.HST", History(3, {"SEQ.000", "SEQ.001", "SEQ.002"})) &&
+      Write("SEQ.000", Seconds(kSeconds2005, 1000)) &&
+      Write("SEQ.001", Seconds(kSeconds2005 + 1000, 1000)) &&
+      Write("SEQ.002", Seconds(kSeconds2005 + 2000, 1000)) &&
+      Write("ORDER.000", OrderedEvents(100'000));
   return ok ? 0 : 1;
 }
