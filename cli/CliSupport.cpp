@@ -50,6 +50,12 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
   return parsed;
 }
 
+TickRange TimeRangeOption(const ParsedArgs& args) {
+  const TimeRangeArgs range = ParseTimeRangeArgs(args.Value("--from"), args.Value("--to"));
+  if (!range.error.empty()) throw UsageError(range.error);
+  return range.range;
+}
+
 bool CheckFileExists(const std::string& path) {
   // The shell has expanded any pattern already: the name is taken as it is.
   if (RegularFileExists(path)) return true;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "RecordRange.h"
+
 // Exit statuses of korvane-cli.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
@@ -42,6 +44,10 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
 // The text as a whole number from lo to hi (decimal digits only, no sign or
 // blanks); nothing when it is not one.
 std::optional<int64_t> WholeNumberIn(std::string_view text, int64_t lo, int64_t hi);
+
+// The range of the command's --from and --to options (open where one is not
+// given); UsageError for a text that is no time or a reversed range.
+TickRange TimeRangeOption(const ParsedArgs& args);
 
 // Writes "File does not exist:" and the path (or that the name is too long)
 // to standard error and returns false when no regular file has the name.

@@ -50,7 +50,7 @@ std::string OutputNameOf(const std::string& trend) {
 }  // namespace
 
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force, int32_t threads) {
+                ExportFormat format, bool force, int32_t threads, const TickRange& range) {
   if (InspectPath(folder).kind != PathState::Kind::Folder) {
     WriteStderrLine("Output folder does not exist: " + folder);
     return kExitFailure;
@@ -61,7 +61,8 @@ int ExportBatch(const std::vector<std::string>& trends, const std::string& folde
   std::set<std::string> outputs;
   int status = kExitOk;
   for (std::size_t k = 0; k < trends.size() && status != kExitCancelled; ++k) {
-    const ExportJob job{trends[k], folder + "/" + OutputNameOf(trends[k]), format, force, threads};
+    const ExportJob job{trends[k], folder + "/" + OutputNameOf(trends[k]), format, force, threads,
+                        range};
     // Two trends of one name (in two folders) would write one file.
     if (!outputs.insert(job.output).second) {
       WriteStderrLine("Another trend of this batch writes " + job.output + ": " + job.trendPath +

@@ -62,18 +62,18 @@ TextFile StandardOutput() { return TextFile(::dup(STDOUT_FILENO), "standard outp
 // The tidy CSV of a trend into output; failures are shown as the viewer's
 // export shows them ("Error #", the number and the description).
 ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule,
-                         int32_t threads) {
+                         int32_t threads, const TickRange& range) {
   if (threads == 0) threads = AvailableExportThreads();
   try {
     const OpenedTrend trend = LoadTrendFile(path);
     ListEnding ending = ListEnding::Completed;
     if (output == kStandardOutputName) {
       TextFile out = StandardOutput();
-      ending = WriteTidyCsv(trend, out, StatusBar(), threads);
+      ending = WriteTidyCsv(trend, out, StatusBar(), threads, range);
       out.Close();
     } else {
       OutputFile out(output, rule);
-      ending = WriteTidyCsv(trend, out.Text(), StatusBar(), threads);
+      ending = WriteTidyCsv(trend, out.Text(), StatusBar(), threads, range);
       // A cancelled export keeps what it wrote under the name, as the viewer's does.
       out.Commit();
     }
@@ -114,16 +114,16 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
   const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
   ExportOutcome outcome = ExportOutcome::Failed;
   if (job.format == ExportFormat::Tidy) {
-    outcome = ExportTidy(path, output, rule, job.threads);
+    outcome = ExportTidy(path, output, rule, job.threads, job.range);
   } else {
     // The CSV file begins with the report the viewer would show for the file.
     CliExportWindow window(path, HistoryReport(path));
     if (toStdout) {
       TextFile out = StandardOutput();
-      outcome = ExportHistoryCsvTo(out, window, job.threads);
+      outcome = ExportHistoryCsvTo(out, window, job.threads, job.range);
       if (outcome != ExportOutcome::Failed) out.Close();
     } else {
-      outcome = ExportHistoryCsv(output, window, rule, job.threads);
+      outcome = ExportHistoryCsv(output, window, rule, job.threads, job.range);
     }
   }
   progress.Hide();
@@ -144,6 +144,7 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
 // to one CSV file or to standard output, or each of several trends to a file
 // of its own in a folder.
 int RunExport(const ParsedArgs& args) {
+  const TickRange range = TimeRangeOption(args);
   const ExportFormat format = FormatOf(args.Value("--format").value_or("viewer"));
   if (args.positional.empty()) throw UsageError("export takes a trend file");
   for (const std::string& path : args.positional) {
@@ -162,11 +163,14 @@ int RunExport(const ParsedArgs& args) {
   InstallInterruptHandler();
   RemoveOutputOnFatalSignals();
   const int32_t threads = ThreadCount(args);
-  if (folder) return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads);
+  if (folder) {
+    return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads, range);
+  }
 
   const std::string& path = args.positional[0];
-  ExportJob job{path, args.Value("-o").value_or(StripExtension(path) + ".csv"), format,
-                args.Has("--force"), threads};
+  ExportJob job{path,    args.Value("-o").value_or(StripExtension(path) + ".csv"),
+                format,  args.Has("--force"),
+                threads, range};
   if (job.output.empty()) throw UsageError("option -o needs a file name");
   TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
   return ExportTrend(job, progress);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgressWindow.h"
+#include "RecordRange.h"
 
 enum class ExportFormat {
   Viewer,  // the report and the sample lines, as the viewer saves them
@@ -23,6 +24,7 @@ struct ExportJob {
   ExportFormat format = ExportFormat::Viewer;
   bool force = false;   // an existing output file may be replaced
   int32_t threads = 0;  // that format the samples; 0: the cores available
+  TickRange range;      // the samples written: those whose time lies in it
 };
 
 // Exports one trend, with `progress` installed as the status bar; messages go
@@ -35,4 +37,4 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress);
 // for the whole batch. A failing trend does not stop the others: the failures
 // are listed at the end and the status is then kExitFailure.
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force, int32_t threads);
+                ExportFormat format, bool force, int32_t threads, const TickRange& range);

@@ -8,9 +8,11 @@
 #include "Commands.h"
 #include "DoubleText.h"
 #include "IsoTimeText.h"
+#include "RangeStats.h"
 #include "StringTools.h"
 #include "TerminalProgress.h"
 #include "TrendEnvelope.h"
+#include "TrendFileOpening.h"
 
 namespace {
 
@@ -53,7 +55,8 @@ void AppendKey(std::string& out, const char* key, const std::string& value) {
   out += '\n';
 }
 
-std::string SummaryText(const TrendEnvelope& trend) {
+template <class Stats>
+std::string SummaryText(const Stats& trend) {
   const BucketStats totals = trend.Totals();
   std::string out;
   AppendKey(out, "samples", IntegerText(totals.Samples));
@@ -82,7 +85,8 @@ std::string SummaryText(const TrendEnvelope& trend) {
 
 // Without a sample that is not uninitialized there is no time range to split:
 // every row has no bounds and no values.
-std::string BucketsCsv(const TrendEnvelope& trend, int64_t n) {
+template <class Stats>
+std::string BucketsCsv(const Stats& trend, int64_t n) {
   std::string out = "from,to,samples,valid,min,max,mean\n";
   if (trend.Totals().Samples == 0) {
     for (int64_t i = 0; i < n; ++i) out += ",,0,0,,,\n";
@@ -107,23 +111,22 @@ std::string BucketsCsv(const TrendEnvelope& trend, int64_t n) {
   return out;
 }
 
-}  // namespace
+std::unique_ptr<TrendEnvelope> OpenStats(const OpenedTrend& trend, const TickRange&,
+                                         ProgressWindow& progress, TrendEnvelope*) {
+  return TrendEnvelope::Open(trend, progress);
+}
+// Of a range: only its samples are read.
+std::unique_ptr<RangeStats> OpenStats(const OpenedTrend& trend, const TickRange& range,
+                                      ProgressWindow& progress, RangeStats*) {
+  return RangeStats::Open(trend.dataFiles, range, progress);
+}
 
-// Counts, least, greatest and mean value and the time range of a data or
-// history file's samples, whole or in time buckets.
-int RunStats(const ParsedArgs& args) {
-  if (args.positional.size() != 1) throw UsageError("stats takes one FILE");
-  const std::string& path = args.positional[0];
-  const std::optional<std::string> buckets = args.Value("--buckets");
-  const int64_t n = buckets ? ParseBucketCount(*buckets) : 0;
-  if (!CheckFileExists(path)) return kExitFailure;
-
-  InstallInterruptHandler();
-  TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
-  ScopedStatusBar statusBar(progress);
-  std::unique_ptr<TrendEnvelope> trend;
+template <class Stats>
+int WriteStats(const std::string& path, int64_t n, const TickRange& range,
+               TerminalProgressWindow& progress) {
+  std::unique_ptr<Stats> trend;
   try {
-    trend = TrendEnvelope::Open(LoadTrendFile(path), progress);
+    trend = OpenStats(LoadTrendFile(path), range, progress, static_cast<Stats*>(nullptr));
   } catch (const UnlistableTrendError& e) {
     progress.Hide();
     WriteStderrLine(e.Description());
@@ -136,4 +139,23 @@ int RunStats(const ParsedArgs& args) {
   }
   WriteStdout(n > 0 ? BucketsCsv(*trend, n) : SummaryText(*trend));
   return kExitOk;
+}
+
+}  // namespace
+
+// Counts, least, greatest and mean value and the time range of a data or
+// history file's samples, whole or in time buckets.
+int RunStats(const ParsedArgs& args) {
+  if (args.positional.size() != 1) throw UsageError("stats takes one FILE");
+  const std::string& path = args.positional[0];
+  const std::optional<std::string> buckets = args.Value("--buckets");
+  const int64_t n = buckets ? ParseBucketCount(*buckets) : 0;
+  const TickRange range = TimeRangeOption(args);
+  if (!CheckFileExists(path)) return kExitFailure;
+
+  InstallInterruptHandler();
+  TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
+  ScopedStatusBar statusBar(progress);
+  return range.IsWhole() ? WriteStats<TrendEnvelope>(path, n, range, progress)
+                         : WriteStats<RangeStats>(path, n, range, progress);
 }

@@ -23,13 +23,15 @@ const std::vector<Command>& Commands() {
        {},
        RunReport},
       {"samples",
-       "samples FILE [--page-start N | --last] [--hide-invalid]",
+       "samples FILE [--page-start N | --last | --at T] [--hide-invalid]",
        "List one page of up to 32768 samples of a data file. N is 1, 32769, 65537, ...;\n"
-       "      --last lists the last page; --hide-invalid leaves out invalid samples.",
-       {{"--page-start", true}, {"--last", false}, {"--hide-invalid", false}},
+       "      --last lists the last page; --at T the page holding the first sample at or\n"
+       "      after T; --hide-invalid leaves out invalid samples.",
+       {{"--page-start", true}, {"--last", false}, {"--at", true}, {"--hide-invalid", false}},
        RunSamples},
       {"export",
        "export FILE.HST [-o OUT.csv | -o -] [--format viewer|tidy] [--force] [-j N]\n"
+       "      [--from T] [--to T]\n"
        "  korvane-cli export FILE... --out-dir DIR [--format viewer|tidy] [--force] [-j N]",
        "Write the report and every sample of the trend to a CSV file (default: FILE.csv),\n"
        "      or with -o - to standard output. --format tidy writes one line per sample:\n"
@@ -37,15 +39,24 @@ const std::vector<Command>& Commands() {
        "      --out-dir writes one CSV per trend into DIR, named after the trend, and goes\n"
        "      on past a failing trend. An existing output file is kept unless --force is\n"
        "      given. -j N formats the samples on N threads (default: the cores available).\n"
+       "      --from T and --to T write only the samples from T on and before T (UTC,\n"
+       "      mm/dd/yyyy hh:nn:ss.ttt or ISO 8601).\n"
        "      Ctrl-C cancels.",
-       {{"-o", true}, {"--force", false}, {"--format", true}, {"--out-dir", true}, {"-j", true}},
+       {{"-o", true},
+        {"--force", false},
+        {"--format", true},
+        {"--out-dir", true},
+        {"-j", true},
+        {"--from", true},
+        {"--to", true}},
        RunExport},
       {"stats",
-       "stats FILE [--buckets N]",
+       "stats FILE [--buckets N] [--from T] [--to T]",
        "Count the samples of a data or history file by status, with their least,\n"
        "      greatest and mean value and time range; --buckets N (1 to 100000) splits\n"
-       "      the time range into N buckets and writes one CSV row for each.",
-       {{"--buckets", true}},
+       "      the time range into N buckets and writes one CSV row for each. --from and\n"
+       "      --to take only the samples from T on and before T.",
+       {{"--buckets", true}, {"--from", true}, {"--to", true}},
        RunStats},
   };
   return commands;

@@ -25,7 +25,8 @@ std::string ColumnLine(int32_t version) {
 
 // Writes the report, the column line and the samples into csv; failures
 // raise. True when cancelled.
-bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads) {
+bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads,
+                      const TickRange& range) {
   const std::string historyPath = window.FileBoxText();
   clsHST history;
   {
@@ -46,8 +47,8 @@ bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads) {
     BinaryFile data(file.path);
     const OpenedTrend trend = LoadTrendFile(file.path, data);
     int32_t start = 1;
-    const ListResult result =
-        ListSamples(trend.data, nullptr, start, data, &csv, nFiles, file.index + 1, true, threads);
+    const ListResult result = ListSamples(trend.data, nullptr, start, data, &csv, nFiles,
+                                          file.index + 1, true, threads, range);
     data.Close();
     cancelled = result.Ending == ListEnding::Cancelled;
     if (cancelled) break;
@@ -58,9 +59,10 @@ bool WriteExportLines(TextFile& csv, ExportWindow& window, int32_t threads) {
 
 // Runs the export into a new CSV file; failures raise. The CSV file is closed
 // here on every way out, and given up when a failure unwinds.
-bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule, int32_t threads) {
+bool WriteExport(const std::string& path, ExportWindow& window, ReplaceRule rule, int32_t threads,
+                 const TickRange& range) {
   OutputFile output(path, rule);
-  const bool cancelled = WriteExportLines(output.Text(), window, threads);
+  const bool cancelled = WriteExportLines(output.Text(), window, threads, range);
   // A cancelled export keeps what it wrote under the name as well.
   output.Commit();
   return cancelled;
@@ -98,19 +100,20 @@ ExportOutcome RunExport(ExportWindow& window, const std::string& saved, Write&& 
 }  // namespace
 
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window, ReplaceRule rule,
-                               int32_t threads) {
+                               int32_t threads, const TickRange& range) {
   const ExportTarget target = CheckExportTarget(path, window.FileBoxText());
   if (!target.refusal.empty()) {
     MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
     return ExportOutcome::Failed;
   }
   return RunExport(window, "Saved data to: " + path,
-                   [&] { return WriteExport(path, window, rule, threads); });
+                   [&] { return WriteExport(path, window, rule, threads, range); });
 }
 
-ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads) {
+ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads,
+                                 const TickRange& range) {
   return RunExport(window, "", [&] {
-    const bool cancelled = WriteExportLines(csv, window, threads);
+    const bool cancelled = WriteExportLines(csv, window, threads, range);
     csv.Flush();
     return cancelled;
   });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "OutputFile.h"
+#include "RecordRange.h"
 
 // What the export needs of the window that starts it.
 class ExportWindow {
@@ -25,9 +26,13 @@ enum class ExportOutcome { Saved, Cancelled, Failed };
 // each data file DefaultExportThreads of its records); the CSV is the same whatever their number.
 // Failures are shown as "Error #" messages; the outcome tells the caller how
 // it ended.
+// With a range, only the samples whose time lies in it are written; the
+// report and the column line stay.
 ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,
-                               ReplaceRule rule = ReplaceRule::ReplaceAgreed, int32_t threads = 0);
+                               ReplaceRule rule = ReplaceRule::ReplaceAgreed, int32_t threads = 0,
+                               const TickRange& range = {});
 
 // The same export into an output that is already open (standard output):
 // nothing is named or replaced, and no "Saved data to:" message is shown.
-ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads = 0);
+ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads = 0,
+                                 const TickRange& range = {});

@@ -13,6 +13,7 @@
 #include "ParallelExport.h"
 #include "RecordKind.h"
 #include "SampleDecoder.h"
+#include "TimeFilteredPieces.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
 #include "clsDataFile.h"
@@ -147,7 +148,7 @@ SampleDecoder DecoderOf(const clsDataHeader& header) {
 }  // namespace
 
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
-                        int32_t threads) {
+                        int32_t threads, const TickRange& range) {
   const std::vector<TrendDataFile>& files = trend.dataFiles;
   csv.Write(kTidyColumnLine);
   if (!progress.Visible()) progress.Show();
@@ -164,12 +165,15 @@ ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow&
       data->Load(file);
     }
     const SampleDecoder decoder = DecoderOf(*data->header());
-    const PieceSource source{&file, decoder.RecordPosition(1), decoder.RecordSize(),
-                             decoder.SampleCount(data->header()->FileSize)};
+    const int64_t count = decoder.SampleCount(data->header()->FileSize);
+    const RecordSpan span = LocateRecords(decoder, file, count, range);
     const int16_t index = files[i].index;
-    const ListEnding ending = WritePieces(
-        source, [&] { return std::make_unique<TidyFormatter>(decoder, index); }, csv, progress,
-        fileCount, i + 1, threads);
+    const CsvPieceFormatterMaker lines = [&] {
+      return std::make_unique<TidyFormatter>(decoder, index);
+    };
+    const ListEnding ending =
+        WritePieces(SpanSource(file, decoder, span), TimeFiltered(lines, decoder, span, range), csv,
+                    progress, fileCount, i + 1, threads);
     if (ending == ListEnding::Cancelled) return ending;
   }
   return ListEnding::Completed;

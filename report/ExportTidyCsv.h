@@ -18,6 +18,7 @@
 
 #include "ListSamples.h"
 #include "ProgressWindow.h"
+#include "RecordRange.h"
 #include "TextFile.h"
 #include "TrendFileOpening.h"
 
@@ -27,6 +28,7 @@ inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value
 // file was opened, or the data file itself) to csv, formatted by up to `threads` threads. Shows the
 // progress of the whole trend on `progress`, whose Cancel ends the export as Cancelled with the
 // lines before it written. A data file whose samples cannot be decoded (an unknown version or
-// history type) raises, as do the readers and the file.
+// history type) raises, as do the readers and the file. With a range, only the
+// samples whose time lies in it are written.
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
-                        int32_t threads);
+                        int32_t threads, const TickRange& range = {});

@@ -10,6 +10,7 @@
 #include "SampleDecoder.h"
 #include "SampleLines.h"
 #include "StringTools.h"
+#include "TimeFilteredPieces.h"
 #include "TrendError.h"
 
 namespace {
@@ -136,7 +137,7 @@ class CsvPieceLines : public CsvPieceFormatter {
 // first sample, as in list mode.
 ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& csv, int32_t count,
                      ProgressWindow& progress, int32_t FileCount, int32_t FileIndex,
-                     bool HideInvalid, int32_t threads) {
+                     bool HideInvalid, int32_t threads, const TickRange& range) {
   const RecordKind kind = RecordKindOf(header);
   LineFacts facts = LineFactsOf(header, false);
   progress.SetText(1, "Formatting Samples");
@@ -147,11 +148,19 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
   }
   facts.limit = SampleLimitOf(header);
   if (threads <= 0) threads = DefaultExportThreads(kind);
-  const PieceSource source{&file, header.HeaderSize, RecordSizeOf(kind), count};
+  PieceSource source{&file, header.HeaderSize, RecordSizeOf(kind), count};
   const CsvPieceFormatterMaker lines = [&facts, HideInvalid] {
     return std::make_unique<CsvPieceLines>(facts, HideInvalid);
   };
-  if (WritePieces(source, lines, csv, progress, FileCount, FileIndex, threads) ==
+  CsvPieceFormatterMaker maker = lines;
+  std::optional<SampleDecoder> decoder;
+  if (!range.IsWhole()) {
+    decoder.emplace(header);
+    const RecordSpan span = LocateRecords(*decoder, file, count, range);
+    source = SpanSource(file, *decoder, span);
+    maker = TimeFiltered(lines, *decoder, span, range);
+  }
+  if (WritePieces(source, maker, csv, progress, FileCount, FileIndex, threads) ==
       ListEnding::Cancelled) {
     return {2, ListEnding::Cancelled};
   }
@@ -174,7 +183,8 @@ int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCoun
 
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads) {
+                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads,
+                       const TickRange& Range) {
   ListVisibleAtEnd listGuard(List);
   const std::shared_ptr<clsDataFile> data = Data;
   if (!data) RaiseError(kErrInvalidCall);
@@ -191,7 +201,7 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
   const Page page = PageOf(List, StartSampleNo, count, progress, FileCount, FileIndex);
   if (!List) {
     return ExportAll(header, FileNo, *OutFileNo, count, progress, FileCount, FileIndex, HideInvalid,
-                     Threads);
+                     Threads, Range);
   }
   List->SetVisible(false);
   List->Clear();

@@ -7,6 +7,7 @@
 
 #include "BinaryFile.h"
 #include "CsvText.h"
+#include "RecordRange.h"
 #include "SampleList.h"
 #include "TextFile.h"
 #include "clsDataFile.h"
@@ -42,12 +43,15 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 //
 // Export mode reads and formats the file in pieces on `Threads` threads (this
 // one among them; see WritePieces; 0: DefaultExportThreads of its records), so its memory does not
-// grow with the file; the CSV, the progress updates and every ending are those of one thread. Its
+// grow with the file; the CSV, the progress updates and every ending are those of one thread.
+// It writes only the samples whose time lies in Range (LocateRecords), the
+// progress then running over their records. Its
 // read failures therefore come when the piece that holds the failing bytes is reached, after the
 // lines before that piece.
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads = 1);
+                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads = 1,
+                       const TickRange& Range = {});
 
 // The percentage shown at sample n of the page First..Last, folded into the
 // whole export when FileCount is above 0.

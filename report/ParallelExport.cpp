@@ -40,7 +40,7 @@ class PieceRun {
   PieceRun(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter, int32_t threads)
       : source_(source),
         makeFormatter_(makeFormatter),
-        pieceCount_((source.count + kPieceSamples - 1) / kPieceSamples) {
+        pieceCount_((source.count - source.first + kPieceSamples) / kPieceSamples) {
     const int64_t helpers = std::min<int64_t>(threads - 1, pieceCount_ - 1);
     // Two pieces per thread keep every thread busy while the writer writes.
     slots_.resize(static_cast<std::size_t>(helpers > 0 ? 2 * (helpers + 1) : 1));
@@ -125,7 +125,7 @@ class PieceRun {
     Piece& piece = Slot(index);
     piece.marks.clear();
     piece.failure = nullptr;
-    const int64_t first = 1 + index * kPieceSamples;
+    const int64_t first = source_.first + index * kPieceSamples;
     const int64_t last = std::min(source_.count, first + kPieceSamples - 1);
     bool begun = false;
     try {
@@ -167,9 +167,10 @@ class PieceRun {
                    int32_t fileIndex) {
     for (const Mark& mark : piece.marks) {
       int32_t cancel = 0;
-      progress.Update(ProgressPercent(static_cast<int32_t>(mark.sample), 1,
-                                      static_cast<int32_t>(source_.count), fileCount, fileIndex),
-                      cancel);
+      progress.Update(
+          ProgressPercent(static_cast<int32_t>(mark.sample), static_cast<int32_t>(source_.first),
+                          static_cast<int32_t>(source_.count), fileCount, fileIndex),
+          cancel);
       if (cancel == 2) {
         csv.Write(std::string_view(piece.text).substr(0, mark.at));
         progress.Hide();
@@ -212,7 +213,8 @@ int32_t DefaultExportThreads(RecordKind kind) {
 ListEnding WritePieces(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
                        TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                        int32_t fileIndex, int32_t threads) {
-  if (source.count <= 0) return ListEnding::Completed;
+  if (source.count < source.first) return ListEnding::Completed;
+  if (source.first < 1) RaiseError(kErrSubscript);
   if (!source.file || source.recordSize <= 0) RaiseError(kErrInvalidCall);
   PieceRun run(source, makeFormatter, std::clamp(threads, 1, kMaxExportThreads));
   return run.WriteAll(csv, progress, fileCount, fileIndex);

@@ -65,18 +65,19 @@ using CsvPieceFormatterMaker = std::function<std::unique_ptr<CsvPieceFormatter>(
 
 // Where the samples of one data file lie: sample n (1..count) is the record
 // at recordsAt + (n - 1) x recordSize; what lies past the end of the file
-// reads as zero.
+// reads as zero. Samples first..count are written (a time range's records).
 struct PieceSource {
   const BinaryFile* file = nullptr;
   int64_t recordsAt = 0;
   int32_t recordSize = 0;
   int64_t count = 0;
+  int64_t first = 1;
 };
 
-// Writes the CSV lines of samples 1..count of `source` to csv, formatted by up
+// Writes the CSV lines of samples first..count of `source` to csv, formatted by up
 // to `threads` threads (the calling one among them). Updates `progress` at
 // every sample number divisible by 1,000 with the percentage of the whole
-// export (ProgressPercent of file fileIndex of fileCount), from this thread
+// export (ProgressPercent of first..count in file fileIndex of fileCount), from this thread
 // and before the lines from that sample on are written; a Cancel there ends
 // the call as Cancelled, with exactly the lines of the samples before it
 // written. A failure while reading or formatting a piece (and any failure to

@@ -5,6 +5,7 @@
 
 #include "DateTimeTools.h"
 #include "RecordKind.h"
+#include "TimeTextParser.h"
 #include "clsDataHeader.h"
 
 namespace {
@@ -104,4 +105,27 @@ RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t
 RecordSpan LocateRecords(const clsDataHeader& header, BinaryFile& file, const TickRange& range) {
   const SampleDecoder decoder(header);
   return LocateRecords(decoder, file, decoder.SampleCount(header.FileSize), range);
+}
+
+TimeRangeArgs ParseTimeRangeArgs(const std::optional<std::string>& from,
+                                 const std::optional<std::string>& to) {
+  TimeRangeArgs args;
+  const auto parse = [&args](const std::optional<std::string>& text, const char* option,
+                             int64_t& ticks) {
+    if (!text || !args.error.empty()) return;
+    std::string why;
+    const std::optional<int64_t> parsed = ParseTimeText(*text, &why);
+    if (parsed) {
+      ticks = *parsed;
+    } else {
+      args.error = std::string(option) + " takes a time, " + kTimeTextForms + ", not \"" + *text +
+                   "\": " + why;
+    }
+  };
+  parse(from, "--from", args.range.From);
+  parse(to, "--to", args.range.To);
+  if (args.error.empty() && from && to && args.range.From > args.range.To) {
+    args.error = "--from must lie before --to";
+  }
+  return args;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "BinaryFile.h"
 #include "SampleDecoder.h"
@@ -26,6 +28,17 @@ struct TickRange {
   bool IsEmpty() const { return To != kOpenTo && To <= From; }
   bool Contains(int64_t ticks) const { return ticks >= From && (ticks < To || To == kOpenTo); }
 };
+
+// The range of the --from and --to texts of a command (either may be absent:
+// that side stays open), in the forms ParseTimeText reads. A text that is no
+// time, or a from later than the to, leaves `error` saying so; equal times
+// are an empty range.
+struct TimeRangeArgs {
+  TickRange range;
+  std::string error;
+};
+TimeRangeArgs ParseTimeRangeArgs(const std::optional<std::string>& from,
+                                 const std::optional<std::string>& to);
 
 // Sample numbers First to End - 1 of a data file. With Filter, the records
 // between hold samples outside the range too (event times out of order, a

@@ -21,8 +21,8 @@
 #include "MessageBoxes.h"
 #include "OutputFile.h"
 #include "ProgressWindow.h"
+#include "RecordRange.h"
 #include "StringTools.h"
-#include "TimeTextParser.h"
 #include "TrendEnvelope.h"
 #include "TrendError.h"
 
@@ -56,6 +56,7 @@ QSize ParseSize(const std::string& text) {
 ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
   ChartExportRequest request;
   bool sawInput = false;
+  std::optional<std::string> fromText, toText;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const auto value = [&]() -> const std::string& {
@@ -72,14 +73,7 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
     } else if (word == "--size") {
       request.size = ParseSize(value());
     } else if (word == "--from" || word == "--to") {
-      const std::string& text = value();
-      std::string why;
-      const std::optional<int64_t> ticks = ParseTimeText(text, &why);
-      if (!ticks) {
-        throw std::invalid_argument(word + " takes a time, " + kTimeTextForms + ", not \"" + text +
-                                    "\": " + why);
-      }
-      (word == "--from" ? request.from : request.to) = ticks;
+      (word == "--from" ? fromText : toText) = value();
     } else {
       throw std::invalid_argument("unknown argument: " + word);
     }
@@ -91,9 +85,11 @@ ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
   if (ChartImageKindOf(request.output) == ChartImageKind::None) {
     throw std::invalid_argument(UnknownImageKindText(request.output));
   }
-  if (request.from && request.to && *request.from >= *request.to) {
-    throw std::invalid_argument("--from must lie before --to");
-  }
+  // The time range as every command takes it.
+  const TimeRangeArgs range = ParseTimeRangeArgs(fromText, toText);
+  if (!range.error.empty()) throw std::invalid_argument(range.error);
+  if (fromText) request.from = range.range.From;
+  if (toText) request.to = range.range.To;
   return request;
 }
 

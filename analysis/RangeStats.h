@@ -1,0 +1,60 @@
+#pragma once
+
+// The statistics of the samples of a trend in a time range, read from the
+// records that hold them (VisitRangeSamples): the same answers as the
+// envelope of the whole trend gives, for that range alone.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BucketStats.h"
+#include "ProgressWindow.h"
+#include "RangeSamples.h"
+
+class RangeStats {
+ public:
+  // Reads the samples in range of the data files once, driving the progress
+  // window (its Cancel makes Open return null); raises as VisitRangeSamples.
+  static std::unique_ptr<RangeStats> Open(const std::vector<TrendDataFile>& files,
+                                          const TickRange& range, ProgressWindow& progress);
+
+  BucketStats Totals() const { return totals_; }
+  int64_t Uninitialized() const { return uninitialized_; }
+  // The least and greatest tick count of the samples that are not
+  // uninitialized; meaningless when Totals().Samples is 0.
+  int64_t FirstTicks() const { return first_; }
+  int64_t LastTicks() const { return last_; }
+  // The buckets of [t0, t1] split n ways (BucketIndex), read again.
+  std::vector<BucketStats> Buckets(int64_t t0, int64_t t1, int64_t n) const;
+
+ private:
+  RangeStats(const std::vector<TrendDataFile>& files, const TickRange& range)
+      : files_(files), range_(range) {}
+  std::vector<TrendDataFile> files_;
+  TickRange range_;
+  BucketStats totals_;
+  int64_t uninitialized_ = 0;
+  int64_t first_ = INT64_MAX;
+  int64_t last_ = INT64_MIN;
+};
+
+// Takes one sample that follows the stretch in file order into stats (an
+// uninitialized one is not counted there).
+inline void AddSample(BucketStats& stats, int64_t ticks, double value, SampleStatus status) {
+  switch (status) {
+    case SampleStatus::Ok:
+      stats.AddValid(ticks, value);
+      break;
+    case SampleStatus::NA:
+      ++stats.Samples;
+      ++stats.NA;
+      break;
+    case SampleStatus::Gated:
+      ++stats.Samples;
+      ++stats.Gated;
+      break;
+    case SampleStatus::Uninitialized:
+      break;
+  }
+}
