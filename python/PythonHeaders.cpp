@@ -1,7 +1,10 @@
 #include "PythonHeaders.h"
 
+#include <string>
 #include <string_view>
+#include <variant>
 
+#include "HeaderFields.h"
 #include "StringTools.h"
 
 namespace py = pybind11;
@@ -31,76 +34,41 @@ py::object TimeRaw(const clsTimes& time) {
   return py::none();
 }
 
-// The fields a data file header and a history file's file header share, under
-// the same names.
+py::object FieldValue(const std::string& text) { return TextValue(text); }
+py::object FieldValue(const clsTimes& time) { return TimeRaw(time); }
+template <class Number>
+py::object FieldValue(Number number) {
+  return py::cast(number);
+}
+
+// Every field of the header under its own name, in the table's order.
 template <class Header>
-void AddTrendFields(py::dict& d, const Header& h) {
-  d["ID"] = TextValue(h.ID);
-  d["FileType"] = h.FileType;
-  d["Version"] = h.Version;
-  d["StartEvNo"] = TextValue(h.StartEvNo);
-  d["LogName"] = TextValue(h.LogName);
-  d["Mode"] = h.Mode;
-  d["Area"] = h.Area;
-  d["Priv"] = h.Priv;
-  d["HistoryType"] = h.HistoryType;
-  d["SamplePeriod"] = h.SamplePeriod;
-  d["SamplePeriodRaw"] = h.SamplePeriodRaw;
-  d["sEngUnits"] = TextValue(h.sEngUnits);
-  d["Format"] = h.Format;
-  d["StartTime"] = TimeRaw(h.StartTime);
-  d["EndTime"] = TimeRaw(h.EndTime);
-  d["DataLength"] = h.DataLength;
-  d["FilePointer"] = h.FilePointer;
-  d["EndEvNo"] = TextValue(h.EndEvNo);
-}
-
-py::dict MasterDict(const clsHSTMaster& h) {
+py::dict HeaderFieldDict(const Header& header) {
   py::dict d;
-  d["Title"] = TextValue(h.Title);
-  d["ID"] = TextValue(h.ID);
-  d["FileType"] = h.FileType;
-  d["Version"] = h.Version;
-  d["Mode"] = h.Mode;
-  d["History"] = h.History;
-  d["nFiles"] = h.nFiles;
-  d["NextFile"] = h.NextFile;
-  d["AddOn"] = h.AddOn;
-  return d;
-}
-
-py::dict FileHeaderDict(const clsHSTHeader& h) {
-  py::dict d;
-  d["Name"] = TextValue(h.Name);
-  AddTrendFields(d, h);
+  VisitHeaderFields(header, [&d](const auto& field, const auto& h) {
+    std::visit(
+        [&](auto member) {
+          d[py::str(field.name.data(), field.name.size())] = FieldValue(h.*member);
+        },
+        field.member);
+  });
   return d;
 }
 
 }  // namespace
 
-py::dict DataHeaderDict(const clsDataHeader& h) {
-  py::dict d;
-  d["Title"] = TextValue(h.Title);
-  d["RawZero"] = h.RawZero;
-  d["RawFull"] = h.RawFull;
-  d["EngZero"] = h.EngZero;
-  d["EngFull"] = h.EngFull;
-  AddTrendFields(d, h);
-  d["FileSize"] = h.FileSize;
-  d["HeaderSize"] = h.HeaderSize;
-  return d;
-}
+py::dict DataHeaderDict(const clsDataHeader& header) { return HeaderFieldDict(header); }
 
 py::dict HeaderDict(const TrendSource& source) {
-  if (const clsHST* hst = source.History()) return MasterDict(*hst->MasterHeader());
-  return DataHeaderDict(*source.DataHeader());
+  if (const clsHST* hst = source.History()) return HeaderFieldDict(*hst->MasterHeader());
+  return HeaderFieldDict(*source.DataHeader());
 }
 
 py::list FileHeaderDicts(const TrendSource& source) {
   py::list headers;
   if (const clsHST* hst = source.History()) {
     for (int32_t i = 0; i < hst->HstHeaderCount(); ++i) {
-      headers.append(FileHeaderDict(*hst->HstHeader(i)));
+      headers.append(HeaderFieldDict(*hst->HstHeader(i)));
     }
   }
   return headers;

@@ -1,15 +1,18 @@
 #include "HeaderReports.h"
 
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 #include "DateTimeTools.h"
 #include "DoubleText.h"
+#include "HeaderFields.h"
 #include "ReportTexts.h"
 #include "StringTools.h"
 
 namespace {
 
-// The file type of a file header is widened from 16 bits; a value that no
+// The file type is held widened from its 16 bits; a value that no
 // 16-bit field can hold names no known type.
 std::string FileTypeText(int32_t fileType) {
   if (fileType < std::numeric_limits<int16_t>::min() ||
@@ -28,28 +31,50 @@ void AppendTimeLine(std::string& report, std::string_view label, const clsTimes&
   AppendReportLine(report, label, value, annotation);
 }
 
-// The fields that file headers and data file headers share, from "File Type"
-// on, in the same order in both reports; the caller appends the lines before.
+template <class T>
+std::string NoteText(FieldNote note, const T& header, int64_t value) {
+  switch (note) {
+    case FieldNote::FileType:
+      return FileTypeText(static_cast<int32_t>(value));
+    case FieldNote::Version:
+      return VersionName(static_cast<int32_t>(value));
+    case FieldNote::HistoryType:
+      return HistoryTypeName(static_cast<int32_t>(value));
+    case FieldNote::PeriodSeconds:
+      if constexpr (requires { header.SamplePeriod; }) {
+        return DoubleText(header.SamplePeriod) + " sec";
+      }
+      break;
+    case FieldNote::FormatMask:
+      return FormatMaskText(static_cast<int32_t>(value));
+    case FieldNote::None:
+      break;
+  }
+  return {};
+}
+
+// One report line per labelled field of the header, in the table's order.
 template <class Header>
-void AppendSharedFields(std::string& report, const Header& h) {
-  AppendReportLine(report, "File Type", IntegerText(h.FileType), FileTypeText(h.FileType));
-  AppendReportLine(report, "Version", IntegerText(h.Version), VersionName(h.Version));
-  AppendReportLine(report, "Start Event #", h.StartEvNo, "");
-  AppendReportLine(report, "Log Name", h.LogName, "");
-  AppendReportLine(report, "Mode", IntegerText(h.Mode), "");
-  AppendReportLine(report, "Area", IntegerText(h.Area), "");
-  AppendReportLine(report, "Privilege", IntegerText(h.Priv), "");
-  AppendReportLine(report, "History Type", IntegerText(h.HistoryType),
-                   HistoryTypeName(h.HistoryType));
-  AppendReportLine(report, "Sample Period", IntegerText(h.SamplePeriodRaw),
-                   DoubleText(h.SamplePeriod) + " sec");
-  AppendReportLine(report, "Eng Units", h.sEngUnits, "");
-  AppendReportLine(report, "Format", IntegerText(h.Format), FormatMaskText(h.Format));
-  AppendTimeLine(report, "Start Time", h.StartTime);
-  AppendTimeLine(report, "End Time", h.EndTime);
-  AppendReportLine(report, "Data Length", IntegerText(h.DataLength), "");
-  AppendReportLine(report, "File Pointer", IntegerText(h.FilePointer), "");
-  AppendReportLine(report, "End Event #", h.EndEvNo, "");
+void AppendFields(std::string& report, const Header& header) {
+  VisitHeaderFields(header, [&report](const auto& field, const auto& h) {
+    if (field.label.empty()) return;
+    std::visit(
+        [&](auto member) {
+          const auto& value = h.*member;
+          using V = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<V, std::string>) {
+            AppendReportLine(report, field.label, value, "");
+          } else if constexpr (std::is_same_v<V, clsTimes>) {
+            AppendTimeLine(report, field.label, value);
+          } else if constexpr (std::is_same_v<V, float>) {
+            AppendReportLine(report, field.label, FormatScaleValue(value), "");
+          } else if constexpr (std::is_integral_v<V>) {
+            AppendReportLine(report, field.label, IntegerText(value),
+                             NoteText(field.note, h, value));
+          }
+        },
+        field.member);
+  });
 }
 
 void AppendHeading(std::string& report, std::string_view heading) {
@@ -61,37 +86,20 @@ void AppendHeading(std::string& report, std::string_view heading) {
 std::string MasterHeaderReport(const clsHSTMaster& master) {
   std::string report;
   AppendHeading(report, "Master Header");
-  AppendReportLine(report, "Title", master.Title, "");
-  AppendReportLine(report, "ID", master.ID, "");
-  AppendReportLine(report, "File Type", IntegerText(master.FileType),
-                   FileTypeName(master.FileType));
-  AppendReportLine(report, "Version", IntegerText(master.Version), VersionName(master.Version));
-  AppendReportLine(report, "Mode", IntegerText(master.Mode), "");
-  AppendReportLine(report, "Max Files", IntegerText(master.History), "");
-  AppendReportLine(report, "# Files", IntegerText(master.nFiles), "");
-  AppendReportLine(report, "Next", IntegerText(master.NextFile), "");
-  AppendReportLine(report, "Add On", IntegerText(master.AddOn), "");
+  AppendFields(report, master);
   return report;
 }
 
 std::string FileHeaderReport(const clsHSTHeader& header, int32_t Index) {
   std::string report;
   AppendHeading(report, "File Header " + IntegerText(Index));
-  AppendReportLine(report, "Name", header.Name, "");
-  AppendReportLine(report, "ID", header.ID, "");
-  AppendSharedFields(report, header);
+  AppendFields(report, header);
   return report;
 }
 
 std::string DataHeaderReport(const clsDataHeader& header) {
   std::string report;
   AppendHeading(report, "Data File");
-  AppendReportLine(report, "Title", header.Title, "");
-  AppendReportLine(report, "Raw Zero", FormatScaleValue(header.RawZero), "");
-  AppendReportLine(report, "Raw Full", FormatScaleValue(header.RawFull), "");
-  AppendReportLine(report, "Eng Zero", FormatScaleValue(header.EngZero), "");
-  AppendReportLine(report, "Eng Full", FormatScaleValue(header.EngFull), "");
-  AppendReportLine(report, "ID", header.ID, "");
-  AppendSharedFields(report, header);
+  AppendFields(report, header);
   return report;
 }

@@ -152,3 +152,18 @@ def test_errors_survive_pickling(error):
     assert type(again) is type(error)
     assert (again.number, again.description, str(again), again.path) == \
         (error.number, error.description, str(error), error.path)
+
+
+SHARED_FIELDS = ["ID", "FileType", "Version", "StartEvNo", "LogName", "Mode", "Area", "Priv",
+                 "HistoryType", "SamplePeriod", "SamplePeriodRaw", "sEngUnits", "Format",
+                 "StartTime", "EndTime", "DataLength", "FilePointer", "EndEvNo"]
+
+
+def test_header_dicts_list_every_field_under_its_own_name_in_file_order(trend_dir):
+    data = korvane.open(trend_dir / "TWO.000").header
+    assert list(data) == (["Title", "RawZero", "RawFull", "EngZero", "EngFull"] + SHARED_FIELDS
+                          + ["FileSize", "HeaderSize"])
+    history = korvane.open(trend_dir / "TANK.HST")
+    assert list(history.header) == ["Title", "ID", "FileType", "Version", "Mode", "History",
+                                    "nFiles", "NextFile", "AddOn"]
+    assert list(history.file_headers[0]) == ["Name"] + SHARED_FIELDS
