@@ -1,9 +1,11 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -DPROJECT_VERSION=... -P CheckInstall.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -DPROJECT_VERSION=... -DSOURCE_DIR=...
+#   -DCOMPLETE_WORDS=... -P CheckInstall.cmake
 # Installs the build tree into PREFIX (emptied first) and fails unless both
 # programs, the launcher, the MIME type, the AppStream file and the icons are
 # there, the launcher and the AppStream file pass their validators, and the
 # MIME package compiles into a database that maps *.hst to the trend type;
-# with PYTHON_DIR, the Python package imports from its folder.
+# with PYTHON_DIR, the Python package imports from its folder; the manual
+# pages and the shell completion agree with the programs' --help.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -127,4 +129,5 @@ if(PYTHON_DIR)
     message(FATAL_ERROR "the installed korvane package does not import: ${where}")
   endif()
 endif()
+include("${SOURCE_DIR}/packaging/CheckCommandLineDocs.cmake")
 message(STATUS "install tree in ${PREFIX} is complete and validated")
