@@ -34,18 +34,24 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
       optionsEnded = true;
       continue;
     }
+    // --name=value gives a long option its value in the same word.
+    const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+    const std::string name = word.substr(0, equals);
     const OptionDef* def = nullptr;
     for (const OptionDef& d : defs) {
-      if (d.name == word) def = &d;
+      if (d.name == name) def = &d;
     }
-    if (def == nullptr) throw UsageError("unknown option: " + word);
-    if (parsed.Has(word)) throw UsageError("option given twice: " + word);
+    if (def == nullptr) throw UsageError("unknown option: " + name);
+    if (parsed.Has(name)) throw UsageError("option given twice: " + name);
     std::string value;
-    if (def->takesValue) {
-      if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
+    if (equals != std::string::npos) {
+      if (!def->takesValue) throw UsageError("option " + name + " takes no value");
+      value = word.substr(equals + 1);
+    } else if (def->takesValue) {
+      if (i + 1 >= words.size()) throw UsageError("option " + name + " needs a value");
       value = words[++i];
     }
-    parsed.options.emplace(word, value);
+    parsed.options.emplace(name, value);
   }
   return parsed;
 }

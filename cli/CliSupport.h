@@ -16,7 +16,8 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCancelled = 130;  // as a shell reports a run ended by Ctrl-C
 
-// Wrong use of the command line; main prints the message and the usage text.
+// Wrong use of the command line; main prints the message and a line that
+// points to --help.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -37,8 +38,11 @@ struct ParsedArgs {
   std::optional<std::string> Value(std::string_view option) const;
 };
 
-// Splits the words by the command's options; "--" ends the options. Unknown
-// or repeated options and a missing option value raise UsageError.
+// Splits the words by the command's options; "--" ends the options. A long
+// option takes its value as the next word or after "=" in its own word
+// (--format=tidy). Unknown or repeated
+// options, a missing option value and a value given to a flag raise
+// UsageError.
 ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionDef>& defs);
 
 // The text as a whole number from lo to hi (decimal digits only, no sign or

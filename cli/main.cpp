@@ -75,7 +75,8 @@ class CliMessageBoxes : public StderrMessageBoxes {
 };
 
 std::string UsageText() {
-  std::string text = "Usage: korvane-cli COMMAND ...\n       korvane-cli --help | --version\n\n";
+  std::string text =
+      "Usage: korvane-cli COMMAND ...\n       korvane-cli -h | --help | -V | --version\n\n";
   text += "Commands:\n";
   for (const Command& command : Commands()) {
     text += "  korvane-cli ";
@@ -85,7 +86,8 @@ std::string UsageText() {
     text += '\n';
   }
   text +=
-      "\nMessages about the files go to standard error. Exit status: 0 done, 1 failed,\n"
+      "\nA long option takes its value as the next word or after \"=\": --format=tidy.\n"
+      "Messages about the files go to standard error. Exit status: 0 done, 1 failed,\n"
       "2 wrong usage, 130 cancelled.\n";
   return text;
 }
@@ -96,7 +98,7 @@ std::string VersionText() {
 }
 
 int UsageFailure(const std::string& message) {
-  std::string text = "korvane-cli: " + message + "\n\n" + UsageText();
+  const std::string text = "korvane-cli: " + message + "\nTry 'korvane-cli --help'.\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   return kExitUsage;
 }
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (words.empty()) return UsageFailure("no command given");
   if (words[0] == "--help" || words[0] == "-h") return PrintText(UsageText());
-  if (words[0] == "--version") return PrintText(VersionText());
+  if (words[0] == "--version" || words[0] == "-V") return PrintText(VersionText());
   const Command* command = FindCommand(words[0]);
   if (command == nullptr) return UsageFailure("unknown command: " + words[0]);
   words.erase(words.begin());

@@ -34,7 +34,7 @@ _korvane_cli() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "report samples export stats --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "report samples export stats -h --help -V --version" -- "$cur"))
         return
     fi
 

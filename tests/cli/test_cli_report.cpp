@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST(CliReport, FailuresPrintNothingOnStdoutAndExitOne) {
   }
 }
 
-TEST(CliUsage, WrongUsageExitsTwoWithAMessageAndTheUsage) {
+TEST(CliUsage, WrongUsageExitsTwoWithItsLineAndAPointerToHelp) {
   trendwriter::TempDir dir;
   std::string data = dir.Write("TANK1.000", clitest::TankDataBytes(clitest::Ramp(3)));
   std::string history = dir.Write("TANK1.HST", HistoryBytes(5, 1));
@@ -142,6 +143,14 @@ TEST(CliUsage, WrongUsageExitsTwoWithAMessageAndTheUsage) {
       {{"export", data}, "needs a history file"},
       {{"export", history, "-o"}, "needs a value"},
       {{"export", history, "-o", ""}, "needs a file name"},
+      // --name=value: the same checks as with the value in a word of its own.
+      {{"samples", data, "--page-start=2"}, "1 + k * 32768"},
+      {{"samples", data, "--page-start="}, "1 + k * 32768"},
+      {{"samples", data, "--last=yes"}, "option --last takes no value"},
+      {{"samples", data, "--bogus=1"}, "unknown option: --bogus"},
+      {{"export", history, "--format=csv"}, "unknown format \"csv\""},
+      {{"export", history, "--format=tidy", "--format", "viewer"}, "given twice: --format"},
+      {{"export", history, "--out-dir="}, "--out-dir needs a folder"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -150,8 +159,36 @@ TEST(CliUsage, WrongUsageExitsTwoWithAMessageAndTheUsage) {
     CliResult run = RunCli(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
+    // One line that says what is wrong, one that points to the help.
+    EXPECT_EQ(run.err.rfind("korvane-cli: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Usage: korvane-cli"), std::string::npos) << run.err;
+    const std::string pointer = "\nTry 'korvane-cli --help'.\n";
+    ASSERT_GT(run.err.size(), pointer.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - pointer.size()), pointer) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  }
+}
+
+// A long option's value after "=" means what it means as the next word.
+TEST(CliUsage, ValuesAfterAnEqualsSign) {
+  trendwriter::TempDir dir;
+  const std::string data = dir.Write("TANK1.000", clitest::TankDataBytes(clitest::Ramp(40000)));
+  const struct {
+    std::vector<std::string> joined, apart;
+  } cases[] = {
+      {{"samples", data, "--page-start=32769"}, {"samples", data, "--page-start", "32769"}},
+      {{"export", data, "--format=tidy", "-o", "-"},
+       {"export", data, "--format", "tidy", "-o", "-"}},
+      {{"stats", data, "--buckets=3"}, {"stats", data, "--buckets", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.joined[2]);
+    const CliResult joined = RunCli(c.joined);
+    const CliResult apart = RunCli(c.apart);
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_FALSE(joined.out.empty());
+    EXPECT_EQ(joined.out, apart.out);
+    EXPECT_EQ(joined.err, apart.err);
   }
 }
 
@@ -166,12 +203,14 @@ TEST(CliUsage, HelpAndVersionGoToStdout) {
       EXPECT_NE(run.out.find(command), std::string::npos) << command;
     }
   }
-  CliResult run = RunCli({"--version"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "korvane-cli " + std::to_string(kVersionMajor) + "." +
-                         std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision) +
-                         "\n");
+  for (const char* version : {"--version", "-V"}) {
+    CliResult run = RunCli({version});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "korvane-cli " + std::to_string(kVersionMajor) + "." +
+                           std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision) +
+                           "\n");
+  }
 }
 
 // A file name that only looks like an option is taken after "--".
