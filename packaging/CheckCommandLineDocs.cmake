@@ -118,7 +118,8 @@ korvane_expect_completions("sub;TANK.000" "samples ")
 korvane_expect_completions("viewer;tidy" "export --format ")
 # Every option that a command's lines of --help name is offered after "-".
 korvane_help(korvane-cli help)
-string(REGEX MATCHALL "\n  korvane-cli [a-z]+[^\n]*" synopses "${help}")
+# A command's lines: its synopsis and the lines of options that go on it.
+string(REGEX MATCHALL "\n  korvane-cli [a-z]+[^\n]*(\n      \\[[^\n]*)*" synopses "${help}")
 foreach(synopsis IN LISTS synopses)
   string(REGEX MATCH "korvane-cli ([a-z]+)" command "${synopsis}")
   set(command "${CMAKE_MATCH_1}")

@@ -42,16 +42,16 @@ _korvane_cli() {
     case $command in
         report) options="--help" ;;
         samples)
-            options="--page-start --last --hide-invalid --help"
+            options="--page-start --last --at --hide-invalid --help"
             trend='*.[0-9][0-9][0-9]'
             ;;
         export)
-            options="-o --format --out-dir --force -j --help"
+            options="-o --format --out-dir --force -j --from --to --help"
             trend='*.@(HST|hst)'
             [[ " ${COMP_WORDS[*]} " == *" --format tidy "* || " ${COMP_WORDS[*]} " == *" --format=tidy "* ]] &&
                 trend='*.@(HST|hst|[0-9][0-9][0-9])'
             ;;
-        stats) options="--buckets --help" ;;
+        stats) options="--buckets --from --to --help" ;;
         *) return ;;
     esac
 
@@ -70,7 +70,7 @@ _korvane_cli() {
             _korvane_cli_files '*.csv'
             return
             ;;
-        --page-start | --buckets | -j)
+        --page-start | --buckets | -j | --at | --from | --to)
             return
             ;;
     esac
