@@ -1,6 +1,8 @@
 """korvane.open: headers, the data files of a history file, and errors."""
 
+import ast
 import concurrent.futures
+import importlib
 import errno
 import multiprocessing
 import os
@@ -12,6 +14,7 @@ import numpy as np
 import pytest
 
 import korvane
+import korvane.dask
 from conftest import run_cli
 
 
@@ -167,3 +170,41 @@ def test_header_dicts_list_every_field_under_its_own_name_in_file_order(trend_di
     assert list(history.header) == ["Title", "ID", "FileType", "Version", "Mode", "History",
                                     "nFiles", "NextFile", "AddOn"]
     assert list(history.file_headers[0]) == ["Name"] + SHARED_FIELDS
+
+
+def stub_names(stub):
+    """The names a stub file declares: top level, and per class its members
+    with those of its bases in the stub."""
+    folder = os.path.dirname(korvane.__file__)
+    with open(os.path.join(folder, stub)) as text:
+        tree = ast.parse(text.read())
+    top, members = set(), {}
+    for node in tree.body:
+        if isinstance(node, ast.ImportFrom):
+            top.update(alias.asname or alias.name for alias in node.names)
+        elif isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            top.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            top.add(node.target.id)
+        elif isinstance(node, ast.Assign):
+            top.update(target.id for target in node.targets)
+        if isinstance(node, ast.ClassDef):
+            own = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+            own |= {n.target.id for n in node.body if isinstance(n, ast.AnnAssign)}
+            for base in node.bases:
+                own |= members.get(getattr(base, "id", None), set())
+            members[node.name] = own
+    return top, members
+
+
+@pytest.mark.parametrize("module, stub", [
+    ("korvane", "__init__.pyi"), ("korvane.dask", "dask.pyi"), ("korvane._korvane", "_korvane.pyi")])
+def test_stubs_declare_every_public_name(module, stub):
+    loaded = importlib.import_module(module)
+    top, members = stub_names(stub)
+    public = set(getattr(loaded, "__all__", [n for n in dir(loaded) if not n.startswith("_")]))
+    assert public - top == set()
+    for name in members:
+        runtime = {n for n in dir(getattr(loaded, name)) if not n.startswith("_")}
+        inherited = set(dir(tuple)) | set(dir(Exception))
+        assert runtime - members[name] - inherited == set(), name
