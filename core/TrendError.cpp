@@ -52,10 +52,11 @@ TrendError::TrendError(int number) : number_(number), description_(ErrorDescript
 TrendError::TrendError(int number, std::string description)
     : number_(number), description_(std::move(description)) {}
 
-TrendError TrendError::AboutFile(int number, const std::string& path, std::string description) {
-  TrendError error(number, description.empty() ? ErrorDescription(number) + ": " + path
-                                               : std::move(description));
+TrendError TrendError::AboutFile(const TrendError& cause, const std::string& path,
+                                 std::string text) {
+  TrendError error(cause.Number(), cause.Description());
   error.file_ = path;
+  error.text_ = text.empty() ? cause.Description() + ": " + path : std::move(text);
   return error;
 }
 

@@ -35,23 +35,45 @@ class TrendError : public std::exception {
  public:
   explicit TrendError(int number);
   TrendError(int number, std::string description);
-  // An error about one file: the description is followed by ": " and the
-  // path, or by `description` (which then names the file itself) when given.
-  static TrendError AboutFile(int number, const std::string& path, std::string description = {});
+  // `cause` as an error about the file at path: its message names the file,
+  // after the description unless `text` (all that follows "Error #N ") is
+  // given and names it itself. The description stays as it was.
+  static TrendError AboutFile(const TrendError& cause, const std::string& path,
+                              std::string text = {});
+  static TrendError AboutFile(int number, const std::string& path, std::string text = {}) {
+    return AboutFile(TrendError(number), path, std::move(text));
+  }
 
   int Number() const noexcept { return number_; }
+  // The description alone ("Subscript out of range"), without the file.
   const std::string& Description() const noexcept { return description_; }
   // The file the message names; empty when it names none.
   const std::string& File() const noexcept { return file_; }
-  // ErrorMessage(Number(), Description()).
-  std::string Message() const { return ErrorMessage(number_, description_); }
-  const char* what() const noexcept override { return description_.c_str(); }
+  // "Error #N " and the text: the description, and the file when there is one.
+  std::string Message() const { return ErrorMessage(number_, Text()); }
+  const char* what() const noexcept override { return Text().c_str(); }
 
  private:
+  const std::string& Text() const noexcept { return text_.empty() ? description_ : text_; }
+
   int number_;
   std::string description_;
   std::string file_;
+  std::string text_;  // the whole text when it differs from the description
 };
+
+// Runs work() on the file at path: a TrendError it raises that names no file
+// is raised again naming that one ("Error #9 Subscript out of range: PATH"),
+// so that a failure deep in a reader still tells which file it was about.
+template <class Work>
+decltype(auto) NamingFile(const std::string& path, Work&& work) {
+  try {
+    return work();
+  } catch (const TrendError& e) {
+    if (!e.File().empty()) throw;
+    throw TrendError::AboutFile(e, path);
+  }
+}
 
 [[noreturn]] void RaiseError(int number);
 // Raises TrendError::AboutFile(number, path).

@@ -37,6 +37,8 @@ void RaiseAboutFile(const std::string& path, const TrendError& e) {
     if (!listing->Path().empty()) throw *listing;
     throw ListingError(e, listing->Message() + ": " + path, path);
   }
+  // The readers' own errors may name their file already.
+  if (!e.File().empty()) throw ListingError(e, e.Message(), e.File());
   throw ListingError(e, e.Message() + ": " + path, path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "HeaderReports.h"
 #include "MessageBoxes.h"
+#include "TrendError.h"
 
 namespace {
 
@@ -21,18 +22,20 @@ std::string HistoryReport(const clsHST& hst) {
 }  // namespace
 
 OpenedTrend LoadTrendFile(const std::string& path, BinaryFile& file) {
-  OpenedTrend trend;
-  trend.path = path;
-  if (IsHistoryFileName(path)) {
-    trend.history = std::make_shared<clsHST>();
-    trend.history->Load(file);
-    trend.dataFiles = PresentDataFiles(path, *trend.history);
-  } else {
-    trend.data = std::make_shared<clsDataFile>();
-    trend.data->Load(file);
-    trend.dataFiles.push_back({path, 0});
-  }
-  return trend;
+  return NamingFile(path, [&] {
+    OpenedTrend trend;
+    trend.path = path;
+    if (IsHistoryFileName(path)) {
+      trend.history = std::make_shared<clsHST>();
+      trend.history->Load(file);
+      trend.dataFiles = PresentDataFiles(path, *trend.history);
+    } else {
+      trend.data = std::make_shared<clsDataFile>();
+      trend.data->Load(file);
+      trend.dataFiles.push_back({path, 0});
+    }
+    return trend;
+  });
 }
 
 OpenedTrend LoadTrendFile(const std::string& path) {
@@ -42,7 +45,9 @@ OpenedTrend LoadTrendFile(const std::string& path) {
 
 OpenedTrend OpenTrendFile(const std::string& path, BinaryFile& file) {
   OpenedTrend trend = LoadTrendFile(path, file);
-  trend.report =
-      trend.IsHistory() ? HistoryReport(*trend.history) : DataHeaderReport(*trend.data->header());
+  trend.report = NamingFile(path, [&] {
+    return trend.IsHistory() ? HistoryReport(*trend.history)
+                             : DataHeaderReport(*trend.data->header());
+  });
   return trend;
 }

@@ -499,7 +499,7 @@ TEST_F(OutputSafety, SmallCasesSayWhatIsWrong) {
        {"report", big},
        {},
        1,
-       "Error #6 Overflow: data file of 2 GiB or more\n"},
+       "Error #6 Overflow: data file of 2 GiB or more: " + big + "\n"},
       {"an input name over 4096 bytes",
        {"report", longPath},
        {},

@@ -104,9 +104,11 @@ TEST(CliReport, FailuresPrintNothingOnStdoutAndExitOne) {
   } cases[] = {
       {dir.PathOf("NOPE.000"), "File does not exist:" + dir.PathOf("NOPE.000") + "\n"},
       {dir.Write("BAD.000", trendwriter::DataHeaderBytes(badFormat)),
-       "Error #5 Invalid procedure call or argument\n"},
-      {dir.Write("LATE.000", trendwriter::DataHeaderBytes(after9999)), "Error #6 Overflow\n"},
-      {dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0)), ErrorMessage(kErrSubscript) + "\n"},
+       "Error #5 Invalid procedure call or argument: " + dir.PathOf("BAD.000") + "\n"},
+      {dir.Write("LATE.000", trendwriter::DataHeaderBytes(after9999)),
+       "Error #6 Overflow: " + dir.PathOf("LATE.000") + "\n"},
+      {dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0)),
+       ErrorMessage(kErrSubscript) + ": " + dir.PathOf("EMPTY.HST") + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

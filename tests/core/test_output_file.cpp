@@ -150,7 +150,7 @@ TEST_P(OutputFileTest, KeepingAnExistingFileFailsBeforeAnythingIsWritten) {
     ADD_FAILURE() << "opened over an existing file";
   } catch (const TrendError& e) {
     EXPECT_EQ(e.Number(), kErrFileAlreadyExists);
-    EXPECT_EQ(e.Description(), "File already exists: " + target);
+    EXPECT_EQ(e.Message(), "Error #58 File already exists: " + target);
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"out.csv"});
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "TrendError.h"
 
@@ -38,6 +39,34 @@ TEST(TrendError, NumbersDescriptionsAndMessages) {
   EXPECT_EQ(TrendError(70, "Permission denied: /x.csv").Message(),
             "Error #70 Permission denied: /x.csv");
   EXPECT_EQ(ErrorMessage(-1, ""), "Error #-1 ");
+}
+
+}  // namespace
+
+namespace {
+
+// A failure raised deep in a reader is named after the file being worked on,
+// once: the innermost file that an error names is the one it keeps.
+TEST(TrendErrors, NamingFileNamesTheFileOnce) {
+  const auto message = [](auto&& work) {
+    try {
+      NamingFile("/t/T.HST", work);
+    } catch (const TrendError& e) {
+      return std::make_tuple(e.Message(), e.Description(), e.File());
+    }
+    return std::make_tuple(std::string("nothing raised"), std::string(), std::string());
+  };
+  using Seen = std::tuple<std::string, std::string, std::string>;
+  EXPECT_EQ(message([] { RaiseError(9); }), (Seen{"Error #9 Subscript out of range: /t/T.HST",
+                                                  "Subscript out of range", "/t/T.HST"}));
+  EXPECT_EQ(message([] { throw TrendError(6, "Overflow: data file of 2 GiB or more"); }),
+            (Seen{"Error #6 Overflow: data file of 2 GiB or more: /t/T.HST",
+                  "Overflow: data file of 2 GiB or more", "/t/T.HST"}));
+  EXPECT_EQ(message([] { RaiseFileError(53, "/t/T.001"); }),
+            (Seen{"Error #53 File not found: /t/T.001", "File not found", "/t/T.001"}));
+  EXPECT_EQ(message([] { NamingFile("/t/T.002", [] { RaiseError(57); }); }),
+            (Seen{"Error #57 Device I/O error: /t/T.002", "Device I/O error", "/t/T.002"}));
+  EXPECT_EQ(NamingFile("/t/T.HST", [] { return 7; }), 7);
 }
 
 }  // namespace

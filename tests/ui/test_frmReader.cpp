@@ -315,17 +315,16 @@ TEST_F(FrmReaderTest, FailuresWhileOpeningAreReportedAndTheFileIsClosed) {
     const char* name;
     std::string bytes;
     std::function<void(const std::string&)> arrange;
-    std::string message;  // followed by ": " and the path when it is about the file
-    bool namesFile;
+    std::string message;  // followed by ": " and the path
   } cases[] = {
       {"GONE.000", PeriodicFile(10),
        [](const std::string&) { FileFaults::beforeOpen = RemoveBeforeOpen; },
-       "Error #53 File not found", true},
+       "Error #53 File not found"},
       {"FORMAT.000", PeriodicFile(10, 0x0202), [](const std::string&) {},
-       "Error #5 Invalid procedure call or argument", false},
+       "Error #5 Invalid procedure call or argument"},
       {"READ.000", PeriodicFile(40000),
        [](const std::string&) { FileFaults::failReadAtOffset = 272 + 2 * 100; },
-       "Error #57 Device I/O error", true},
+       "Error #57 Device I/O error"},
   };
   const std::string good = files.Write("TANK.000", PeriodicFile(40000));
   Start();
@@ -341,7 +340,7 @@ TEST_F(FrmReaderTest, FailuresWhileOpeningAreReportedAndTheFileIsClosed) {
     OpenThroughDialog(path);
     FileFaults::Reset();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, c.namesFile ? c.message + ": " + path : c.message);
+    EXPECT_EQ(boxes.shown[0].text, c.message + ": " + path);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
     EXPECT_EQ(OpenFileCount(), 0);
