@@ -74,6 +74,7 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
                                                    ProgressWindow& progress,
                                                    std::chrono::milliseconds quietTime) {
   std::unique_ptr<TrendEnvelope> trend(new TrendEnvelope());
+  trend->path_ = opened.path;
   trend->history_ = opened.IsHistory();
   // Missing data files of a history file are passed over, as the CSV export does.
   for (const TrendDataFile& file : opened.dataFiles) {

@@ -36,6 +36,8 @@ class TrendEnvelope {
       std::chrono::milliseconds quietTime = std::chrono::milliseconds{300});
 
   bool IsHistory() const { return history_; }
+  // The trend file it was opened from.
+  const std::string& Path() const { return path_; }
   // The data files with their history file index (0 for a lone data file).
   const std::vector<std::unique_ptr<DataFileEnvelope>>& Files() const { return files_; }
   const std::vector<int32_t>& FileIndexes() const { return indexes_; }
@@ -62,6 +64,7 @@ class TrendEnvelope {
  private:
   TrendEnvelope() = default;
   bool history_ = false;
+  std::string path_;
   std::vector<std::unique_ptr<DataFileEnvelope>> files_;
   std::vector<int32_t> indexes_;
 };

@@ -110,46 +110,59 @@ namespace {
 
 // Why the image may not go to the output: it is a file of one of the input
 // trends, a folder, a pipe or a device (empty: it may).
-std::string OutputRefusal(const ChartExportRequest& request) {
-  for (const std::string& input : request.inputs) {
-    ExportTarget target = CheckExportTarget(request.output, input);
+std::string OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    ExportTarget target = CheckExportTarget(output, input);
     if (!target.refusal.empty()) return std::move(target.refusal);
   }
   return {};
 }
 
-// The chart drawn into an image file's bytes, in memory: the file itself is
-// written only through the output guard.
-QByteArray RenderChart(const ChartExportRequest& request, ChartImageKind kind) {
-  ProgressWindowBase quiet;
-  ChartScene scene;
-  for (const std::string& input : request.inputs) {
-    std::shared_ptr<const TrendEnvelope> trend = TrendEnvelope::Open(LoadTrendFile(input), quiet);
-    if (!trend) return {};
-    scene.AddTrend(std::move(trend));
+void CheckOutput(const std::string& output, const std::vector<std::string>& inputs) {
+  if (ChartImageKindOf(output) == ChartImageKind::None)
+    throw ChartOutputRefused(UnknownImageKindText(output));
+  if (output == kChartToStandardOutput) return;
+  const std::string refusal = OutputRefusal(output, inputs);
+  if (!refusal.empty()) throw ChartOutputRefused(refusal);
+}
+
+void WriteImageBytes(const std::string& output, const QByteArray& bytes) {
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (output == kChartToStandardOutput) {
+    TextFile out(::dup(STDOUT_FILENO), "standard output");
+    out.Write(text);
+    out.Close();
+    return;
   }
-  TimeView view = scene.Whole();
-  if (request.from) view.T0 = *request.from;
-  if (request.to) view.T1 = *request.to;
-  if (view.T1 <= view.T0) view.T1 = SaturatingAdd(view.T0, kMinViewTicks);
-  ChartMarks marks;
-  const QRect area(QPoint(0, 0), request.size);
+  // Written without a name and named when whole, over the image that stood
+  // there (the one the user named again); a failure leaves that one as it was.
+  OutputFile out(output, ReplaceRule::ReplaceAgreed);
+  out.Text().Write(text);
+  out.Commit();
+}
+
+}  // namespace
+
+QByteArray RenderChartImage(const ChartScene& scene, TimeView view, QSize size,
+                            const ChartMarks& marks, ChartImageKind kind) {
+  const QRect area(QPoint(0, 0), size);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly)) return {};
   if (kind == ChartImageKind::Svg) {
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setSize(request.size);
+    svg.setSize(size);
     svg.setViewBox(area);
-    svg.setTitle(QFile::decodeName(QByteArray::fromStdString(request.inputs.front())));
+    if (scene.TrendCount() > 0)
+      svg.setTitle(QFile::decodeName(QByteArray::fromStdString(scene.TrendAt(0)->Path())));
     QPainter painter;
     if (!painter.begin(&svg)) return {};
     PaintChart(painter, area, scene, view, marks, ChartColours::Light());
     if (!painter.end()) return {};
     return bytes;
   }
-  QImage image(request.size, QImage::Format_RGB32);
+  QImage image(size, QImage::Format_RGB32);
   if (image.isNull()) throw std::bad_alloc();
   {
     QPainter painter(&image);
@@ -159,32 +172,38 @@ QByteArray RenderChart(const ChartExportRequest& request, ChartImageKind kind) {
   return bytes;
 }
 
-}  // namespace
+bool SaveChartImage(const ChartScene& scene, TimeView view, QSize size, bool localTime,
+                    const std::string& output) {
+  std::vector<std::string> inputs;
+  for (int32_t n = 0; n < scene.TrendCount(); ++n) inputs.push_back(scene.TrendAt(n)->Path());
+  CheckOutput(output, inputs);
+  ChartMarks marks;
+  marks.localTime = localTime;
+  const QByteArray bytes = RenderChartImage(scene, view, size, marks, ChartImageKindOf(output));
+  if (bytes.isEmpty()) return false;
+  WriteImageBytes(output, bytes);
+  return true;
+}
 
 bool WriteChartImage(const ChartExportRequest& request) {
-  const ChartImageKind kind = ChartImageKindOf(request.output);
-  if (kind == ChartImageKind::None) throw ChartOutputRefused(UnknownImageKindText(request.output));
-  const bool toStandardOutput = request.output == kChartToStandardOutput;
   // A trend file, a folder, a pipe or a device is refused before anything
   // is read or drawn.
-  if (!toStandardOutput) {
-    const std::string refusal = OutputRefusal(request);
-    if (!refusal.empty()) throw ChartOutputRefused(refusal);
+  CheckOutput(request.output, request.inputs);
+  ProgressWindowBase quiet;
+  ChartScene scene;
+  for (const std::string& input : request.inputs) {
+    std::shared_ptr<const TrendEnvelope> trend = TrendEnvelope::Open(LoadTrendFile(input), quiet);
+    if (!trend) return false;
+    scene.AddTrend(std::move(trend));
   }
-  const QByteArray bytes = RenderChart(request, kind);
+  TimeView view = scene.Whole();
+  if (request.from) view.T0 = *request.from;
+  if (request.to) view.T1 = *request.to;
+  if (view.T1 <= view.T0) view.T1 = SaturatingAdd(view.T0, kMinViewTicks);
+  const QByteArray bytes =
+      RenderChartImage(scene, view, request.size, {}, ChartImageKindOf(request.output));
   if (bytes.isEmpty()) return false;
-  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (toStandardOutput) {
-    TextFile out(::dup(STDOUT_FILENO), "standard output");
-    out.Write(text);
-    out.Close();
-    return true;
-  }
-  // Written without a name and named when whole, over the image that stood
-  // there (the one the user named again); a failure leaves that one as it was.
-  OutputFile out(request.output, ReplaceRule::ReplaceAgreed);
-  out.Text().Write(text);
-  out.Commit();
+  WriteImageBytes(request.output, bytes);
   return true;
 }
 
@@ -210,7 +229,7 @@ int ChartExportMain(int argc, char** argv) {
   }
   // A place the image must not go is refused before anything else is done.
   if (request.output != kChartToStandardOutput) {
-    const std::string refusal = OutputRefusal(request);
+    const std::string refusal = OutputRefusal(request.output, request.inputs);
     if (!refusal.empty()) {
       std::fprintf(stderr, "%s\n", refusal.c_str());
       return 1;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ChartPainter.h"
+#include "ChartSeries.h"
 #include "ChartTimeAxis.h"
 
 // korvane --export-chart FILE... -o OUT.png [--size WxH] [--from TIME --to TIME]:
@@ -56,3 +59,13 @@ class ChartOutputRefused : public std::runtime_error {
 // leave an image that stood at the name as it was. False when the chart
 // could not be drawn.
 bool WriteChartImage(const ChartExportRequest& request);
+
+// The chart of a scene over a view as the bytes of a PNG or SVG image, drawn
+// by the painter the window uses, in the light colours.
+QByteArray RenderChartImage(const ChartScene& scene, TimeView view, QSize size,
+                            const ChartMarks& marks, ChartImageKind kind);
+// The window's Save Chart As: the scene's chart over the view written to
+// output as --export-chart writes it, through the same checks (a file of any
+// of the scene's trends refused with ChartOutputRefused).
+bool SaveChartImage(const ChartScene& scene, TimeView view, QSize size, bool localTime,
+                    const std::string& output);

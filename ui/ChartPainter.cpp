@@ -208,26 +208,41 @@ void PaintLegend(Painting& c) {
   }
 }
 
-void PaintLane(Painting& c, const ChartLane& lane, const std::vector<ValueTick>& ticks) {
+void PaintLane(Painting& c, const QRect& area, const ChartLane& lane,
+               const std::vector<ValueTick>& ticks) {
   const QFontMetrics metrics = c.p.fontMetrics();
+  const QRect& r = lane.rect;
   std::vector<std::pair<double, std::string>> at;
   for (const ValueTick& t : ticks) {
     const double y = lane.ToY(t.Value);
-    if (y < lane.rect.top() - 0.5 || y > lane.rect.bottom() + 0.5) continue;
-    c.p.setPen(c.colours.Grid);
-    c.p.drawLine(QPointF(lane.rect.left(), y), QPointF(lane.rect.right(), y));
-    at.emplace_back(y - lane.rect.top(), t.Label);
+    if (y < r.top() - 0.5 || y > r.bottom() + 0.5) continue;
+    // The right axis of a shared band marks its ticks at the edge only.
+    c.p.setPen(lane.right ? c.colours.Axis : c.colours.Grid);
+    if (lane.right) {
+      c.p.drawLine(QPointF(r.right() - 4, y), QPointF(r.right(), y));
+    } else {
+      c.p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    }
+    at.emplace_back(y - r.top(), t.Label);
   }
   const auto height = [&](const std::string&) { return static_cast<double>(metrics.height()); };
   c.p.setPen(c.colours.Axis);
-  for (const PlacedLabel& label : PlaceLabels(at, lane.rect.height(), 0, true, height)) {
-    c.p.drawText(QRectF(0, lane.rect.top() + label.At, lane.rect.left() - 6, metrics.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(label.Text));
+  for (const PlacedLabel& label : PlaceLabels(at, r.height(), 0, true, height)) {
+    const QString text = QString::fromStdString(label.Text);
+    if (lane.right) {
+      c.p.drawText(
+          QRectF(r.right() + 6, r.top() + label.At, area.right() - r.right() - 6, metrics.height()),
+          Qt::AlignLeft | Qt::AlignVCenter, text);
+    } else {
+      c.p.drawText(
+          QRectF(area.left(), r.top() + label.At, r.left() - 6 - area.left(), metrics.height()),
+          Qt::AlignRight | Qt::AlignVCenter, text);
+    }
   }
-  c.p.drawRect(lane.rect.adjusted(0, 0, -1, -1));
+  c.p.drawRect(r.adjusted(0, 0, -1, -1));
   if (!lane.units.isEmpty()) {
-    const QRect box(lane.rect.left() + 1, lane.rect.top() + 1,
-                    metrics.horizontalAdvance(lane.units) + 8, metrics.height());
+    const int w = metrics.horizontalAdvance(lane.units) + 8;
+    const QRect box(lane.right ? r.right() - w : r.left() + 1, r.top() + 1, w, metrics.height());
     QColor back = c.colours.Background;
     back.setAlpha(210);
     c.p.fillRect(box, back);
@@ -325,11 +340,14 @@ double ChartLane::ValueAtY(double y) const {
   return scale.ValueAt((rect.bottom() - y) / std::max(1, rect.height() - 1));
 }
 
-const ChartLane* ChartLayout::LaneAt(int y) const {
+const ChartLane* ChartLayout::LaneAt(const QPoint& at) const {
+  const ChartLane* found = nullptr;
   for (const ChartLane& lane : lanes) {
-    if (y >= lane.rect.top() - kLaneGap / 2 && y <= lane.rect.bottom() + kLaneGap / 2) return &lane;
+    if (at.y() < lane.rect.top() - kLaneGap / 2 || at.y() > lane.rect.bottom() + kLaneGap / 2)
+      continue;
+    if (!found || (lane.right && at.x() > lane.rect.center().x())) found = &lane;
   }
-  return nullptr;
+  return found;
 }
 
 int ChartLayout::LegendAt(const QPoint& at) const {
@@ -384,40 +402,53 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
   if (c.layout.lanes.empty()) c.layout.lanes.push_back({});
   const int top = area.top() + legendHeight + 8;
   const int bottom = area.bottom() - (2 * metrics.height() + 12);
-  const auto lanes = static_cast<int>(c.layout.lanes.size());
-  const int laneHeight = (bottom - top - (lanes - 1) * kLaneGap) / lanes;
-  // The value scales and ticks first: the widest label sets the left margin.
+  // A band per axis, or where those would be too low for four labels, a band
+  // per two axes.
+  const auto axes = static_cast<int>(c.layout.lanes.size());
+  const auto bandHeight = [&](int bands) {
+    return (bottom - top - (bands - 1) * kLaneGap) / bands;
+  };
+  const bool paired = axes > 1 && bandHeight(axes) < 4 * metrics.height() + 4;
+  const int bands = paired ? (axes + 1) / 2 : axes;
+  const int laneHeight = bandHeight(bands);
+  // The value scales and ticks first: the widest labels set the margins.
   std::vector<std::vector<ValueTick>> ticks;
-  int left = metrics.horizontalAdvance(QStringLiteral("0000"));
-  for (ChartLane& lane : c.layout.lanes) {
+  int left = metrics.horizontalAdvance(QStringLiteral("0000")), right = 0;
+  for (int i = 0; i < axes; ++i) {
+    ChartLane& lane = c.layout.lanes[static_cast<std::size_t>(i)];
+    lane.right = paired && i % 2 == 1;
     const AxisSetting setting = scene.AxisOf(lane.units);
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     if (setting.Automatic) {
-      for (const int i : lane.series)
-        AddRange(scene.Series()[static_cast<std::size_t>(i)], view, lo, hi);
+      for (const int s : lane.series)
+        AddRange(scene.Series()[static_cast<std::size_t>(s)], view, lo, hi);
       lane.scale = AutoScale(lo, hi, setting.Log);
     } else if (!MakeScale(setting.Lo, setting.Hi, setting.Log, lane.scale)) {
       lane.scale = AutoScale(lo, hi, false);
     }
     ticks.push_back(ValueTicks(lane.scale, std::max(4, laneHeight / kValueLabelSpacing)));
+    int& margin = lane.right ? right : left;
     for (const ValueTick& t : ticks.back())
-      left = std::max(left, metrics.horizontalAdvance(QString::fromStdString(t.Label)));
+      margin = std::max(margin, metrics.horizontalAdvance(QString::fromStdString(t.Label)));
   }
-  c.layout.plot = QRect(QPoint(area.left() + left + 12, top), QPoint(area.right() - 12, bottom));
+  c.layout.plot = QRect(QPoint(area.left() + left + 12, top),
+                        QPoint(area.right() - (right > 0 ? right + 12 : 12), bottom));
   const QRect& plot = c.layout.plot;
   if (plot.width() < 8 || laneHeight < 8) {
     painter.restore();
     return c.layout;
   }
-  for (int i = 0; i < lanes; ++i) {
+  for (int i = 0; i < axes; ++i) {
+    const int band = paired ? i / 2 : i;
     c.layout.lanes[static_cast<std::size_t>(i)].rect =
-        QRect(plot.left(), top + i * (laneHeight + kLaneGap), plot.width(), laneHeight);
+        QRect(plot.left(), top + band * (laneHeight + kLaneGap), plot.width(), laneHeight);
   }
   c.layout.plot.setBottom(c.layout.lanes.back().rect.bottom());
 
   PaintLegend(c);
   PaintSpans(c);
-  for (std::size_t i = 0; i < c.layout.lanes.size(); ++i) PaintLane(c, c.layout.lanes[i], ticks[i]);
+  for (std::size_t i = 0; i < c.layout.lanes.size(); ++i)
+    PaintLane(c, area, c.layout.lanes[i], ticks[i]);
   PaintTimeAxis(c);
   int64_t samples = 0;
   for (const ChartLane& lane : c.layout.lanes) {

@@ -24,12 +24,15 @@ struct ChartMarks {
   std::optional<int64_t> cursorA, cursorB;
 };
 
-// One band of the plot: the shown series of one units text on their value axis.
+// The shown series of one units text on their value axis, and the band of the
+// plot they are drawn in. Where the bands would be too low for their labels,
+// two axes share one band, the second with its labels on the right.
 struct ChartLane {
   QRect rect;
   QString units;
   ValueScale scale;
   std::vector<int> series;  // indexes into the scene's series
+  bool right = false;
   double ToY(double value) const;
   double ValueAtY(double y) const;
 };
@@ -44,8 +47,9 @@ struct ChartLayout {
   QRect plot;  // all lanes, one above the other
   std::vector<ChartLane> lanes;
   std::vector<ChartLegendEntry> legend;
-  // The lane at y, or null.
-  const ChartLane* LaneAt(int y) const;
+  // The lane at a point (of two sharing a band, the right one on its right
+  // half), or null.
+  const ChartLane* LaneAt(const QPoint& at) const;
   int LegendAt(const QPoint& at) const;  // the series, or -1
 };
 

@@ -4,12 +4,17 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
+#include "ChartExport.h"
+#include "CommonDialog.h"
 #include "FileDrop.h"
 #include "MessageBoxes.h"
 #include "ProgressWindow.h"
@@ -44,6 +49,10 @@ ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("lblChartReadout"));
   readout_->setTextFormat(Qt::PlainText);
+  add_ = new QPushButton(QStringLiteral("Add to Chart..."), this);
+  add_->setObjectName(QStringLiteral("cmdAddToChart"));
+  add_->setToolTip(QStringLiteral("Adds another history or data file's series to the chart"));
+  connect(add_, &QPushButton::clicked, this, &ChartPane::ChooseAndAdd);
   measure_ = new QLabel(this);
   measure_->setObjectName(QStringLiteral("lblChartMeasure"));
   measure_->setTextFormat(Qt::PlainText);
@@ -56,6 +65,8 @@ ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
     measure_->setVisible(!text.isEmpty());
     Arrange();
   });
+  connect(view_, &ChartView::AddTrendRequested, this, &ChartPane::ChooseAndAdd);
+  connect(view_, &ChartView::SaveChartRequested, this, &ChartPane::ChooseAndSave);
   setAcceptDrops(true);
   connect(zone_, &QComboBox::currentIndexChanged, this,
           [this](int index) { view_->SetLocalTime(index == 1); });
@@ -112,6 +123,52 @@ QString ChartPane::AddTrendFile(const std::string& path) {
   }
 }
 
+QString ChartPane::SaveChart(const std::string& path) {
+  const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+  try {
+    if (!SaveChartImage(view_->Scene(), view_->View(), view_->size(), view_->LocalTime(), path))
+      return QStringLiteral("The chart could not be drawn into %1").arg(name);
+    return {};
+  } catch (const ChartOutputRefused& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (const TrendError& e) {
+    return QString::fromStdString(e.Message());
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Out of memory drawing the chart into %1").arg(name);
+  }
+}
+
+std::string ChartPane::Choose(FileChoice choice) {
+  if (choose_) return choose_(choice);
+  if (choice == FileChoice::AddTrend) {
+    bool readOnly = false;
+    return ShowOpenDialog(std::string("Add to Chart"), path_,
+                          "Trend Files (*.HST;*.0*)|*.HST;*.0*|All Files (*.*)|*.*|",
+                          kOfnFileMustExist | kOfnPathMustExist | kOfnHideReadOnly, readOnly);
+  }
+  const QString file =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart As"), QString(),
+                                   QStringLiteral("PNG image (*.png);;SVG image (*.svg)"), nullptr,
+                                   QFileDialog::DontUseNativeDialog);
+  return QFile::encodeName(file).toStdString();
+}
+
+void ChartPane::Report(const QString& problem) {
+  problem_ = problem;
+  if (!problem.isEmpty() && isVisible() && !choose_)
+    QMessageBox::warning(this, QStringLiteral("Chart"), problem);
+}
+
+void ChartPane::ChooseAndAdd() {
+  const std::string path = Choose(FileChoice::AddTrend);
+  if (!path.empty()) Report(AddTrendFile(path));
+}
+
+void ChartPane::ChooseAndSave() {
+  const std::string path = Choose(FileChoice::SaveChart);
+  if (!path.empty()) Report(SaveChart(path));
+}
+
 QString ChartPane::MeasurementShown() const {
   return measure_->isVisible() ? measure_->text() : QString();
 }
@@ -133,7 +190,7 @@ void ChartPane::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   for (const std::string& path : DroppedLocalPaths(*event->mimeData())) {
     const QString failure = AddTrendFile(path);
-    if (!failure.isEmpty()) readout_->setText(failure);
+    if (!failure.isEmpty()) Report(failure);
   }
 }
 
@@ -155,8 +212,10 @@ void ChartPane::resizeEvent(QResizeEvent*) { Arrange(); }
 void ChartPane::Arrange() {
   const int top = kHandleHeight;
   const int comboWidth = zone_->sizeHint().width();
+  const int addWidth = add_->sizeHint().width();
   zone_->setGeometry(width() - comboWidth, top, comboWidth, kRowHeight);
-  readout_->setGeometry(0, top, std::max(0, width() - comboWidth - 8), kRowHeight);
+  add_->setGeometry(width() - comboWidth - 6 - addWidth, top, addWidth, kRowHeight);
+  readout_->setGeometry(0, top, std::max(0, width() - comboWidth - addWidth - 14), kRowHeight);
   int chartTop = top + kRowHeight + 2;
   if (measure_->isVisible()) {
     const int h = measure_->sizeHint().height();

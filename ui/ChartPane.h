@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,11 +12,13 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 // The viewer's chart pane: a handle along its top edge to drag its height, the
 // UTC / local time choice with the hover readout beside it, the measurement
-// between the chart's cursors when both are set, and the chart. A file
-// dropped on the chart with Ctrl held is added to it.
+// between the chart's cursors when both are set, and the chart. "Add to
+// Chart..." beside the time choice, or a file dropped on the chart with Ctrl
+// held, adds another trend's series.
 // For a data file it is tied to the sample list: a click on the chart asks for
 // the sample's page, the list's page is highlighted and its selected line
 // marked.
@@ -35,6 +38,17 @@ class ChartPane : public QWidget {
   // time axis (the list and the report stay with the opened trend). Returns
   // the message of a failure, empty when the file was added.
   QString AddTrendFile(const std::string& path);
+  // Writes the chart as shown to a PNG or SVG file, as --export-chart draws
+  // it; returns the message of a failure, empty when it was written.
+  QString SaveChart(const std::string& path);
+
+  // Where the pane asks for a file: to add to the chart, or to save the chart
+  // to. Returns the path, empty when cancelled. Replaceable for tests.
+  enum class FileChoice { AddTrend, SaveChart };
+  using ChooseFileFn = std::function<std::string(FileChoice)>;
+  void SetFileChooser(ChooseFileFn choose) { choose_ = std::move(choose); }
+  // The message of the last add or save from the pane's own buttons and menu.
+  QString LastProblem() const { return problem_; }
 
   void SetLocalTime(bool local);
   bool LocalTime() const;
@@ -66,7 +80,14 @@ class ChartPane : public QWidget {
 
  private:
   void Arrange();
+  std::string Choose(FileChoice choice);
+  void ChooseAndAdd();
+  void ChooseAndSave();
+  void Report(const QString& problem);
   QComboBox* zone_ = nullptr;
+  QPushButton* add_ = nullptr;
+  ChooseFileFn choose_;
+  QString problem_;
   QLabel* readout_ = nullptr;
   QLabel* measure_ = nullptr;
   ChartView* view_ = nullptr;

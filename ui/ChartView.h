@@ -12,6 +12,7 @@
 #include "ChartTimeAxis.h"
 #include "TrendEnvelope.h"
 
+class QMenu;
 class QRubberBand;
 
 // The chart of one or more trends in a window. Wheel zooms the time axis
@@ -23,6 +24,8 @@ class QRubberBand;
 // [ and ] at the pointer, Escape clears them). A click on a legend entry shows
 // or hides its series. Hovering reads, for each shown series, the sample
 // nearest the pointer's time; clicking a sample of the opened trend reports it.
+// A right-click without a drag opens the chart's menu: zoom, the value axis
+// under the pointer, the cursors, the trends added, saving the chart.
 class ChartView : public QWidget {
   Q_OBJECT
 
@@ -63,6 +66,9 @@ class ChartView : public QWidget {
   // them and the statistics of the samples between them; empty without both.
   QString Measurement() const;
 
+  // The chart's menu for a right-click at `at` (the caller shows and deletes it).
+  QMenu* ContextMenu(const QPoint& at);
+
   // The sample of series n nearest to tick t within radius ticks, if any.
   std::optional<EnvelopeSample> NearestSample(int series, int64_t t, int64_t radius) const;
   // The text the last hover showed: one line per shown series with a sample near.
@@ -78,6 +84,10 @@ class ChartView : public QWidget {
   void HoverChanged(const QString& text);
   // The series, the cursors or their statistics changed.
   void SceneChanged();
+  // Asked for from the menu.
+  void AddTrendRequested();
+  void SaveChartRequested();
+  void ExportRangeRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

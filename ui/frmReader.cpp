@@ -64,8 +64,9 @@ constexpr float kStartOuterHeight = 7830;
 constexpr float kFrameAllowanceWidth = 120;
 constexpr float kFrameAllowanceHeight = 375;
 constexpr float kDefaultSplitRatio = 0.47f;
-// The chart pane's height at first: its least (frmReader::kChartMinHeight).
-constexpr float kChartStartHeight = frmReader::kChartMinHeight;
+// The chart pane's height at first: room for a legend and two value axes of
+// several labels each (it shrinks to its least when the window is small).
+constexpr float kChartStartHeight = 2 * frmReader::kChartMinHeight;
 
 QFont ReportFont() {
   QFont font(QStringLiteral("Courier New"));

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "ChartExport.h"
 #include "ChartMeasure.h"
+#include "ChartPane.h"
 #include "ChartView.h"
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
@@ -229,6 +234,101 @@ TEST(ChartSeries, TheExportDrawsSeveralFilesWithTheirNamesAndUnits) {
     EXPECT_GE(it.next().captured(1).toDouble(), 0);
   }
   EXPECT_GT(texts, 10);
+}
+
+// A 2-byte data file of `count` samples a second apart from 2005-01-01 in kPa.
+std::string PressureFile(const TempDir& dir, const std::string& name, int count) {
+  DataHeaderFields h;
+  h.sEngUnits = "kPa";
+  h.StartTime = 1104537600;
+  h.DataLength = h.FilePointer = count;
+  std::vector<int16_t> values;
+  for (int i = 0; i < count; ++i) values.push_back(static_cast<int16_t>(i * 7 % 32000));
+  return dir.Write(name, DataHeaderBytes(h) + Samples2Bytes(values));
+}
+
+QAction* ActionNamed(QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text().remove('&').startsWith(text)) return action;
+  }
+  return nullptr;
+}
+
+TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  const std::string plant = PlantTrend(dir);
+  const std::string pressure = PressureFile(dir, "PRESS.000", 400);
+  const std::string dropped = PressureFile(dir, "DROP.000", 50);
+  ChartPane pane;
+  pane.resize(1000, 420);
+  pane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  pane.ShowTrend(LoadTrendFile(plant));
+  ChartView& view = pane.View();
+  std::string save;
+  pane.SetFileChooser([&](ChartPane::FileChoice choice) {
+    return choice == ChartPane::FileChoice::AddTrend ? pressure : save;
+  });
+
+  // Add to Chart: the pressure's series joins on the same time axis.
+  QTest::mouseClick(pane.findChild<QPushButton*>("cmdAddToChart"), Qt::LeftButton);
+  EXPECT_EQ(pane.LastProblem(), "");
+  ASSERT_EQ(view.Scene().TrendCount(), 2);
+  ASSERT_EQ(view.Scene().Series().size(), 4U);
+  EXPECT_EQ(view.Scene().Series()[3].Label(), "PRESS.000 [kPa]");
+  EXPECT_EQ(view.Trend(), view.Scene().TrendAt(0)) << "the opened trend stays the first";
+
+  // A drop with Ctrl adds its file; without Ctrl it is the window's to open.
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+  for (const Qt::KeyboardModifiers mods :
+       {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(&pane, &enter);
+    EXPECT_EQ(enter.isAccepted(), mods != Qt::NoModifier);
+    if (!enter.isAccepted()) continue;
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(&pane, &drop);
+  }
+  EXPECT_EQ(view.Scene().TrendCount(), 3);
+  // A new opened trend keeps the added ones.
+  pane.ShowTrend(LoadTrendFile(plant));
+
+  // The menu removes an added trend.
+  view.repaint();
+  const QPoint inPlot = view.Layout().plot.center();
+  std::unique_ptr<QMenu> menu(view.ContextMenu(inPlot));
+  QAction* remove = ActionNamed(*menu, "Remove DROP.000 from Chart");
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_EQ(view.Scene().TrendCount(), 2);
+  EXPECT_EQ(ActionNamed(*menu, "Remove PLANT"), nullptr) << "the opened trend is not removed";
+
+  // Save Chart As writes what --export-chart draws for the same view and size.
+  view.SetView({k2005 + 60 * kSecond, k2005 + 300 * kSecond});
+  save = dir.PathOf("window.png");
+  menu.reset(view.ContextMenu(inPlot));
+  ActionNamed(*menu, "Save Chart As")->trigger();
+  ASSERT_EQ(pane.LastProblem(), "");
+  ChartExportRequest request = ParseChartExportArgs(
+      {"--export-chart", plant, pressure, "-o", dir.PathOf("cli.png"), "--size",
+       std::to_string(view.width()) + "x" + std::to_string(view.height()), "--from",
+       "2005-01-01T00:01:00Z", "--to", "2005-01-01T00:05:00Z"});
+  ASSERT_TRUE(WriteChartImage(request));
+  EXPECT_TRUE(ReadFileBytes(save) == ReadFileBytes(dir.PathOf("cli.png")));
+  // Through the same guard: a file of a trend shown is never written.
+  const std::string before = ReadFileBytes(pressure);
+  EXPECT_TRUE(pane.SaveChart(pressure).contains(QString::fromStdString(pressure)));
+  EXPECT_EQ(ReadFileBytes(pressure), before);
+
+  // The value axis under the pointer turns logarithmic from the menu.
+  const QString units = view.Layout().LaneAt(inPlot)->units;
+  ActionNamed(*menu, "Logarithmic Scale")->setChecked(true);
+  EXPECT_TRUE(view.Scene().AxisOf(units).Log);
+  view.repaint();
+  EXPECT_TRUE(view.Layout().LaneAt(inPlot)->scale.Log);
 }
 
 }  // namespace
