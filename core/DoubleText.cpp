@@ -1,5 +1,6 @@
 #include "DoubleText.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -284,4 +285,12 @@ void AppendShortestDoubleText(std::string& out, double x) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf, x);
   out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
+char* WriteCsvNumber(char* p, double x, bool decimalComma) {
+  if (std::isnan(x)) return std::copy_n("NaN", 3, p);
+  if (std::isinf(x)) return x < 0 ? std::copy_n("-Inf", 4, p) : std::copy_n("Inf", 3, p);
+  char* end = std::to_chars(p, p + kCsvNumberRoom, x).ptr;
+  if (decimalComma) std::replace(p, end, '.', ',');
+  return end;
 }

@@ -41,3 +41,11 @@ DecimalDigits FifteenDigits(double x);
 // The shortest decimal text that reads back to exactly x ("0.1", "1e+300",
 // "-0", "nan", "inf"), for machine-read output; not the regional standard text.
 void AppendShortestDoubleText(std::string& out, double x);
+
+// The shortest round-trip text of x for a typed CSV, as spreadsheets and data
+// frame readers (pandas, R) take numbers: the non-finite values as "NaN",
+// "Inf" and "-Inf" (a NaN's sign is not kept), and with decimalComma a ","
+// in place of the decimal point ("1,5e-07"), for comma-decimal locales.
+// Written at p (room for kCsvNumberRoom characters); returns the end.
+inline constexpr std::size_t kCsvNumberRoom = 24;
+char* WriteCsvNumber(char* p, double x, bool decimalComma);

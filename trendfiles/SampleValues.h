@@ -46,8 +46,9 @@ inline constexpr std::string_view kUninitializedSuffix = " <Uninitialized data>"
 inline constexpr std::string_view kMarkUninitialized = kUninitializedSuffix.substr(1);
 
 // The word of each status, in code order: the typed outputs (the tidy CSV's
-// status column, Python's status names) write these.
-inline constexpr std::string_view kStatusWords[] = {"ok", "NA", "GATED", "uninitialized"};
+// status column, Python's status names) write these. Not-available samples
+// are "unavailable": "NA" is what pandas and R read as a missing value.
+inline constexpr std::string_view kStatusWords[] = {"ok", "unavailable", "GATED", "uninitialized"};
 static_assert(std::size(kStatusWords) == static_cast<std::size_t>(SampleStatus::Uninitialized) + 1);
 
 // The mark of a status; empty for Ok.

@@ -179,7 +179,7 @@ class _Reader:
         raw     the stored value: int16 (2-byte records), int32 (12-byte
                 events), float64 (8- and 16-byte records, or mixed widths)
         value   float64  the engineering value; NaN unless status is 0
-        status  uint8    0 ok, 1 NA, 2 GATED, 3 uninitialized (STATUS_NAMES)
+        status  uint8    0 ok, 1 unavailable (NA), 2 GATED, 3 uninitialized (STATUS_NAMES)
         file    int16    the data file's number (.000 is 0); 0 for a data file
                          opened alone
 

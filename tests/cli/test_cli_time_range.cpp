@@ -197,7 +197,7 @@ std::string PlainStats(const std::vector<std::string>& tidyLines, const RangeCas
     ++samples;
     first = std::min(first, ticks);
     last = std::max(last, ticks);
-    if (f[6] == "NA") ++na;
+    if (f[6] == "unavailable") ++na;
     if (f[6] == "GATED") ++gated;
     if (f[6] != "ok") continue;
     ++valid;

@@ -194,4 +194,37 @@ TEST(FifteenDigits, SameAsExactRounding) {
   EXPECT_EQ(DoubleText(-0.0), "0");
 }
 
+// The typed CSV's number texts: shortest round trip, the non-finite values as
+// tokens CSV readers take for numbers, and the decimal comma.
+TEST(CsvNumber, TextsThatReadersTakeAsNumbers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double x;
+    const char* point;
+    const char* comma;
+  } cases[] = {
+      {0.1, "0.1", "0,1"},
+      {-0.0, "-0", "-0"},
+      {12345.678, "12345.678", "12345,678"},
+      {1.5e-7, "1.5e-07", "1,5e-07"},
+      {1e300, "1e+300", "1e+300"},
+      {-2.2250738585072014e-308, "-2.2250738585072014e-308", "-2,2250738585072014e-308"},
+      {nan, "NaN", "NaN"},
+      {-nan, "NaN", "NaN"},
+      {inf, "Inf", "Inf"},
+      {-inf, "-Inf", "-Inf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    char text[kCsvNumberRoom];
+    EXPECT_EQ(std::string(text, WriteCsvNumber(text, c.x, false)), c.point);
+    EXPECT_EQ(std::string(text, WriteCsvNumber(text, c.x, true)), c.comma);
+    if (std::isfinite(c.x)) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(std::strtod(c.point, nullptr)),
+                std::bit_cast<uint64_t>(c.x));
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
 """korvane-cli export: the tidy format read back by pandas, standard output,
 and many trends into a folder."""
 
+import os
+import pathlib
+import re
 import shutil
+import subprocess
 
 import numpy as np
 import pandas as pd
@@ -13,12 +17,16 @@ from conftest import run_cli
 COLUMNS = ["time", "ticks", "sample", "file", "raw", "value", "status"]
 
 
+def readme_recipe():
+    """The keyword arguments of the README's read-back line, as it stands."""
+    readme = pathlib.Path(os.environ["KORVANE_SOURCE_DIR"], "README.md").read_text()
+    found = re.search(r'^frame = pandas\.read_csv\("TANK1\.csv", (.*)\)$', readme, re.M)
+    assert found, "the README's pandas read-back line is gone"
+    return found.group(1)
+
+
 def read_tidy(path):
-    # "NA" is a status word here, not a missing value: only an empty value is.
-    # The round-trip parser reads each shortest text back as its double.
-    return pd.read_csv(path, parse_dates=["time"], keep_default_na=False,
-                       na_values={"value": [""], "raw": ["nan", "-nan"]},
-                       float_precision="round_trip")
+    return eval(f"pd.read_csv(path, {readme_recipe()})", {"pd": pd, "path": path})
 
 
 @pytest.mark.parametrize("name", ["TWO.000", "EIGHT.000", "EV12.000", "EV16.000", "TANK.HST", "MIX.HST"])
@@ -43,6 +51,25 @@ def test_tidy_csv_reads_back_as_the_arrays(trend_dir, tmp_path, name):
     assert np.array_equal(frame["raw"].to_numpy(float), columns["raw"].astype(float), equal_nan=True)
     assert np.array_equal(frame["value"].to_numpy(float), columns["value"], equal_nan=True)
     assert list(frame["status"]) == [korvane.STATUS_NAMES[s] for s in columns["status"]]
+
+
+@pytest.mark.parametrize("name", ["TWO.000", "EIGHT.000", "EV12.000", "TANK.HST"])
+def test_tidy_csv_is_typed_for_plain_readers(trend_dir, tmp_path, name):
+    out = tmp_path / "out.csv"
+    assert run_cli("export", trend_dir / name, "--format", "tidy", "-o", out).returncode == 0
+    frame = pd.read_csv(out, parse_dates=["time"])
+    statuses = korvane.open(trend_dir / name).samples()["status"]
+    assert str(frame["time"].dtype) == "datetime64[ns, UTC]"
+    assert frame["raw"].dtype.kind in "if" and frame["value"].dtype == np.float64
+    assert frame["status"].notna().all()
+    assert list(frame["status"]) == [korvane.STATUS_NAMES[s] for s in statuses]
+    rscript = shutil.which("Rscript")
+    if rscript:
+        # R's read.csv with its defaults: numeric raw and value, no missing status.
+        script = ('f <- read.csv(commandArgs(TRUE)[1]); '
+                  'cat(is.numeric(f$raw), is.numeric(f$value), sum(is.na(f$status)), nrow(f))')
+        done = subprocess.run([rscript, "-e", script, str(out)], capture_output=True, text=True)
+        assert done.stdout == f"TRUE TRUE 0 {len(frame)}", done.stderr
 
 
 def test_tidy_time_text_rounds_as_the_listing_and_is_empty_beyond_the_calendar(trend_dir, tmp_path):

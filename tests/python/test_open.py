@@ -116,7 +116,7 @@ def test_version_is_that_of_the_command_line_tool():
 
 
 def test_status_names_come_from_the_readers():
-    assert korvane.STATUS_NAMES == ("ok", "NA", "GATED", "uninitialized")
+    assert korvane.STATUS_NAMES == ("ok", "unavailable", "GATED", "uninitialized")
     assert korvane.STATUS_NAMES is korvane._korvane.STATUS_NAMES
 
 

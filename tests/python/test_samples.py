@@ -151,9 +151,9 @@ def test_to_pandas_frame_has_the_columns_and_a_status_categorical(trend_dir):
     frame = trend.to_pandas()
     columns = trend.samples()
     assert list(frame.columns) == ["sample", "ticks", "time", "raw", "value", "status", "file"]
-    assert list(frame["status"].cat.categories) == ["ok", "NA", "GATED", "uninitialized"]
+    assert list(frame["status"].cat.categories) == ["ok", "unavailable", "GATED", "uninitialized"]
     assert list(frame["status"].cat.codes) == list(columns["status"])
-    assert list(frame["status"][:5]) == ["ok", "ok", "ok", "NA", "GATED"]
+    assert list(frame["status"][:5]) == ["ok", "ok", "ok", "unavailable", "GATED"]
     assert frame["raw"].dtype == np.int16 and str(frame["time"].dtype) == "datetime64[ns, UTC]"
     assert np.array_equal(frame["time"].dt.tz_localize(None).to_numpy(), columns["time"])
     assert np.array_equal(frame["value"].to_numpy(), columns["value"], equal_nan=True)
