@@ -5,6 +5,7 @@
 #include "DoubleText.h"
 #include "StringTools.h"
 #include "TrendError.h"
+#include "Versions.h"
 
 namespace {
 
@@ -116,26 +117,7 @@ std::string FormatMaskText(int32_t format) {
 
 std::string FileTypeName(int16_t fileType) { return fileType == 0 ? "Trend file" : "Unknown"; }
 
-std::string VersionName(int32_t version) {
-  switch (version) {
-    case 0:
-      return "2-byte Pre v5.00";
-    case 1:
-      return "2-byte Pre v5.00 scales";
-    case 2:
-      return "2-byte v5.00-5.30";
-    case 3:
-      return "2-byte v5.31-5.5x";
-    case 4:
-      return "8-byte v5.31-5.5x";
-    case 5:
-      return "2-byte v6.00+";
-    case 6:
-      return "8-byte v6.00+";
-    default:
-      return "Unknown";
-  }
-}
+std::string VersionName(int32_t version) { return std::string(VersionDisplayName(version)); }
 
 std::string HistoryTypeName(int32_t historyType) {
   switch (historyType) {

@@ -146,8 +146,11 @@ constexpr DF kData6[] = {
     {E::EventNo, 290, 8, &DH::EndEvNo},   {E::Skip, 298, 6, {}},
 };
 
-constexpr RecordLayout<DH> kDataLayouts[] = {
-    {224, kData0to3}, {288, kData4}, {272, kData5}, {kMaxDataHeaderSize, kData6}};
+constexpr int DataSize(int layout) {
+  return LayoutHeaderSize(layout, &VersionFacts::dataHeaderSize);
+}
+constexpr RecordLayout<DH> kDataLayouts[kLayoutCount] = {
+    {DataSize(0), kData0to3}, {DataSize(1), kData4}, {DataSize(2), kData5}, {DataSize(3), kData6}};
 static_assert(AllTile(kDataLayouts));
 
 // ---- history file: master header ------------------------------------------
@@ -240,17 +243,12 @@ constexpr FF kFile6[] = {
     {E::EventNo, 434, 8, &FH::EndEvNo},   {E::Skip, 442, 6, {}},
 };
 
-constexpr RecordLayout<FH> kFileLayouts[] = {
-    {240, kFile0to3}, {432, kFile4}, {288, kFile5}, {kMaxFileHeaderSize, kFile6}};
-static_assert(AllTile(kFileLayouts));
-
-// Layout index for a version: 0-3 share the first layout, 4, 5 and 6 have
-// their own; -1 for anything else.
-int LayoutIndex(int version) {
-  if (version >= 0 && version <= 3) return 0;
-  if (version >= 4 && version <= 6) return version - 3;
-  return -1;
+constexpr int FileSize(int layout) {
+  return LayoutHeaderSize(layout, &VersionFacts::fileHeaderSize);
 }
+constexpr RecordLayout<FH> kFileLayouts[kLayoutCount] = {
+    {FileSize(0), kFile0to3}, {FileSize(1), kFile4}, {FileSize(2), kFile5}, {FileSize(3), kFile6}};
+static_assert(AllTile(kFileLayouts));
 
 template <class T>
 struct Assign {
@@ -304,14 +302,12 @@ template void DecodeRecord(const RecordLayout<clsDataHeader>&, const unsigned ch
 template void DecodeRecord(const RecordLayout<clsHSTMaster>&, const unsigned char*, clsHSTMaster&);
 template void DecodeRecord(const RecordLayout<clsHSTHeader>&, const unsigned char*, clsHSTHeader&);
 
-const RecordLayout<clsDataHeader>* DataHeaderLayout(int version) {
-  int i = LayoutIndex(version);
-  return i < 0 ? nullptr : &kDataLayouts[i];
+const RecordLayout<clsDataHeader>& DataHeaderLayout(const VersionFacts& version) {
+  return kDataLayouts[version.layout];
 }
 
-const RecordLayout<clsHSTHeader>* FileHeaderLayout(int masterVersion) {
-  int i = LayoutIndex(masterVersion);
-  return i < 0 ? nullptr : &kFileLayouts[i];
+const RecordLayout<clsHSTHeader>& FileHeaderLayout(const VersionFacts& masterVersion) {
+  return kFileLayouts[masterVersion.layout];
 }
 
 const RecordLayout<clsHSTMaster>& MasterHeaderLayout() { return kMasterLayout; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "Versions.h"
 #include "clsTimes.h"
 
 class clsDataHeader;
@@ -44,17 +45,15 @@ struct RecordLayout {
   std::span<const FieldDef<T>> fields;
 };
 
-// The data file header layout of a version probe (0-3, 4, 5, 6); nullptr for
-// any other value.
-const RecordLayout<clsDataHeader>* DataHeaderLayout(int version);
-// The history file header layout that a master Version selects; nullptr for
-// versions outside 0 to 6.
-const RecordLayout<clsHSTHeader>* FileHeaderLayout(int masterVersion);
+// The data file header layout of a version (kVersions).
+const RecordLayout<clsDataHeader>& DataHeaderLayout(const VersionFacts& version);
+// The history file header layout that a master header's version selects.
+const RecordLayout<clsHSTHeader>& FileHeaderLayout(const VersionFacts& masterVersion);
 const RecordLayout<clsHSTMaster>& MasterHeaderLayout();
 
 inline constexpr int kMasterHeaderSize = 176;
-inline constexpr int kMaxDataHeaderSize = 304;
-inline constexpr int kMaxFileHeaderSize = 448;
+inline constexpr int kMaxDataHeaderSize = MaxHeaderSize(&VersionFacts::dataHeaderSize);
+inline constexpr int kMaxFileHeaderSize = MaxHeaderSize(&VersionFacts::fileHeaderSize);
 inline constexpr int kVersionOffset = 138;  // the version word, in every header
 // The 16-bit counts of a master header: data files, and file headers added.
 inline constexpr int kMasterFilesOffset = 150;

@@ -8,6 +8,7 @@
 
 #include "DateTimeTools.h"
 #include "SampleValues.h"
+#include "Versions.h"
 
 class clsDataHeader;
 
@@ -33,16 +34,10 @@ inline constexpr int32_t kEventHistory = 4;
 // event (64-bit float and ticks); None for an unknown version or history type.
 enum class RecordKind : uint8_t { None, Periodic2, Periodic8, Event12, Event16 };
 
-// Versions 4 and 6 hold 64-bit floats and tick times ("wide"); versions 0 to
-// 3 and 5 hold 16/32-bit integers and times in seconds ("narrow").
-constexpr bool IsWideLayout(int32_t Version) { return Version == 4 || Version == 6; }
-constexpr bool IsNarrowLayout(int32_t Version) {
-  return (Version >= 0 && Version <= 3) || Version == 5;
-}
-
 constexpr RecordKind RecordKindOf(int32_t Version, int32_t HistoryType) {
-  const bool wide = IsWideLayout(Version);
-  if (!wide && !IsNarrowLayout(Version)) return RecordKind::None;
+  const VersionFacts* facts = VersionFactsOf(Version);
+  if (facts == nullptr) return RecordKind::None;
+  const bool wide = facts->wide;
   if (HistoryType == kPeriodicHistory) return wide ? RecordKind::Periodic8 : RecordKind::Periodic2;
   if (HistoryType == kEventHistory) return wide ? RecordKind::Event16 : RecordKind::Event12;
   return RecordKind::None;

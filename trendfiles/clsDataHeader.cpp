@@ -32,21 +32,19 @@ void clsDataHeader::Load(BinaryFile& FileNo) {
   FileNo.ReadAt(kVersionOffset, probeBytes, sizeof probeBytes);
   const int probe = static_cast<int>(ReadSigned(probeBytes, 2));
 
-  const RecordLayout<clsDataHeader>* layout = DataHeaderLayout(probe);
-  if (layout == nullptr) {
+  const VersionFacts* version = VersionFactsOf(probe);
+  if (version == nullptr) {
     *this = clsDataHeader();
     FileSize = fileSize;
     ReportUnknownVersion(probe);
     return;
   }
 
+  const RecordLayout<clsDataHeader>& layout = DataHeaderLayout(*version);
   unsigned char record[kMaxDataHeaderSize];
-  FileNo.ReadAt(0, record, static_cast<std::size_t>(layout->size));
-  DecodeRecord(*layout, record, *this);  // leaves FileSize alone
+  FileNo.ReadAt(0, record, static_cast<std::size_t>(layout.size));
+  DecodeRecord(layout, record, *this);  // leaves FileSize alone
 
-  // Versions 0 and 1 store the period in seconds, all later ones in ms.
-  const bool periodInSeconds = Version == 0 || Version == 1;
-  SamplePeriod = periodInSeconds ? static_cast<double>(SamplePeriodRaw)
-                                 : static_cast<double>(SamplePeriodRaw) / 1000.0;
-  HeaderSize = layout->size;
+  SamplePeriod = PeriodSeconds(*version, SamplePeriodRaw);
+  HeaderSize = layout.size;
 }
