@@ -4,7 +4,6 @@
 #include <string>
 
 #include "BinaryFile.h"
-#include "TextFile.h"
 
 // The 176-byte master header at the start of a history file.
 class clsHSTMaster {
@@ -21,7 +20,4 @@ class clsHSTMaster {
 
   // Reads the master header at offset 0 and leaves the position at 176.
   void Load(BinaryFile& FileNo);
-  // Writes the 176-byte layout at the output's current position (its start,
-  // for a new file). A Version outside 16 bits raises 6.
-  void Save(TextFile& FileNo) const;
 };

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "TrendError.h"
 
 // The offsets below are written out here on their own, apart from the
 // readers' tables, so that tests compare two independent statements of every
@@ -185,6 +188,25 @@ std::string MasterHeaderBytes(const MasterFields& f) {
   PutInt(out, 152, 2, f.NextFile);
   PutInt(out, 154, 2, f.AddOn);
   return out;
+}
+
+std::string MasterHeaderBytes(const clsHSTMaster& master) {
+  if (master.Version < INT16_MIN || master.Version > INT16_MAX) RaiseError(kErrOverflow);
+  const auto blankPadded = [](std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  MasterFields f;
+  f.Title = blankPadded(master.Title, 128);
+  f.ID = blankPadded(master.ID, 8);
+  f.FileType = master.FileType;
+  f.Version = static_cast<int16_t>(master.Version);
+  f.Mode = master.Mode;
+  f.History = master.History;
+  f.nFiles = master.nFiles;
+  f.NextFile = master.NextFile;
+  f.AddOn = master.AddOn;
+  return MasterHeaderBytes(f);
 }
 
 std::string FileHeaderBytes(const FileHeaderFields& f, int masterVersion) {

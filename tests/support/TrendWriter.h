@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clsDataFile.h"
+#include "clsHSTMaster.h"
 
 namespace trendwriter {
 
@@ -87,6 +88,10 @@ struct FileHeaderFields {
 // unknown versions, which write no record).
 int FileHeaderSizeOf(int masterVersion);
 std::string MasterHeaderBytes(const MasterFields& fields);
+// A loaded master header written back in its 176-byte layout: texts cut or
+// padded with blanks, reserved and spare bytes zero. A Version outside 16
+// bits raises 6 rather than being cut.
+std::string MasterHeaderBytes(const clsHSTMaster& master);
 // A file header in the layout of the given master version.
 std::string FileHeaderBytes(const FileHeaderFields& fields, int masterVersion);
 // Master header followed by the given file headers in the master's layout.

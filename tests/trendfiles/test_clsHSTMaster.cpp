@@ -3,7 +3,6 @@
 #include <string>
 
 #include "BinaryFile.h"
-#include "TextFile.h"
 #include "TrendError.h"
 #include "TrendWriter.h"
 #include "clsHSTMaster.h"
@@ -11,16 +10,6 @@
 using namespace trendwriter;
 
 namespace {
-
-// Saves the master header to `path` and returns the bytes written.
-std::string SavedBytes(const clsHSTMaster& m, const std::string& path) {
-  {
-    TextFile out(path);
-    m.Save(out);
-    out.Close();
-  }
-  return ReadFileBytes(path);
-}
 
 TEST(HstMaster, LoadReadsEveryFieldFromOffsetZeroAndStopsAt176) {
   MasterFields f;
@@ -56,7 +45,7 @@ TEST(HstMaster, LoadReadsEveryFieldFromOffsetZeroAndStopsAt176) {
   EXPECT_EQ(m.AddOn, 32767);
 }
 
-TEST(HstMaster, SaveWritesThe176ByteLayout) {
+TEST(HstMaster, WrittenBackInThe176ByteLayout) {
   clsHSTMaster m;
   m.Title = "Short title";
   m.ID = std::string(12, 'I');  // cut to 8
@@ -68,9 +57,7 @@ TEST(HstMaster, SaveWritesThe176ByteLayout) {
   m.NextFile = -1;
   m.AddOn = 2;
 
-  TempDir dir;
-  const std::string path = dir.PathOf("m.HST");
-  const std::string bytes = SavedBytes(m, path);
+  const std::string bytes = MasterHeaderBytes(m);
   ASSERT_EQ(bytes.size(), 176u);
   MasterFields expected;
   expected.Title = "Short title" + std::string(128 - 11, ' ');  // blank-padded
@@ -84,7 +71,8 @@ TEST(HstMaster, SaveWritesThe176ByteLayout) {
   expected.AddOn = 2;
   EXPECT_EQ(bytes, MasterHeaderBytes(expected));  // reserved and spare zero
 
-  BinaryFile in(path);
+  TempDir dir;
+  BinaryFile in(dir.Write("m.HST", bytes));
   clsHSTMaster back;
   back.Load(in);
   EXPECT_EQ(back.Title, expected.Title);
@@ -92,37 +80,30 @@ TEST(HstMaster, SaveWritesThe176ByteLayout) {
   EXPECT_EQ(back.NextFile, -1);
 }
 
-TEST(HstMaster, SaveCutsALongTitleTo128) {
+TEST(HstMaster, WrittenBackWithALongTitleCutTo128) {
   clsHSTMaster m;
   m.Title = std::string(200, 'T');
-  TempDir dir;
-  const std::string path = dir.PathOf("m.HST");
-  const std::string bytes = SavedBytes(m, path);
+  const std::string bytes = MasterHeaderBytes(m);
   ASSERT_EQ(bytes.size(), 176u);
   EXPECT_EQ(bytes.substr(0, 128), std::string(128, 'T'));
   EXPECT_EQ(bytes.substr(128, 8), std::string(8, ' '));
 }
 
-TEST(HstMaster, SaveOfAVersionBeyond16BitsIsAnOverflowAndWritesNothing) {
+TEST(HstMaster, WrittenBackWithAVersionBeyond16BitsIsAnOverflow) {
   for (int32_t version : {32768, -32769, 100000}) {
     clsHSTMaster m;
     m.Version = version;
-    TempDir dir;
-    TextFile out(dir.PathOf("m.HST"));
     try {
-      m.Save(out);
+      MasterHeaderBytes(m);
       ADD_FAILURE() << version;
     } catch (const TrendError& e) {
       EXPECT_EQ(e.Number(), 6) << version;
     }
-    EXPECT_EQ(out.BytesWritten(), 0) << version;
   }
   for (int32_t version : {32767, -32768}) {
     clsHSTMaster m;
     m.Version = version;
-    TempDir dir;
-    TextFile out(dir.PathOf("m.HST"));
-    EXPECT_NO_THROW(m.Save(out)) << version;
+    EXPECT_EQ(MasterHeaderBytes(m).size(), 176u) << version;
   }
 }
 
