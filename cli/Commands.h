@@ -19,6 +19,7 @@ int RunReport(const ParsedArgs& args);
 int RunSamples(const ParsedArgs& args);
 int RunExport(const ParsedArgs& args);
 int RunStats(const ParsedArgs& args);
+int RunCatalog(const ParsedArgs& args);
 
 // The command table; a new command is one more entry.
 const std::vector<Command>& Commands();

@@ -58,6 +58,14 @@ const std::vector<Command>& Commands() {
        "      --to take only the samples from T on and before T.",
        {{"--buckets", true}, {"--from", true}, {"--to", true}},
        RunStats},
+      {"catalog",
+       "catalog PATH... [--recursive] [--format csv|json]",
+       "One row per trend of the history files, data files and folders given (a\n"
+       "      folder: its history files and the data files of no history file there;\n"
+       "      --recursive: its subfolders too): path,title,units,kind,period_ms,first,\n"
+       "      last,samples,files,missing,problem, as CSV or as a JSON list.",
+       {{"--recursive", false}, {"--format", true}},
+       RunCatalog},
   };
   return commands;
 }

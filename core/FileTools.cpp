@@ -1,5 +1,6 @@
 #include "FileTools.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
 #include <limits.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -177,4 +179,28 @@ void EnsureStandardDescriptors() {
       ::close(opened);
     }
   }
+}
+
+std::vector<FolderEntry> FolderEntries(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  if (!UsablePath(folder)) return entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const std::string path = folder + "/" + name;
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    entries.push_back({name, known && S_ISDIR(st.st_mode), known && S_ISREG(st.st_mode)});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return UsablePath(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

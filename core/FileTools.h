@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The folder separator of this platform.
 #ifdef _WIN32
@@ -48,6 +49,18 @@ bool RemoveFile(const std::string& path);
 // The message for a file the user named that is not there: "File does not
 // exist:" and the path, or "File name too long: " when no file could have it.
 std::string MissingFileMessage(const std::string& path);
+
+// The names in a folder (not "." and ".."), sorted by their bytes, with
+// whether each leads to a folder or a regular file (links followed). Empty
+// when the folder cannot be read.
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+  bool isFile = false;
+};
+std::vector<FolderEntry> FolderEntries(const std::string& folder);
+// True when the path leads to a folder.
+bool IsFolder(const std::string& path);
 
 // What stands at a path now, looked at without opening anything. The name
 // itself decides whether it exists (a dangling link exists); kind, device and
