@@ -34,7 +34,7 @@ _korvane_cli() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "report samples export stats -h --help -V --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "report samples export stats catalog -h --help -V --version" -- "$cur"))
         return
     fi
 
@@ -52,6 +52,7 @@ _korvane_cli() {
                 trend='*.@(HST|hst|[0-9][0-9][0-9])'
             ;;
         stats) options="--buckets --from --to --help" ;;
+        catalog) options="--recursive --format --help" ;;
         *) return ;;
     esac
 
