@@ -188,6 +188,12 @@ QString ChartView::Measurement() const {
   return MeasurementText(scene_, *marks_.cursorA, *marks_.cursorB, marks_.localTime);
 }
 
+void ChartView::EnsureVisible(int64_t ticks) {
+  if (!main_ || (ticks >= view_.T0 && ticks <= view_.T1)) return;
+  // Not kept for Back: the list moved the view, not the user.
+  SetView(PanView(view_, ticks - (view_.T0 + (view_.T1 - view_.T0) / 2), all_), false);
+}
+
 int64_t ChartView::TicksAtX(int x) const {
   return TicksAtPixel(view_, x - layout_.plot.left() + 0.5, std::max(1, layout_.plot.width()));
 }

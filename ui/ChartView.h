@@ -71,6 +71,9 @@ class ChartView : public QWidget {
 
   // The sample of series n nearest to tick t within radius ticks, if any.
   std::optional<EnvelopeSample> NearestSample(int series, int64_t t, int64_t radius) const;
+  // Pans the view, its width kept, so that the tick `ticks` lies in it, when
+  // it does not already: the chart follows the list.
+  void EnsureVisible(int64_t ticks);
   // The text the last hover showed: one line per shown series with a sample near.
   const QString& HoverText() const { return hoverText_; }
   // Where the last paint put the plot.

@@ -37,6 +37,26 @@ void SampleListModel::Clear() {
   endResetModel();
 }
 
+SampleListModel::Lines SampleListModel::Take() {
+  beginResetModel();
+  Lines lines{std::move(text_), std::move(ends_), std::move(numbers_)};
+  text_.clear();
+  ends_.clear();
+  numbers_.clear();
+  published_ = 0;
+  widest_ = 0;
+  endResetModel();
+  return lines;
+}
+
+void SampleListModel::Restore(Lines lines) {
+  Clear();
+  text_ = std::move(lines.text);
+  ends_ = std::move(lines.ends);
+  numbers_ = std::move(lines.numbers);
+  Flush();  // published as appended lines are, the widest found again
+}
+
 QString SampleListModel::WidestLine() const {
   return widest_ < published_ ? Line(static_cast<int>(widest_)) : QString();
 }
@@ -225,6 +245,12 @@ bool QtSampleList::SelectSample(int64_t sampleNo) {
 int64_t QtSampleList::CurrentSample() const {
   const QModelIndex current = view_->currentIndex();
   return current.isValid() ? model_->SampleNumber(current.row()) : 0;
+}
+
+void QtSampleList::RestoreLines(SampleListModel::Lines lines, int64_t selected) {
+  model_->Restore(std::move(lines));
+  view_->setVisible(true);
+  if (selected > 0) SelectSample(selected);
 }
 
 void QtSampleList::SetVisible(bool visible) {

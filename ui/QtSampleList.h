@@ -33,6 +33,15 @@ class SampleListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
   void Clear();
+  // The lines, taken out (the model is left empty) and put back: a listing
+  // that fails gives the page it replaced back.
+  struct Lines {
+    std::string text;
+    std::vector<std::size_t> ends;
+    std::vector<int32_t> numbers;
+  };
+  Lines Take();
+  void Restore(Lines lines);
   // Appends Latin-1 lines end to end in text, line i ending at ends[i] and
   // showing sample sampleNumbers[i] (as SampleList::AddItems; an empty span:
   // lines of no sample); published at once unless deferred.
@@ -126,6 +135,10 @@ class QtSampleList : public SampleList {
   bool SelectSample(int64_t sampleNo);
   // The sample of the current line, 0 when there is none.
   int64_t CurrentSample() const;
+  // The lines shown, taken out and put back (SampleListModel::Take); put back
+  // they are shown, with the line of sample `selected` current (0: none).
+  SampleListModel::Lines TakeLines() { return model_->Take(); }
+  void RestoreLines(SampleListModel::Lines lines, int64_t selected);
 
   // Clears the tab stops, then sets exactly the given ones, in dialog units
   // of the list's font (DialogUnitPixels).

@@ -13,24 +13,28 @@ namespace {
 // The message for the failure being handled; called only inside a catch block.
 // The program's own errors read "Error #N description"; anything else that
 // should not have come this far is still named rather than let end the program.
-std::string FailureMessage() {
+// With a path, a message that names no file of its own is followed by it.
+std::string FailureMessage(const std::string& path) {
+  const std::string about = path.empty() ? std::string() : ": " + path;
   try {
     throw;
   } catch (const TrendError& e) {
-    return e.Message();
+    return e.File().empty() ? e.Message() + about : e.Message();
   } catch (const std::bad_alloc&) {
-    return ErrorMessage(kErrOutOfMemory);
+    return ErrorMessage(kErrOutOfMemory) + about;
   } catch (const std::exception& e) {
-    return std::string("Error: ") + e.what();
+    return std::string("Error: ") + e.what() + about;
   } catch (...) {
-    return "Error: unknown failure";
+    return "Error: unknown failure" + about;
   }
 }
 
 }  // namespace
 
-void ReportFailure() {
-  const std::string message = FailureMessage();
+void ReportFailure() { ReportFailure(std::string()); }
+
+void ReportFailure(const std::string& path) {
+  const std::string message = FailureMessage(path);
   StatusBar().Hide();
   MsgBox(message, MsgButtons::Ok, MsgIcon::None);
 }

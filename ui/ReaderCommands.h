@@ -13,6 +13,9 @@ class frmReader;
 // Ends a command that failed: the progress window goes, then a message box
 // (OK, no icon) names the failure. Call only inside a catch block.
 void ReportFailure();
+// The same for a failure about the file at path (opening it, listing it): a
+// message that names no file is followed by ": " and the path.
+void ReportFailure(const std::string& path);
 
 // Presses the progress window's Cancel, as its button does: a running
 // listing or export stops at its next progress update.

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "CommonDialog.h"
-#include "ExportHistoryCsv.h"
 #include "FileNames.h"
 #include "LayoutUnits.h"
 #include "ListSamples.h"
 #include "QtSampleList.h"
 #include "RecentFiles.h"
 #include "TrendFileOpening.h"
+#include "ViewerSession.h"
 
 class ChartPane;
 class QCheckBox;
@@ -29,6 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRubberBand;
 class QShortcut;
+class QTimer;
 
 // A label that acts on a mouse click, like the page controls of the viewer.
 class ClickableLabel : public QLabel {
@@ -94,23 +95,18 @@ class frmReader : public QWidget {
   explicit frmReader(QWidget* parent = nullptr);
   ~frmReader() override;
 
-  std::string FileBoxText() const;
+  // What is open: the trend, its page, the selected sample, the Save target.
+  const ViewerSession& Session() const { return session_; }
+  // The path the file box names (the bytes behind its text).
+  std::string BoxPath() const;
   // The report pane's text with CR LF line ends, as the export writes it.
   std::string ReportText() const;
   void SetBusyPointer(bool busy);
-  // The history file whose report the pane shows, which Save exports; empty
-  // when the last file opened was no history file.
-  const std::string& OpenedHistory() const { return openedHistory_; }
 
-  // Loads the file named in the file box, shows its report and, for a data
-  // file with Show Data checked, the page at PageStart.
-  void OpenFile();
-  // Shows the page controls that apply to a data file of MaxIndex samples
-  // (0: no listing was made).
-  void SetBrowseVisibility(int32_t MaxIndex);
-
-  // Opens `path` (bytes, as the file system names it) as if it had been chosen
-  // in the Open dialog: the file argument, a dropped file, a recent file.
+  // Opens `path` (bytes, as the file system names it) as the user asked for
+  // it: chosen in the Open dialog, the file argument, a dropped file, a recent
+  // file. The box shows it; when it fails to open, the window stays as it was
+  // and the box names the open file again.
   void OpenPath(const std::string& path);
   // Go to time (Ctrl+G): asks for a time and shows the page of the open data
   // file that holds the first sample at or after it, with that line selected.
@@ -126,15 +122,13 @@ class frmReader : public QWidget {
   void ShowRecentMenu();
   // True when the window's place came from the settings, so it is not centred.
   bool PlacementRestored() const { return placementRestored_; }
-  // The data file whose report is shown; empty when none is.
-  const std::string& OpenDataFile() const { return openDataFile_; }
 
   // The splitter dropped on `target` (the report pane or the list) at x layout
   // units from the target's left edge; drops elsewhere do nothing.
   void SplitterDropped(QWidget* target, float x);
 
   // Lays the window out for its current inner size.
-  void Form_Resize();
+  void LayOut();
   // The least outer size in pixels: the layout's fixed least size, or more
   // where the platform's font needs it, so that every caption stays whole,
   // the file box keeps room for a path and no control overlaps another.
@@ -163,10 +157,8 @@ class frmReader : public QWidget {
   // True while a listing or an export runs (commands are refused meanwhile).
   bool Busy() const { return busy_; }
   QtSampleList& SampleList() { return *sampleList_; }
-  ChartPane& Chart() { return *chartPane; }
+  ChartPane& Chart() { return *chartPane_; }
 
-  // Sample number of the first sample of the page to show; -1 asks for the last.
-  int32_t PageStart = 1;
   // The splitter's left edge as a fraction of the inner width; 0 until laid out.
   float SplitRatio = 0;
 
@@ -178,6 +170,7 @@ class frmReader : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -190,79 +183,108 @@ class frmReader : public QWidget {
   // A command starts (true) or ends: other commands are refused meanwhile,
   // and Esc cancels it.
   void SetRunning(bool running);
+
+  // The controls, by area (frmReaderControls.cpp).
   void CreateControls();
+  void CreateFileArea();
+  void CreatePanes();
+  void CreatePageControls();
+  void ConnectCommands();
   // Sizes the captioned controls for the window's font and moves along what
   // a grown caption would cover.
   void FitControlsToFont();
-  void Form_Load();
-  void Form_Unload();
-  void cmdOpen_Click();
-  void cmdSave_Click();
-  void cmdSaveAs_Click();
-  void SaveTo(const std::string& csvPath);
-  std::string DefaultCsvPath() const;
-  void cmdHelp_Click();
-  void chkShowData_Click();
-  void chkChart_Click();
-  // The chart of the file just opened, tied to its list page (count: the
-  // listing's sample count, 0 when nothing was listed).
-  void ShowChart(const OpenedTrend& trend, int32_t count);
-  // Shows the page that holds sample n and selects its line.
-  void GoToSample(int64_t n);
-  void GoToPage(int32_t pageStart);
-  void OpenFileAt(const std::string& path);
-  // What the last open showed: the title, the recent list and the open data
-  // file follow the report pane.
-  void ShownFile(const std::string& path, bool reportShown, bool dataFile);
-  void ShowListing(const std::optional<ListResult>& listing);
-  // The check boxes: the open data file's current page listed again, or the
-  // list emptied when Show Data is unchecked.
-  void ListAgain();
-  // Keys of the window (frmReaderKeys.cpp).
-  void InstallKeys();
-  void PageKey(ClickableLabel* control);
+
+  // The settings: read at start, written at close.
+  void LoadSettings();
+  void SaveSettings();
   // The settings beside "LastFile": recent files, window place, Show Data.
   void LoadDesktopSettings(QSettings& settings);
   void SaveDesktopSettings(QSettings& settings) const;
+
+  // The commands of the buttons and check boxes.
+  void OnOpen();
+  void OnSave();
+  void OnSaveAs();
+  void OnHelp();
+  void OnShowData();
+  void OnChart();
+  void SaveTo(const std::string& csvPath);
+
+  // Opening and paging (frmReaderOpen.cpp). Load reads the trend file at path
+  // and lists its page at pageStart; only when all of it succeeds does the
+  // window show it, else the window stays as it was. True when it opened.
+  bool Load(const std::string& path, int32_t pageStart);
+  // The file a failed open reported: it leaves the recent list, and the box
+  // names the open file again.
+  void OpenFailed(const std::string& path);
+  // The open data file's page at pageStart, its selected sample kept where
+  // it is on that page.
+  void ShowPage(int32_t pageStart);
+  // Shows the page that holds sample n and selects its line.
+  void GoToSample(int64_t n);
+  // The check boxes: the open data file's current page listed again, or the
+  // list emptied when Show Data is unchecked.
+  void ListAgain();
+  // Shows the page controls that apply to a data file of `count` samples
+  // (0: no listing was made).
+  void SetBrowseVisibility(int32_t count);
+  void ShowPageLabel(const std::optional<ListResult>& listing);
+  // The chart of the open trend, tied to its list page.
+  void ShowChart();
+  // The list's current line changed: the session and the chart follow it.
+  void SampleSelected(int64_t sampleNo);
+
+  // Keys of the window (frmReaderKeys.cpp).
+  void InstallKeys();
+  void PageKey(ClickableLabel* control);
 
   float ToUnitsX(int pixels) const;
   float ToUnitsY(int pixels) const;
   bool SplitterMouse(QEvent* event);
 
-  QFrame* fraFile = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* txtfile = nullptr;
-  QPushButton* cmdOpen = nullptr;
-  QCheckBox* chkShowData = nullptr;
-  QCheckBox* chkHideInvalid = nullptr;
-  QCheckBox* chkChart = nullptr;
-  ChartPane* chartPane = nullptr;
-  QPushButton* cmdSave = nullptr;
-  QPushButton* cmdSaveAs = nullptr;
-  QPushButton* cmdHelp = nullptr;
-  QPlainTextEdit* rtfDescription = nullptr;
-  QWidget* picSplitter = nullptr;
-  QListView* lstData = nullptr;
-  QWidget* fraNavigation = nullptr;
-  ClickableLabel* lblFirst = nullptr;
-  ClickableLabel* lblPrev = nullptr;
-  ClickableLabel* lblNext = nullptr;
-  ClickableLabel* lblLast = nullptr;
-  QRubberBand* splitterOutline_ = nullptr;
-  QLabel* lblPage = nullptr;
+  // The file area: the box and its commands.
+  QFrame* fileFrame_ = nullptr;
+  QLabel* fileLabel_ = nullptr;
+  QLineEdit* fileBox_ = nullptr;
+  QPushButton* openButton_ = nullptr;
+  QCheckBox* showDataBox_ = nullptr;
+  QCheckBox* hideInvalidBox_ = nullptr;
+  QCheckBox* chartBox_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  QPushButton* saveAsButton_ = nullptr;
+  QPushButton* helpButton_ = nullptr;
   QMenu* recentMenu_ = nullptr;
-
-  std::unique_ptr<QtSampleList> sampleList_;
   QShortcut* saveAsKey_ = nullptr;
   QShortcut* cancelKey_ = nullptr;
+  // The panes.
+  QPlainTextEdit* reportPane_ = nullptr;
+  QWidget* splitter_ = nullptr;
+  QRubberBand* splitterOutline_ = nullptr;
+  QListView* sampleView_ = nullptr;
+  ChartPane* chartPane_ = nullptr;
+  // The page controls under the list.
+  QWidget* pageControls_ = nullptr;
+  ClickableLabel* firstPage_ = nullptr;
+  ClickableLabel* previousPage_ = nullptr;
+  ClickableLabel* nextPage_ = nullptr;
+  ClickableLabel* lastPage_ = nullptr;
+  QLabel* pageLabel_ = nullptr;
+  // A chart click waits out the double-click time: a double-click shows the
+  // whole chart and is no click.
+  QTimer* chartClick_ = nullptr;
+  int64_t clickedSample_ = 0;
+
+  std::unique_ptr<QtSampleList> sampleList_;
+  ViewerSession session_;
   OpenDialogFn openDialog_;
   SaveDialogFn saveDialog_;
-  std::string openedHistory_;
   TimePromptFn timePrompt_;
   FileBoxPath fileBoxPath_;
   RecentFiles recent_;
-  std::string openDataFile_;
   bool placementRestored_ = false;
+  // Where the frame's top-left lies from the inner top-left while the window
+  // is neither maximized nor minimized; unknown until it has been so shown.
+  std::optional<QPoint> normalFrameOffset_;
   bool busy_ = false;
   bool busyPointer_ = false;
   bool dragging_ = false;

@@ -1,5 +1,4 @@
-// The main window on the desktop: opening by path (argument, drop, recent
-// files), the title, the check boxes acting at once, the page label and the
+// The main window on the desktop: a dropped file, the recent files and the
 // place of the window remembered between runs.
 
 #include <QCheckBox>
@@ -18,46 +17,6 @@
 #include "WindowGeometry.h"
 #include "frmReader.h"
 
-void frmReader::OpenPath(const std::string& path) {
-  if (busy_) return;
-  fileBoxPath_.Set(*txtfile, path);
-  PageStart = 1;
-  OpenFile();
-}
-
-void frmReader::ShownFile(const std::string& path, bool reportShown, bool dataFile) {
-  setWindowTitle(WindowTitleFor(reportShown ? path : std::string()));
-  openDataFile_ = reportShown && dataFile ? path : std::string();
-  if (reportShown) recent_.Add(path);
-}
-
-void frmReader::ShowListing(const std::optional<ListResult>& listing) {
-  // A cancelled listing holds only part of its page: no label claims more.
-  if (!listing || listing->Ending != ListEnding::Completed) {
-    lblPage->hide();
-    return;
-  }
-  lblPage->setText(PageLabelText(PageStart, listing->Value));
-  lblPage->setVisible(!lblPage->text().isEmpty());
-  // The list keeps room for the label's whole text (and the window grows to
-  // allow it when it is at its least size).
-  Form_Resize();
-}
-
-void frmReader::ListAgain() {
-  if (busy_ || openDataFile_.empty()) return;
-  if (!chkShowData->isChecked()) {
-    sampleList_->Clear();
-    SetBrowseVisibility(0);
-    return;
-  }
-  // The selected sample stays selected; when it is hidden now, the next one
-  // shown is, else the last one before it.
-  const int64_t selected = sampleList_->CurrentSample();
-  OpenFileAt(openDataFile_);
-  if (selected > 0 && !sampleList_->SelectSample(selected)) sampleList_->SelectSample(-1);
-}
-
 void frmReader::dragEnterEvent(QDragEnterEvent* event) {
   if (!busy_ && event->mimeData() && !DroppedLocalPaths(*event->mimeData()).empty()) {
     event->acceptProposedAction();
@@ -74,18 +33,18 @@ void frmReader::dropEvent(QDropEvent* event) {
 
 void frmReader::ShowRecentMenu() {
   recent_.FillMenu(*recentMenu_, [this](const std::string& path) {
-    // A file gone since: the usual message, and it leaves the list.
-    if (!FileExists(path)) recent_.Remove(path);
+    // A file gone since or no longer readable gets its message and leaves the
+    // list, as every file that fails to open does.
     OpenPath(path);
   });
-  recentMenu_->popup(txtfile->mapToGlobal(QPoint(0, txtfile->height())));
+  recentMenu_->popup(fileBox_->mapToGlobal(QPoint(0, fileBox_->height())));
 }
 
 void frmReader::LoadDesktopSettings(QSettings& settings) {
   recent_.Load(settings);
   const std::optional<WindowPlacement> placement = WindowPlacement::Load(settings);
   if (!placement) return;
-  chkShowData->setChecked(placement->showData);
+  showDataBox_->setChecked(placement->showData);
   if (placement->splitRatio > 0) SplitRatio = placement->splitRatio;
   // The layout keeps its own least size when it is laid out.
   const QRect geometry = ClampToScreens(placement->geometry, AvailableScreenAreas(), minimumSize());
@@ -95,12 +54,26 @@ void frmReader::LoadDesktopSettings(QSettings& settings) {
   placementRestored_ = true;
 }
 
+void frmReader::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (isVisible() && windowState() == Qt::WindowNoState) {
+    normalFrameOffset_ = pos() - geometry().topLeft();
+  }
+}
+
 void frmReader::SaveDesktopSettings(QSettings& settings) const {
   recent_.Save(settings);
   WindowPlacement placement;
   placement.maximized = isMaximized();
-  placement.geometry = placement.maximized ? normalGeometry() : QRect(pos(), size());
+  placement.geometry = QRect(pos(), size());
+  if (placement.maximized) {
+    // The place it goes back to: its inner rectangle when not maximized,
+    // moved by the frame it has then, as the stored place is the frame's. A
+    // window maximized since it was made was placed by its frame already.
+    placement.geometry = normalGeometry();
+    if (normalFrameOffset_) placement.geometry.translate(*normalFrameOffset_);
+  }
   placement.splitRatio = SplitRatio;
-  placement.showData = chkShowData->isChecked();
+  placement.showData = showDataBox_->isChecked();
   placement.Save(settings);
 }

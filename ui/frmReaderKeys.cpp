@@ -74,15 +74,15 @@ void frmReader::InstallKeys() {
   // The page keys act only where their page control is shown; in the report
   // pane they scroll the report, as they do in any text pane.
   const Key keys[] = {
-      {QKeySequence(Qt::Key_PageDown), [this] { PageKey(lblNext); }},
-      {QKeySequence(Qt::Key_PageUp), [this] { PageKey(lblPrev); }},
-      {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { PageKey(lblLast); }},
-      {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { PageKey(lblFirst); }},
-      {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { cmdOpen_Click(); }},
-      {QKeySequence(Qt::Key_F1), [this] { cmdHelp_Click(); }},
+      {QKeySequence(Qt::Key_PageDown), [this] { PageKey(nextPage_); }},
+      {QKeySequence(Qt::Key_PageUp), [this] { PageKey(previousPage_); }},
+      {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { PageKey(lastPage_); }},
+      {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { PageKey(firstPage_); }},
+      {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OnOpen(); }},
+      {QKeySequence(Qt::Key_F1), [this] { OnHelp(); }},
       {QKeySequence(Qt::CTRL | Qt::Key_S),
        [this] {
-         if (!cmdSave->isHidden()) cmdSave_Click();
+         if (!saveButton_->isHidden()) OnSave();
        }},
       {QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToTime(); }},
       {QKeySequence(Qt::ALT | Qt::Key_Down), [this] { ShowRecentMenu(); }},
@@ -91,27 +91,27 @@ void frmReader::InstallKeys() {
     auto* shortcut = new QShortcut(key.keys, this);
     connect(shortcut, &QShortcut::activated, this, key.action);
   }
-  rtfDescription->installEventFilter(new TextPaneKeys(rtfDescription));
+  reportPane_->installEventFilter(new TextPaneKeys(reportPane_));
 }
 
 void frmReader::PageKey(ClickableLabel* control) {
-  if (busy_ || fraNavigation->isHidden() || control->isHidden()) return;
+  if (busy_ || pageControls_->isHidden() || control->isHidden()) return;
   // The list is hidden while it is filled, which sends the focus on; paging
   // from the list keeps it there, so the next key pages again.
-  const bool listHadFocus = lstData->hasFocus();
+  const bool listHadFocus = sampleView_->hasFocus();
   emit control->clicked();
-  if (listHadFocus) lstData->setFocus();
+  if (listHadFocus) sampleView_->setFocus();
 }
 
 void frmReader::GoToTime() {
   if (busy_) return;
-  if (openDataFile_.empty() || !chkShowData->isChecked()) {
+  if (session_.DataFile().empty() || !showDataBox_->isChecked()) {
     MsgBox("Go to time needs a data file open with Show Data checked.", MsgButtons::Ok,
            MsgIcon::None);
     return;
   }
   // The dialog starts with the time of the selected line, else the first one.
-  const QModelIndex current = lstData->currentIndex();
+  const QModelIndex current = sampleView_->currentIndex();
   const QString initial = TimeOfListLine(sampleList_->Item(current.isValid() ? current.row() : 0));
   const std::optional<QString> typed =
       timePrompt_ ? timePrompt_(initial) : AskForTime(this, initial);
@@ -129,12 +129,12 @@ void frmReader::GoToTime() {
   TimeSearchResult found;
   try {
     BusyScope busy(*this, true);
-    BinaryFile file(openDataFile_);
+    BinaryFile file(session_.DataFile());
     clsDataHeader header;
     header.Load(file);
     found = FindSampleAtOrAfter(header, file, *ticks);
   } catch (...) {
-    ReportFailure();
+    ReportFailure(session_.DataFile());
     return;
   }
 
@@ -157,7 +157,6 @@ void frmReader::GoToTime() {
     case Where::Found:
       break;
   }
-  PageStart = static_cast<int32_t>(1 + (int64_t{found.sampleNo} - 1) / kPageSize * kPageSize);
-  OpenFileAt(openDataFile_);
-  if (sampleList_->SelectSample(found.sampleNo)) lstData->setFocus();
+  ShowPage(ViewerSession::PageHolding(found.sampleNo));
+  if (sampleList_->SelectSample(found.sampleNo)) sampleView_->setFocus();
 }

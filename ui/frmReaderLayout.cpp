@@ -9,17 +9,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
+#include "ChartPane.h"
 #include "QtSampleList.h"
 #include "frmReader.h"
 
 namespace {
 
+// The splitter's place in a window laid out for the first time.
+constexpr float kDefaultSplitRatio = 0.47f;
 // The least outer size the layout itself keeps, in layout units.
 constexpr float kMinOuterWidth = 6855;
 constexpr float kMinOuterHeight = 3000;
@@ -62,16 +69,16 @@ void frmReader::FitControlsToFont() {
     rect.height = std::max(from.height, ToUnitsY(needed.height()));
   };
   // The label is sized to its text.
-  r.Label1.width = ToUnitsX(Label1->sizeHint().width());
-  r.Label1.height = ToUnitsY(Label1->sizeHint().height());
-  r.txtfile.height = std::max(start.txtfile.height, ToUnitsY(txtfile->sizeHint().height()));
-  fit(r.cmdOpen, start.cmdOpen, *cmdOpen);
-  fit(r.chkShowData, start.chkShowData, *chkShowData);
-  fit(r.chkHideInvalid, start.chkHideInvalid, *chkHideInvalid);
-  fit(r.chkChart, start.chkChart, *chkChart);
-  fit(r.cmdSaveAs, start.cmdSaveAs, *cmdSaveAs);
-  fit(r.cmdSave, start.cmdSave, *cmdSave);
-  fit(r.cmdHelp, start.cmdHelp, *cmdHelp);
+  r.Label1.width = ToUnitsX(fileLabel_->sizeHint().width());
+  r.Label1.height = ToUnitsY(fileLabel_->sizeHint().height());
+  r.txtfile.height = std::max(start.txtfile.height, ToUnitsY(fileBox_->sizeHint().height()));
+  fit(r.cmdOpen, start.cmdOpen, *openButton_);
+  fit(r.chkShowData, start.chkShowData, *showDataBox_);
+  fit(r.chkHideInvalid, start.chkHideInvalid, *hideInvalidBox_);
+  fit(r.chkChart, start.chkChart, *chartBox_);
+  fit(r.cmdSaveAs, start.cmdSaveAs, *saveAsButton_);
+  fit(r.cmdSave, start.cmdSave, *saveButton_);
+  fit(r.cmdHelp, start.cmdHelp, *helpButton_);
 
   r.txtfile.left = std::max(start.txtfile.left, Right(r.Label1) + kCaptionGap);
   r.chkHideInvalid.left = std::max(start.chkHideInvalid.left, Right(r.chkShowData) + kCaptionGap);
@@ -91,37 +98,38 @@ void frmReader::FitControlsToFont() {
 
   // These keep their place whatever the window's size; the rest is placed
   // by the resize.
-  PlaceInLayoutUnits(*Label1, r.Label1);
-  PlaceInLayoutUnits(*chkShowData, r.chkShowData);
-  PlaceInLayoutUnits(*chkHideInvalid, r.chkHideInvalid);
-  PlaceInLayoutUnits(*chkChart, r.chkChart);
+  PlaceInLayoutUnits(*fileLabel_, r.Label1);
+  PlaceInLayoutUnits(*showDataBox_, r.chkShowData);
+  PlaceInLayoutUnits(*hideInvalidBox_, r.chkHideInvalid);
+  PlaceInLayoutUnits(*chartBox_, r.chkChart);
 }
 
 float frmReader::ListLeastWidth() const {
-  float least = fraNavigation->isHidden() ? 0 : rects_.fraNavigation.width;
-  if (!lblPage->isHidden()) least += ToUnitsX(lblPage->sizeHint().width()) + kMargin;
+  float least = pageControls_->isHidden() ? 0 : rects_.fraNavigation.width;
+  if (!pageLabel_->isHidden()) least += ToUnitsX(pageLabel_->sizeHint().width()) + kMargin;
   return least;
 }
 
 float frmReader::LeastPanesBottom() const {
-  const int lines = kLeastListLines * LineHeight(QFontMetricsF(lstData->font())) +
-                    lstData->horizontalScrollBar()->sizeHint().height() + 2 * lstData->frameWidth();
+  const int lines = kLeastListLines * LineHeight(QFontMetricsF(sampleView_->font())) +
+                    sampleView_->horizontalScrollBar()->sizeHint().height() +
+                    2 * sampleView_->frameWidth();
   return rects_.lstData.top + ToUnitsY(lines) + kMargin + rects_.fraNavigation.height + kMargin;
 }
 
 QSize frmReader::LeastOuterSize() const {
   const ControlRects& r = rects_;
   // The file box's row: the box with room for a path, then Open.
-  const QFontMetrics boxFont(txtfile->font());
-  const int boxFrame = 2 * txtfile->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const QFontMetrics boxFont(fileBox_->font());
+  const int boxFrame = 2 * fileBox_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
   const float fileBox =
       ToUnitsX(kLeastFileBoxCharacters * boxFont.averageCharWidth() + boxFrame + 4);
   const float fileRow = r.txtfile.left + fileBox + kMargin + r.cmdOpen.width + kMargin;
   // The buttons' row: every control laid from the left (the check boxes),
   // then Save As, Save and Help from the right.
   float leftEnd = 0;
-  for (const QWidget* control : fraFile->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (control == cmdSaveAs || control == cmdSave || control == cmdHelp) continue;
+  for (const QWidget* control : fileFrame_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control == saveAsButton_ || control == saveButton_ || control == helpButton_) continue;
     if (ToUnitsY(control->y()) + 1 < r.chkShowData.top) continue;  // the file box's row
     leftEnd = std::max(leftEnd, ToUnitsX(control->geometry().right() + 1));
   }
@@ -131,7 +139,7 @@ QSize frmReader::LeastOuterSize() const {
   const float panes = kMargin + r.picSplitter.width + ListLeastWidth() + kMargin;
   const float innerWidth = std::max(r.fraFile.left + std::max(fileRow, buttonRow) + kMargin, panes);
 
-  const float innerHeight = LeastPanesBottom() + (chkChart->isChecked() ? kChartMinHeight : 0);
+  const float innerHeight = LeastPanesBottom() + (chartBox_->isChecked() ? kChartMinHeight : 0);
 
   const QSize frameExtra = frameGeometry().size() - size();
   const auto pixels = [](float units, double dpi) {
@@ -141,4 +149,136 @@ QSize frmReader::LeastOuterSize() const {
                    pixels(innerWidth, logicalDpiX()) + frameExtra.width()),
           std::max(pixels(kMinOuterHeight, logicalDpiY()),
                    pixels(innerHeight, logicalDpiY()) + frameExtra.height())};
+}
+
+void frmReader::LayOut() {
+  if (SplitRatio == 0) SplitRatio = kDefaultSplitRatio;
+  if (isMinimized()) return;
+
+  // Too small: make the outer size the least allowed; that raises a new resize.
+  const QSize frameExtra = frameGeometry().size() - size();
+  const QSize least = LeastOuterSize();
+  QSize wanted = size();
+  if (width() + frameExtra.width() < least.width()) {
+    wanted.setWidth(least.width() - frameExtra.width());
+  }
+  if (height() + frameExtra.height() < least.height()) {
+    wanted.setHeight(least.height() - frameExtra.height());
+  }
+  // The window system learns the least size too, so that a drag stops there.
+  setMinimumSize(least - frameExtra);
+  if (wanted != size()) resize(wanted);
+  // The size as it is now: a resize that took effect at once has laid the
+  // window out already, and this layout must not undo it with the old size.
+  const float W = ToUnitsX(width());
+  const float H = ToUnitsY(height());
+
+  // The splitter stays where both panes keep a width of 0 or more, and the
+  // list the width of what is shown under it.
+  ControlRects& r = rects_;
+  r.picSplitter.left =
+      std::clamp(W * SplitRatio, kMargin,
+                 std::max(kMargin, W - r.picSplitter.width - kMargin - ListLeastWidth()));
+
+  r.fraFile.width = W - 2 * kMargin;
+  r.cmdOpen.left = r.fraFile.width - r.cmdOpen.width - kMargin;
+  r.cmdHelp.left = r.cmdOpen.left;
+  r.cmdSave.left = r.cmdHelp.left - r.cmdSave.width - kMargin;
+  r.cmdSaveAs.left = r.cmdSave.left - r.cmdSaveAs.width - kMargin;
+  r.txtfile.width = r.cmdOpen.left - r.txtfile.left - kMargin;
+
+  // The chart pane spans the width below both panes; the panes end above it.
+  // In a window too low for both, the chart gives up height down to its least
+  // before the panes shrink below theirs.
+  const bool chart = chartBox_->isChecked();
+  const float chartHeight =
+      std::clamp(H - LeastPanesBottom(), kChartMinHeight, std::max(kChartMinHeight, chartHeight_));
+  const float panesBottom = chart ? std::max(r.rtfDescription.top + kMargin, H - chartHeight) : H;
+  r.chartPane = {kMargin, panesBottom, W - 2 * kMargin, H - panesBottom - kMargin};
+
+  r.picSplitter.top = r.fraFile.top + r.fraFile.height;
+  r.picSplitter.height = panesBottom - r.picSplitter.top;
+
+  r.rtfDescription.width = r.picSplitter.left - kMargin;
+  r.rtfDescription.height = panesBottom - (r.rtfDescription.top + kMargin);
+
+  r.lstData.left = r.picSplitter.left + r.picSplitter.width;
+  r.lstData.width = W - (r.picSplitter.left + r.picSplitter.width) - kMargin;
+  r.fraNavigation.left = r.lstData.left + r.lstData.width - r.fraNavigation.width;
+  r.lstData.height = r.rtfDescription.height - r.fraNavigation.height - kMargin;
+  r.fraNavigation.top = r.lstData.top + r.lstData.height + kMargin;
+  r.lblPage.left = r.lstData.left;
+  r.lblPage.top = r.fraNavigation.top;
+  r.lblPage.width = r.fraNavigation.left - r.lstData.left - kMargin;
+
+  const std::pair<QWidget*, const UnitRect&> laidOut[] = {
+      {fileFrame_, r.fraFile},    {fileBox_, r.txtfile},
+      {openButton_, r.cmdOpen},   {helpButton_, r.cmdHelp},
+      {saveButton_, r.cmdSave},   {saveAsButton_, r.cmdSaveAs},
+      {splitter_, r.picSplitter}, {reportPane_, r.rtfDescription},
+      {sampleView_, r.lstData},   {pageControls_, r.fraNavigation},
+      {pageLabel_, r.lblPage},    {chartPane_, r.chartPane}};
+  for (const auto& [control, rect] : laidOut) {
+    PlaceInLayoutUnits(*control, rect);
+  }
+}
+
+void frmReader::SplitterDropped(QWidget* target, float x) {
+  const float W = ToUnitsX(width());
+  if (W <= 0) return;
+  ControlRects& r = rects_;
+  if (target == sampleView_) {
+    if (x < r.lstData.width) r.picSplitter.left = r.lstData.left + x - r.picSplitter.width;
+  } else if (target == reportPane_) {
+    if (x > 0) r.picSplitter.left = r.rtfDescription.left + x;
+  } else {
+    return;
+  }
+  SplitRatio = r.picSplitter.left / W;
+  LayOut();
+}
+
+bool frmReader::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == splitter_ && SplitterMouse(event)) return true;
+  // The click that began a double-click on the chart is none.
+  if (watched == &chartPane_->View() && event->type() == QEvent::MouseButtonDblClick) {
+    chartClick_->stop();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool frmReader::SplitterMouse(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) return false;
+      dragging_ = true;
+      dragOffset_ = mouse->position().toPoint().x();
+      splitterOutline_->setGeometry(splitter_->geometry());
+      splitterOutline_->show();
+      splitterOutline_->raise();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (!dragging_) return false;
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = splitter_->mapTo(this, mouse->position().toPoint());
+      splitterOutline_->move(at.x() - dragOffset_, splitter_->y());
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!dragging_ || mouse->button() != Qt::LeftButton) return false;
+      dragging_ = false;
+      splitterOutline_->hide();
+      const QPoint at = splitter_->mapTo(this, mouse->position().toPoint());
+      QWidget* target = nullptr;
+      if (reportPane_->geometry().contains(at)) target = reportPane_;
+      if (sampleView_->geometry().contains(at)) target = sampleView_;
+      if (target) SplitterDropped(target, ToUnitsX(at.x() - target->x()));
+      return true;
+    }
+    default:
+      return false;
+  }
 }

@@ -29,19 +29,17 @@ class SavedTrendWindow : public ExportWindow {
 
 }  // namespace
 
-std::string frmReader::DefaultCsvPath() const { return StripExtension(openedHistory_) + ".csv"; }
-
-void frmReader::cmdSaveAs_Click() {
-  if (busy_ || openedHistory_.empty()) return;
-  const std::string chosen =
-      saveDialog_ ? saveDialog_(DefaultCsvPath()) : ShowSaveCsvDialog(DefaultCsvPath());
+void frmReader::OnSaveAs() {
+  if (busy_ || session_.History().empty()) return;
+  const std::string initial = session_.SaveTarget();
+  const std::string chosen = saveDialog_ ? saveDialog_(initial) : ShowSaveCsvDialog(initial);
   if (!chosen.empty()) SaveTo(chosen);
 }
 
 void frmReader::SaveTo(const std::string& csvPath) {
   // A trend file, a folder or a pipe under the CSV's name is refused before
   // anything opens it.
-  const ExportTarget target = CheckExportTarget(csvPath, openedHistory_);
+  const ExportTarget target = CheckExportTarget(csvPath, session_.History());
   if (!target.refusal.empty()) {
     MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
     return;
@@ -52,7 +50,7 @@ void frmReader::SaveTo(const std::string& csvPath) {
     if (MsgBox(ErrorMessage(refusal) + ": " + csvPath +
                    "\n\nChoose another folder or name with Save As?",
                MsgButtons::OkCancel, MsgIcon::None) == MsgAnswer::Ok) {
-      cmdSaveAs_Click();
+      OnSaveAs();
     }
     return;
   }
@@ -65,7 +63,7 @@ void frmReader::SaveTo(const std::string& csvPath) {
   ExportOutcome outcome = ExportOutcome::Failed;
   {
     BusyScope busy(*this, false);
-    SavedTrendWindow trend(*this, openedHistory_);
+    SavedTrendWindow trend(*this, session_.History());
     try {
       outcome = ExportHistoryCsv(
           csvPath, trend, target.exists ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);

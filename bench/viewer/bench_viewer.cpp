@@ -86,7 +86,7 @@ void BM_PageFlip(benchmark::State& state) {
   v.open->click();
   for (auto _ : state) {
     // Each iteration is one flip, alternating forward and back.
-    QLabel* control = v.window.PageStart == 1 ? v.next : v.prev;
+    QLabel* control = v.window.Session().PageStart() == 1 ? v.next : v.prev;
     QTest::mouseClick(control, Qt::LeftButton);
     v.Paint();
     if (v.window.SampleList().Count() != 32768) state.SkipWithError("page not full");

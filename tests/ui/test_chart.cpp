@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -53,6 +54,8 @@ class ChartWindowTest : public readertest::ViewerTest<ProgressWindowBase> {
     QCoreApplication::processEvents();
   }
   QCheckBox* ChartBox() const { return window->findChild<QCheckBox*>("chkChart"); }
+  // A click on the chart acts once no double-click can follow it.
+  static void WaitOutDoubleClick() { QTest::qWait(QApplication::doubleClickInterval() + 50); }
   // The chart's pixel column of a tick count.
   int XOf(int64_t ticks) {
     ChartView& view = window->Chart().View();
@@ -103,7 +106,8 @@ TEST_F(ChartWindowTest, ChartAndListAreLinked) {
   // page with its line selected, and the chart marks it.
   view.SetView({k2005 + 34'989 * kSecond, k2005 + 35'009 * kSecond});
   QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(XOf(k2005 + 34'999 * kSecond), 50));
-  EXPECT_EQ(window->PageStart, 32'769);
+  WaitOutDoubleClick();
+  EXPECT_EQ(window->Session().PageStart(), 32'769);
   auto* list = window->findChild<QListView*>("lstData");
   ASSERT_TRUE(list->currentIndex().isValid());
   EXPECT_TRUE(list->currentIndex().data().toString().startsWith("35000. "));
@@ -141,6 +145,64 @@ TEST_F(ChartWindowTest, ChartAndListAreLinked) {
   QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(x1, 60));
   EXPECT_NEAR(static_cast<double>(view.View().T0 - k2005) / kSecond, 1000, 30);
   EXPECT_NEAR(static_cast<double>(view.View().T1 - k2005) / kSecond, 2000, 30);
+}
+
+// The chart keeps up with the list at the zoom it has: the selected line, the
+// sample Go to time finds and a page shown come into its view when outside.
+TEST_F(ChartWindowTest, TheChartFollowsTheListAtItsZoom) {
+  const std::string path = ChartTrend(files);
+  Start();
+  ChartBox()->setChecked(true);
+  Open(path);
+  ChartView& view = window->Chart().View();
+  auto* list = window->findChild<QListView*>("lstData");
+  const int64_t width = 20 * kSecond;
+  const auto inView = [&](int64_t sampleNo) {
+    const int64_t t = k2005 + (sampleNo - 1) * kSecond;
+    return view.View().T0 <= t && t <= view.View().T1;
+  };
+  view.SetView({k2005 + 100 * kSecond, k2005 + 100 * kSecond + width});
+
+  list->setCurrentIndex(list->model()->index(110, 0));  // sample 111, in view: no move
+  EXPECT_EQ(view.View().T0, k2005 + 100 * kSecond);
+  list->setCurrentIndex(list->model()->index(5000, 0));
+  EXPECT_TRUE(inView(5001));
+  EXPECT_EQ(view.View().T1 - view.View().T0, width) << "the zoom kept";
+
+  window->SetTimePrompt(
+      [](const QString&) { return std::optional<QString>("2005-01-01T10:00:00Z"); });
+  window->GoToTime();
+  ASSERT_EQ(window->Session().PageStart(), 32769);
+  EXPECT_TRUE(inView(36001));
+  EXPECT_EQ(view.View().T1 - view.View().T0, width);
+
+  QTest::mouseClick(window->findChild<QWidget*>("lblFirst"), Qt::LeftButton);
+  ASSERT_EQ(window->Session().PageStart(), 1);
+  EXPECT_TRUE(inView(1)) << "the page's first sample";
+  EXPECT_EQ(view.View().T1 - view.View().T0, width);
+}
+
+// A double-click shows the whole chart and is no click: the list stays on its page.
+TEST_F(ChartWindowTest, ADoubleClickIsNoClick) {
+  const std::string path = ChartTrend(files);
+  Start();
+  ChartBox()->setChecked(true);
+  Open(path);
+  ChartView& view = window->Chart().View();
+  const TimeView all = view.View();
+  view.SetView({k2005 + 34'989 * kSecond, k2005 + 35'009 * kSecond});
+  const QPointF at(XOf(k2005 + 34'999 * kSecond), 50);
+  // As the window system sends it: press, release, double-click, release.
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
+  }
+  WaitOutDoubleClick();
+  EXPECT_EQ(view.View(), all);
+  EXPECT_EQ(window->Session().PageStart(), 1);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(FrmReaderTest, FirstStartWithoutSettings) {
   EXPECT_TRUE(Control<QCheckBox>("chkShowData")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>("chkHideInvalid")->isChecked());
   EXPECT_TRUE(Control<QCheckBox>("chkHideInvalid")->isEnabled());
-  EXPECT_EQ(window->PageStart, 1);
+  EXPECT_EQ(window->Session().PageStart(), 1);
 }
 
 TEST_F(FrmReaderTest, SettingsSurviveACloseAndANewStart) {
@@ -137,8 +137,9 @@ TEST_F(FrmReaderTest, StoredHideInvalidValues) {
 
 TEST_F(FrmReaderTest, OpenShowsTheDialogWithTheFileBoxTextAndItsFilter) {
   Start();
+  OpenThroughDialog(files.Write("TANK.000", PeriodicFile(40000)));
+  Click("lblNext");
   Control<QLineEdit>("txtfile")->setText("/data/old/TANK.HST");
-  window->PageStart = 32769;
   std::string initial, filter;
   int32_t flags = 0;
   window->SetOpenDialog([&](const std::string& i, const std::string& f, int32_t fl) {
@@ -155,7 +156,7 @@ TEST_F(FrmReaderTest, OpenShowsTheDialogWithTheFileBoxTextAndItsFilter) {
   EXPECT_EQ(flags, 6148);
   // A cancelled dialog changes nothing.
   EXPECT_EQ(Control<QLineEdit>("txtfile")->text(), "/data/old/TANK.HST");
-  EXPECT_EQ(window->PageStart, 32769);
+  EXPECT_EQ(window->Session().PageStart(), 32769);
   EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -173,22 +174,22 @@ TEST_F(FrmReaderTest, PagesThroughADataFileOf40000Samples) {
   EXPECT_FALSE(Control<QPushButton>("cmdSave")->isVisible());
 
   Click("lblNext");
-  EXPECT_EQ(window->PageStart, 32769);
+  EXPECT_EQ(window->Session().PageStart(), 32769);
   ASSERT_EQ(List().Count(), 40000 - 32768);
   EXPECT_EQ(Line(0).rfind("32769. ", 0), 0u);
   EXPECT_EQ(Line(40000 - 32768 - 1).rfind("40000. ", 0), 0u);
   EXPECT_EQ(PageControlsShown(), kFirstPrev);
 
   Click("lblPrev");
-  EXPECT_EQ(window->PageStart, 1);
+  EXPECT_EQ(window->Session().PageStart(), 1);
   EXPECT_EQ(Line(0).rfind("1. ", 0), 0u);
   EXPECT_EQ(PageControlsShown(), kNextLast);
 
   Click("lblLast");
-  EXPECT_EQ(window->PageStart, 32769);
+  EXPECT_EQ(window->Session().PageStart(), 32769);
   EXPECT_EQ(List().Count(), 40000 - 32768);
   Click("lblFirst");
-  EXPECT_EQ(window->PageStart, 1);
+  EXPECT_EQ(window->Session().PageStart(), 1);
   EXPECT_EQ(List().Count(), 32768);
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(progress.Visible()) << "the window hides the progress window after a listing";
@@ -214,14 +215,14 @@ TEST_F(FrmReaderTest, PageControlsForFileSizesAtThePageEdges) {
         files.Write("P" + std::to_string(c.samples) + ".000", PeriodicFile(c.samples));
     OpenThroughDialog(path);
     if (c.clickLast) Click("lblLast");
-    EXPECT_EQ(window->PageStart, c.pageStart);
+    EXPECT_EQ(window->Session().PageStart(), c.pageStart);
     EXPECT_EQ(List().Count(), c.listed);
     EXPECT_TRUE(NavigationShown());
     EXPECT_EQ(PageControlsShown(), c.controls);
   }
   // From the middle page of three, every control applies.
   Click("lblNext");
-  EXPECT_EQ(window->PageStart, 32769);
+  EXPECT_EQ(window->Session().PageStart(), 32769);
   EXPECT_EQ(PageControlsShown(), kAll);
 }
 
@@ -310,12 +311,15 @@ TEST_F(FrmReaderTest, MissingFileIsReportedAndNothingElseChanges) {
 // The file disappears between the existence test and the open.
 void RemoveBeforeOpen(const std::string& path) { std::filesystem::remove(path); }
 
+// A file that fails to open, in its header or in its first page, is named in
+// the message, leaves the window showing the file that was open and does not
+// join the recent files.
 TEST_F(FrmReaderTest, FailuresWhileOpeningAreReportedAndTheFileIsClosed) {
   const struct {
     const char* name;
     std::string bytes;
     std::function<void(const std::string&)> arrange;
-    std::string message;  // followed by ": " and the path
+    std::string message;  // then ": " and the path
   } cases[] = {
       {"GONE.000", PeriodicFile(10),
        [](const std::string&) { FileFaults::beforeOpen = RemoveBeforeOpen; },
@@ -333,6 +337,9 @@ TEST_F(FrmReaderTest, FailuresWhileOpeningAreReportedAndTheFileIsClosed) {
     FileFaults::Reset();
     OpenThroughDialog(good);
     ASSERT_EQ(PageControlsShown(), kNextLast);
+    List().SelectSample(7);
+    const std::string report = window->ReportText();
+    const QString title = window->windowTitle();
     boxes.shown.clear();
 
     const std::string path = files.Write(c.name, c.bytes);
@@ -341,6 +348,14 @@ TEST_F(FrmReaderTest, FailuresWhileOpeningAreReportedAndTheFileIsClosed) {
     FileFaults::Reset();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, c.message + ": " + path);
+    // The window as it was.
+    EXPECT_EQ(window->Session().DataFile(), good);
+    EXPECT_EQ(window->ReportText(), report);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->BoxPath(), good);
+    EXPECT_EQ(List().Count(), 32768);
+    EXPECT_EQ(List().CurrentSample(), 7);
+    EXPECT_EQ(window->Recent().Paths(), std::vector<std::string>{good});
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
     EXPECT_EQ(OpenFileCount(), 0);
@@ -387,7 +402,7 @@ TEST_F(FrmReaderTest, CommandsAreRefusedWhileAListingRuns) {
   progress.duringUpdate = nullptr;
   EXPECT_GT(progress.updates, 0);
   EXPECT_EQ(dialogs, 0);
-  EXPECT_EQ(window->PageStart, 32769) << "the clicks during the listing did not run";
+  EXPECT_EQ(window->Session().PageStart(), 32769) << "the clicks during the listing did not run";
   EXPECT_EQ(List().Count(), 40000 - 32768);
   EXPECT_FALSE(window->Busy());
 }
@@ -507,7 +522,7 @@ TEST_F(FrmReaderTest, SplitterDropRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     window->SplitRatio = 0.47f;
-    window->Form_Resize();
+    window->LayOut();
     const float before = window->SplitterRect().left;
     const float targetLeft = c.onList ? window->ListRect().left : window->ReportRect().left;
     window->SplitterDropped(c.onList ? static_cast<QWidget*>(list) : report, c.x);
@@ -518,7 +533,7 @@ TEST_F(FrmReaderTest, SplitterDropRules) {
   }
   // Dropped elsewhere (on the file frame): nothing changes.
   window->SplitRatio = 0.47f;
-  window->Form_Resize();
+  window->LayOut();
   window->SplitterDropped(Control<QFrame>("fraFile"), 500);
   EXPECT_FLOAT_EQ(window->SplitRatio, 0.47f);
 }

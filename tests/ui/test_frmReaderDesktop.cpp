@@ -69,12 +69,12 @@ TEST_F(ReaderDesktopTest, OpenPathActsAsTheOpenDialogAndNamesTheFileInTheTitle) 
   EXPECT_EQ(Control<QLineEdit>("txtfile")->text().toStdString(), data);
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("DEMO.000 \u2014 Halvex Korvane"));
   EXPECT_EQ(List().Count(), 100);
-  EXPECT_EQ(window->OpenDataFile(), data);
+  EXPECT_EQ(window->Session().DataFile(), data);
 
   window->OpenPath(history);
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("DEMO.HST \u2014 Halvex Korvane"));
   EXPECT_FALSE(Control<QPushButton>("cmdSave")->isHidden());
-  EXPECT_TRUE(window->OpenDataFile().empty());
+  EXPECT_TRUE(window->Session().DataFile().empty());
 
   // A missing file: the usual message, the window stays up as it was.
   const std::string missing = files.PathOf("GONE.000");
@@ -104,7 +104,7 @@ TEST_F(ReaderDesktopTest, ANameThatIsNotUtf8OpensByArgumentAndByDrop) {
   window->OpenPath(latin1);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
   EXPECT_EQ(List().Count(), 20);
-  EXPECT_EQ(window->FileBoxText(), latin1) << "the bytes behind the box text";
+  EXPECT_EQ(window->BoxPath(), latin1) << "the bytes behind the box text";
   EXPECT_TRUE(window->windowTitle().endsWith(QString::fromUtf8(".000 \u2014 Halvex Korvane")));
 
   List().Clear();
@@ -114,7 +114,7 @@ TEST_F(ReaderDesktopTest, ANameThatIsNotUtf8OpensByArgumentAndByDrop) {
 
   // Once the user edits the box, its text is the path.
   Control<QLineEdit>("txtfile")->setText(QString::fromStdString(files.PathOf("B.000")));
-  EXPECT_EQ(window->FileBoxText(), files.PathOf("B.000"));
+  EXPECT_EQ(window->BoxPath(), files.PathOf("B.000"));
 }
 
 TEST_F(ReaderDesktopTest, DropOpensTheFirstRegularFileAndIgnoresFolders) {
@@ -126,11 +126,11 @@ TEST_F(ReaderDesktopTest, DropOpensTheFirstRegularFileAndIgnoresFolders) {
        QByteArray::fromStdString(first) + "\r\nfile://" + QByteArray::fromStdString(second) +
        "\r\n");
   EXPECT_EQ(List().Count(), 5);
-  EXPECT_EQ(window->OpenDataFile(), first);
+  EXPECT_EQ(window->Session().DataFile(), first);
 
   // Only a folder: nothing happens.
   Drop("file://" + QByteArray::fromStdString(files.PathOf("folder")) + "\r\n");
-  EXPECT_EQ(window->OpenDataFile(), first);
+  EXPECT_EQ(window->Session().DataFile(), first);
   EXPECT_TRUE(boxes.shown.empty());
 
   // A drag that carries no local file is not taken.
@@ -157,7 +157,7 @@ TEST_F(ReaderDesktopTest, RecentFilesFromTheFileBoxMenuAndAcrossRuns) {
   EXPECT_EQ(menu->actions()[2]->text().toStdString(), "&3  " + paths[1]);
   menu->actions()[2]->trigger();
   menu->hide();
-  EXPECT_EQ(window->OpenDataFile(), paths[1]);
+  EXPECT_EQ(window->Session().DataFile(), paths[1]);
   EXPECT_EQ(window->Recent().Paths()[0], paths[1]);
 
   // A file gone since: the usual message, and it leaves the list.
@@ -167,8 +167,11 @@ TEST_F(ReaderDesktopTest, RecentFilesFromTheFileBoxMenuAndAcrossRuns) {
   menu->hide();
   EXPECT_EQ(Messages(), std::vector<std::string>{"File does not exist:" + paths[2]});
   EXPECT_EQ(window->Recent().Paths(), (std::vector<std::string>{paths[1], paths[0]}));
+  EXPECT_EQ(Control<QLineEdit>("txtfile")->text().toStdString(), paths[1])
+      << "the box names the open file again";
 
   // Kept beside LastFile for the next start.
+  Control<QLineEdit>("txtfile")->setText(QString::fromStdString(paths[2]));
   window->close();
   Start();
   EXPECT_EQ(window->Recent().Paths(), (std::vector<std::string>{paths[1], paths[0]}));
@@ -199,7 +202,7 @@ TEST_F(ReaderDesktopTest, PageKeysActWhereTheirPageControlIsShown) {
   for (const auto& step : steps) {
     SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
     Key(step.key, step.modifiers);
-    EXPECT_EQ(window->PageStart, step.pageStart);
+    EXPECT_EQ(window->Session().PageStart(), step.pageStart);
     EXPECT_EQ(List().SampleNumber(0), step.pageStart);
   }
   // In the report pane the same keys scroll the report.
@@ -207,7 +210,7 @@ TEST_F(ReaderDesktopTest, PageKeysActWhereTheirPageControlIsShown) {
   report->setPlainText(QString("line\n").repeated(500));
   report->setFocus();
   Key(Qt::Key_PageDown, Qt::NoModifier, report);
-  EXPECT_EQ(window->PageStart, 1);
+  EXPECT_EQ(window->Session().PageStart(), 1);
   EXPECT_GT(report->verticalScrollBar()->value(), 0);
 }
 
@@ -222,7 +225,7 @@ TEST_F(ReaderDesktopTest, CommandKeys) {
   });
   Key(Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(dialogs, 1);
-  EXPECT_EQ(window->OpenDataFile(), files.PathOf("PLANT.000"));
+  EXPECT_EQ(window->Session().DataFile(), files.PathOf("PLANT.000"));
 
   Key(Qt::Key_S, Qt::ControlModifier);  // a data file: no Save
   EXPECT_FALSE(std::filesystem::exists(files.PathOf("PLANT.csv")));
@@ -304,11 +307,11 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
     window->GoToTime();
     if (c.selected == 0) {
       EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-      EXPECT_EQ(window->PageStart, 1);
+      EXPECT_EQ(window->Session().PageStart(), 1);
       continue;
     }
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(window->PageStart, c.pageStart);
+    EXPECT_EQ(window->Session().PageStart(), c.pageStart);
     const QModelIndexList selected = lstData()->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(List().SampleNumber(selected[0].row()), c.selected);
@@ -376,7 +379,7 @@ TEST_F(ReaderDesktopTest, CheckBoxesActAtOnceAndThePageLabelSaysWhereThePageIs) 
 
   auto* hide = Control<QCheckBox>("chkHideInvalid");
   hide->setChecked(true);  // lists the page again at once
-  EXPECT_EQ(window->PageStart, 32769);
+  EXPECT_EQ(window->Session().PageStart(), 32769);
   EXPECT_EQ(List().Count(), 1);
   EXPECT_EQ(List().Item(0), "No valid samples to display");
   hide->setChecked(false);
@@ -388,7 +391,7 @@ TEST_F(ReaderDesktopTest, CheckBoxesActAtOnceAndThePageLabelSaysWhereThePageIs) 
   EXPECT_FALSE(NavigationShown());
   EXPECT_TRUE(PageLabel().isEmpty());
   showData->setChecked(true);
-  EXPECT_EQ(window->PageStart, 32769) << "the current page, listed again";
+  EXPECT_EQ(window->Session().PageStart(), 32769) << "the current page, listed again";
   EXPECT_EQ(List().Count(), 7232);
   EXPECT_TRUE(NavigationShown());
   EXPECT_FALSE(PageLabel().isEmpty());

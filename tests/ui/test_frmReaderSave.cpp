@@ -126,11 +126,11 @@ TEST_F(FrmReaderSaveTest, SaveExportsTheOpenedTrendWhateverTheBoxSaysSince) {
   OpenThroughDialog(otherHst);
   Click("cmdSave");
   EXPECT_TRUE(std::filesystem::exists(files.PathOf("OTHER.csv")));
-  EXPECT_EQ(window->OpenedHistory(), otherHst);
+  EXPECT_EQ(window->Session().History(), otherHst);
 
   // A data file opened since: no trend to save, and Save and Save As go.
   OpenThroughDialog(files.PathOf("OTHER.000"));
-  EXPECT_TRUE(window->OpenedHistory().empty());
+  EXPECT_TRUE(window->Session().History().empty());
   EXPECT_TRUE(Control<QPushButton>("cmdSave")->isHidden());
   EXPECT_TRUE(Control<QPushButton>("cmdSaveAs")->isHidden());
 }
