@@ -52,20 +52,24 @@ class BuildProgress {
 };
 
 // The envelope of a data file, whose header is loaded here unless the trend's
-// opening loaded it already.
+// opening loaded it already. Its failures name the file.
 std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path,
                                                std::shared_ptr<clsDataHeader> header) {
-  auto file = std::make_unique<BinaryFile>(path);
-  if (!header) {
-    header = std::make_shared<clsDataHeader>();
-    header->Load(*file);
-  }
+  auto file = NamingFile(path, [&] {
+    auto opened = std::make_unique<BinaryFile>(path);
+    if (!header) {
+      header = std::make_shared<clsDataHeader>();
+      header->Load(*opened);
+    }
+    return opened;
+  });
   if (IsNarrowLayout(header->Version) || IsWideLayout(header->Version)) {
     if (RecordKindOf(*header) == RecordKind::None) {
       throw UnlistableTrendError(UnknownHistoryTypeText(header->HistoryType));
     }
   }
-  return std::make_unique<DataFileEnvelope>(std::move(file), std::move(header));
+  return NamingFile(
+      path, [&] { return std::make_unique<DataFileEnvelope>(std::move(file), std::move(header)); });
 }
 
 }  // namespace
@@ -86,10 +90,13 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
   for (const auto& file : trend->files_) total += file->SampleCount();
   BuildProgress build(progress, total, quietTime);
   int64_t before = 0;
-  for (const auto& file : trend->files_) {
-    const bool built = file->Build([&](int64_t done) { return build.Advance(before + done); });
+  for (std::size_t i = 0; i < trend->files_.size(); ++i) {
+    DataFileEnvelope& file = *trend->files_[i];
+    const bool built = NamingFile(opened.dataFiles[i].path, [&] {
+      return file.Build([&](int64_t done) { return build.Advance(before + done); });
+    });
     if (!built) return nullptr;
-    before += file->SampleCount();
+    before += file.SampleCount();
   }
   return trend;
 }

@@ -6,6 +6,7 @@
 
 #include "BucketIndex.h"
 #include "Commands.h"
+#include "DataFileProblems.h"
 #include "DoubleText.h"
 #include "IsoTimeText.h"
 #include "RangeStats.h"
@@ -124,9 +125,15 @@ std::unique_ptr<RangeStats> OpenStats(const OpenedTrend& trend, const TickRange&
 template <class Stats>
 int WriteStats(const std::string& path, int64_t n, const TickRange& range,
                TerminalProgressWindow& progress) {
+  const OpenedTrend opened = LoadTrendFile(path);
+  // Data files that add fewer samples than announced are named; the counts
+  // are of what there is.
+  for (const DataFileProblem& problem : HistoryDataFileProblems(opened)) {
+    WriteStderrLine(ProblemText(problem));
+  }
   std::unique_ptr<Stats> trend;
   try {
-    trend = OpenStats(LoadTrendFile(path), range, progress, static_cast<Stats*>(nullptr));
+    trend = OpenStats(opened, range, progress, static_cast<Stats*>(nullptr));
   } catch (const UnlistableTrendError& e) {
     progress.Hide();
     WriteStderrLine(e.Description());

@@ -1,10 +1,15 @@
 #include "DataFileProblems.h"
 
+#include <algorithm>
+
+#include "BinaryFile.h"
 #include "FileTools.h"
+#include "MessageBoxes.h"
 #include "SampleDecoder.h"
 #include "StringTools.h"
 #include "TrendDataFiles.h"
 #include "TrendError.h"
+#include "TrendFileOpening.h"
 #include "clsDataHeader.h"
 #include "clsHST.h"
 
@@ -37,4 +42,47 @@ std::optional<std::string> CutShortReason(const clsDataHeader& header,
            " samples written into it";
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Takes the messages of a header read again, whose own messages have been or
+// will be shown by the work that reads it.
+class QuietMessages : public MessageBoxes {
+ public:
+  QuietMessages() : previous_(CurrentMessageBoxes()) { SetMessageBoxes(this); }
+  ~QuietMessages() override { SetMessageBoxes(&previous_); }
+  QuietMessages(const QuietMessages&) = delete;
+  QuietMessages& operator=(const QuietMessages&) = delete;
+  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
+
+ private:
+  MessageBoxes& previous_;
+};
+
+}  // namespace
+
+std::vector<DataFileProblem> HistoryDataFileProblems(const OpenedTrend& trend) {
+  if (!trend.history) return {};
+  std::vector<DataFileProblem> problems = MissingDataFiles(trend.path, *trend.history);
+  const QuietMessages quiet;
+  for (const TrendDataFile& file : trend.dataFiles) {
+    std::optional<std::string> reason;
+    try {
+      BinaryFile binary(file.path);
+      clsDataHeader header;
+      header.Load(binary);
+      reason = CutShortReason(header, SampleDecoder(header));
+    } catch (const TrendError&) {
+      continue;
+    }
+    if (reason) {
+      problems.push_back({file, DataFileProblemKind::CutShort, kErrDeviceIO, std::move(*reason)});
+    }
+  }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const DataFileProblem& a, const DataFileProblem& b) {
+                     return a.file.index < b.file.index;
+                   });
+  return problems;
 }

@@ -14,6 +14,7 @@
 class clsDataHeader;
 class clsHST;
 class SampleDecoder;
+struct OpenedTrend;
 
 enum class DataFileProblemKind : uint8_t { Missing, CutShort, Unreadable };
 
@@ -36,3 +37,10 @@ std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, co
 // counts as written (FilePointer, or the event numbers). Nothing when whole.
 std::optional<std::string> CutShortReason(const clsDataHeader& header,
                                           const SampleDecoder& decoder);
+
+// The announced data files of an opened history file that are missing or cut
+// short, in file order; none for a data file taken alone. The header of each
+// present one is read again without showing anything (what it would show is
+// shown when the work reads it); one that cannot be read is left to that
+// reading, whose error names it.
+std::vector<DataFileProblem> HistoryDataFileProblems(const OpenedTrend& trend);

@@ -86,6 +86,25 @@ TEST(CliStats, AMarkInTheUnitsLeavesTheNumbersAlone) {
   EXPECT_NE(listed.out.find("\t7 [0.021875 <NA>]"), std::string::npos) << listed.out;
 }
 
+// The announced data files that add fewer samples than their headers promise
+// are named on standard error, one line each in file order; the statistics
+// are of what there is.
+TEST(CliStats, MissingAndCutShortDataFilesAreNamed) {
+  trendwriter::TempDir dir;
+  const std::string history = dir.Write("TANK1.HST", clitest::HistoryBytes(5, 4));
+  const std::string whole = SmallTrend();
+  dir.Write("TANK1.000", whole.substr(0, whole.size() - 2 * 4));  // 3 of its 5 samples
+  dir.Write("TANK1.002", whole.substr(0, 100));                   // within its header
+  dir.Write("TANK1.003", whole);
+  const CliResult run = RunCli({"stats", history});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, dir.PathOf("TANK1.000") +
+                         ": cut short: holds 3 of the 5 samples written into it\n" +
+                         dir.PathOf("TANK1.001") + ": missing\n" + dir.PathOf("TANK1.002") +
+                         ": cut short: 100 bytes, less than its 224-byte header\n");
+  EXPECT_NE(run.out.find("samples: 8\n"), std::string::npos) << run.out;
+}
+
 TEST(CliStats, AHistoryFileAndTrendsWithoutSamples) {
   trendwriter::TempDir dir;
   dir.Write("TANK1.HST", clitest::HistoryBytes(5, 3));
