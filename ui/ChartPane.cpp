@@ -226,12 +226,19 @@ void ChartPane::Arrange() {
 }
 
 void ChartPane::paintEvent(QPaintEvent*) {
-  // The handle: a raised strip across the pane's top.
+  // The handle: a raised strip across the pane's top with a grip of dots in
+  // its middle, each lit above and shaded below, as a splitter's grip is.
   QPainter painter(this);
   const QRect handle(0, 0, width(), kHandleHeight);
   painter.fillRect(handle, palette().button());
-  painter.setPen(palette().mid().color());
-  painter.drawLine(handle.left(), handle.center().y(), handle.right(), handle.center().y());
+  constexpr int kGripDots = 9, kGripStep = 4;
+  const int left = handle.center().x() - (kGripDots - 1) * kGripStep / 2;
+  const int y = handle.center().y() - 1;
+  for (int i = 0; i < kGripDots; ++i) {
+    const int x = left + i * kGripStep;
+    painter.fillRect(x, y, 2, 2, palette().dark());
+    painter.fillRect(x, y, 1, 1, palette().light());
+  }
 }
 
 void ChartPane::mousePressEvent(QMouseEvent* event) {

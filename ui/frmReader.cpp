@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <algorithm>
+#include <cmath>
 
 #include "ChartPane.h"
 #include "MessageBoxes.h"
@@ -100,6 +102,10 @@ void frmReader::LoadSettings() {
       settings.value(QStringLiteral("ShowChart"), QStringLiteral("0")).toString()));
   chartPane_->SetLocalTime(settings.value(QStringLiteral("ChartTime")).toString() ==
                            QStringLiteral("Local"));
+  // The chart's height as the handle left it, in layout units; never below its least.
+  bool ok = false;
+  const float chartHeight = settings.value(QStringLiteral("ChartHeight")).toString().toFloat(&ok);
+  if (ok && std::isfinite(chartHeight)) chartHeight_ = std::max(kChartMinHeight, chartHeight);
   LoadDesktopSettings(settings);
   sampleList_->SetListTabStops(std::vector<int>(std::begin(kTabStops), std::end(kTabStops)));
   SetRichTextWrap(reportPane_, false);
@@ -115,6 +121,7 @@ void frmReader::SaveSettings() {
                     chartBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   settings.setValue(QStringLiteral("ChartTime"),
                     chartPane_->LocalTime() ? QStringLiteral("Local") : QStringLiteral("UTC"));
+  settings.setValue(QStringLiteral("ChartHeight"), QString::number(chartHeight_, 'g', 7));
   settings.sync();
 }
 

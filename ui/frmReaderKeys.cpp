@@ -140,18 +140,20 @@ void frmReader::GoToTime() {
 
   using Where = TimeSearchResult::Where;
   const std::string wanted = TimeText(*ticks);
+  // Each answer about "this data file" is followed by its path.
+  const std::string file = "\n\n" + session_.DataFile();
   switch (found.where) {
     case Where::NoSamples:
-      MsgBox("This data file holds no samples.", MsgButtons::Ok, MsgIcon::None);
+      MsgBox("This data file holds no samples." + file, MsgButtons::Ok, MsgIcon::None);
       return;
     case Where::Before:
       MsgBox(wanted + " lies before this data file: its first sample is at " +
-                 TimeText(found.firstTicks) + ".",
+                 TimeText(found.firstTicks) + "." + file,
              MsgButtons::Ok, MsgIcon::None);
       return;
     case Where::After:
       MsgBox(wanted + " lies after this data file: no sample is at or after it (the latest is at " +
-                 TimeText(found.lastTicks) + ").",
+                 TimeText(found.lastTicks) + ")." + file,
              MsgButtons::Ok, MsgIcon::None);
       return;
     case Where::Found:

@@ -55,7 +55,7 @@ void frmReader::SaveTo(const std::string& csvPath) {
     return;
   }
   // A file the user agrees to replace stays until the new one takes its place.
-  if (target.exists && MsgBox("File already exists. Do you wish to overwrite it?",
+  if (target.exists && MsgBox("File already exists. Do you wish to overwrite it?\n\n" + csvPath,
                               MsgButtons::OkCancel, MsgIcon::None) != MsgAnswer::Ok) {
     return;
   }

@@ -77,10 +77,18 @@ TEST_F(ChartWindowTest, TheChartBoxStartsUncheckedAndIsRemembered) {
   QCoreApplication::processEvents();
   EXPECT_GT(window->height(), small.height() / 3) << "the least height grows with the chart";
   window->Chart().SetLocalTime(true);
+  // The height the handle gives it comes back too.
+  window->resize(1200, 900);
+  QCoreApplication::processEvents();
+  const int before = window->Chart().height();
+  emit window->Chart().HeightDragged(-60);
+  const int dragged = window->Chart().height();
+  EXPECT_EQ(dragged, before + 60);
   window->close();
   Start();
   EXPECT_TRUE(ChartBox()->isChecked());
   EXPECT_TRUE(window->Chart().LocalTime());
+  EXPECT_NEAR(window->Chart().height(), dragged, 1);
 }
 
 TEST_F(ChartWindowTest, ChartAndListAreLinked) {

@@ -288,10 +288,10 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
        "(mm/dd/yyyy hh:nn:ss.ttt) or in ISO 8601 (yyyy-mm-ddThh:mm:ss), in UTC."},
       {"P.000", "12/31/2004 23:59:59", 1, 0,
        "12/31/2004 23:59:59.000 GMT lies before this data file: its first sample is at "
-       "01/01/2005 00:00:00.000 GMT."},
+       "01/01/2005 00:00:00.000 GMT.\n\n"},
       {"P.000", "2005-01-02", 1, 0,
        "01/02/2005 00:00:00.000 GMT lies after this data file: no sample is at or after it (the "
-       "latest is at 01/01/2005 19:26:39.000 GMT)."},
+       "latest is at 01/01/2005 19:26:39.000 GMT).\n\n"},
       {"E.000", "01/01/2005 27:00:00", 1, 0,
        "Not a time: \"01/01/2005 27:00:00\" (no hour 27). Type it as the list shows it (mm/dd/yyyy "
        "hh:nn:ss.ttt) or in ISO 8601 (yyyy-mm-ddThh:mm:ss), in UTC."},
@@ -306,7 +306,10 @@ TEST_F(ReaderDesktopTest, GoToTimeShowsThePageAndSelectsTheLine) {
     typed = QString::fromLatin1(c.time);
     window->GoToTime();
     if (c.selected == 0) {
-      EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+      // An answer about the data file ends with a blank line and its path.
+      std::string message = c.message;
+      if (message.ends_with("\n\n")) message += files.PathOf(c.file);
+      EXPECT_EQ(Messages(), std::vector<std::string>{message});
       EXPECT_EQ(window->Session().PageStart(), 1);
       continue;
     }

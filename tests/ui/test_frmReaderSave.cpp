@@ -49,7 +49,7 @@ TEST_F(FrmReaderSaveTest, ExistingCsvAnsweredCancelIsLeftAlone) {
   boxes.answers = {MsgAnswer::Cancel};
   Click("cmdSave");
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "File already exists. Do you wish to overwrite it?");
+  EXPECT_EQ(boxes.shown[0].text, "File already exists. Do you wish to overwrite it?\n\n" + csv);
   EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::OkCancel);
   EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
   EXPECT_EQ(ReadFileBytes(csv), "keep me");
@@ -156,8 +156,8 @@ TEST_F(FrmReaderSaveTest, SaveAsWritesTheSameExportWhereTheUserChooses) {
   boxes.shown.clear();
   boxes.answers = {MsgAnswer::Cancel};
   Click("cmdSaveAs");
-  EXPECT_EQ(boxes.Texts(),
-            std::vector<std::string>{"File already exists. Do you wish to overwrite it?"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                               "File already exists. Do you wish to overwrite it?\n\n" + chosen});
 
   // A cancelled dialog writes nothing and says nothing.
   AnswerSaveAs("");

@@ -116,7 +116,7 @@ TEST_F(SaveTargets, AFailedSaveKeepsTheFileItWasToReplace) {
   FileFaults::failWriteAfterBytes = 2000;
   OpenAndSave(hst);
   ASSERT_EQ(boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.shown[0].text, "File already exists. Do you wish to overwrite it?");
+  EXPECT_EQ(boxes.shown[0].text, "File already exists. Do you wish to overwrite it?\n\n" + csv);
   EXPECT_EQ(boxes.shown[1].text.rfind("Error #61 ", 0), 0u) << boxes.shown[1].text;
   EXPECT_EQ(ReadFileBytes(csv), "the last export");
 }
