@@ -298,9 +298,11 @@ TimeAxis MakeTimeAxis(TimeView view, double width, double minSpacing, const Char
   return axis;
 }
 
-std::vector<PlacedLabel> PlaceLabels(const std::vector<std::pair<double, std::string>>& labels,
+std::vector<PlacedLabel> PlaceLabels(std::vector<std::pair<double, std::string>> labels,
                                      double length, double gap, bool centred,
                                      const std::function<double(const std::string&)>& size) {
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<PlacedLabel> placed;
   const auto at = [&](const std::pair<double, std::string>& label, double w) {
     const double x = centred ? label.first - w / 2 : label.first;

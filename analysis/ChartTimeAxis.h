@@ -92,6 +92,7 @@ struct PlacedLabel {
 // Labels centred on their positions (or, with centred false, starting there),
 // moved inside [0, length] and left out where one would come closer than gap
 // to the one kept before it. size(text) measures a label along the axis.
-std::vector<PlacedLabel> PlaceLabels(const std::vector<std::pair<double, std::string>>& labels,
+// The labels may come in any order; they are returned by position.
+std::vector<PlacedLabel> PlaceLabels(std::vector<std::pair<double, std::string>> labels,
                                      double length, double gap, bool centred,
                                      const std::function<double(const std::string&)>& size);

@@ -225,7 +225,8 @@ void PaintLane(Painting& c, const QRect& area, const ChartLane& lane,
     }
     at.emplace_back(y - r.top(), t.Label);
   }
-  const auto height = [&](const std::string&) { return static_cast<double>(metrics.height()); };
+  // Labels of digits only need their ascent to stay apart.
+  const auto height = [&](const std::string&) { return metrics.ascent() + 2.0; };
   c.p.setPen(c.colours.Axis);
   for (const PlacedLabel& label : PlaceLabels(at, r.height(), 0, true, height)) {
     const QString text = QString::fromStdString(label.Text);

@@ -188,6 +188,8 @@ TEST(ChartTimeAxis, LabelsStayInsideAndApart) {
       // Starting labels: of two crowding each other the later one stays.
       {{{0, "aaaa"}, {20, "bbbb"}, {150, "cc"}}, false, {{20, "bbbb"}, {150, "cc"}}},
       {{{195, "dddd"}}, false, {{160, "dddd"}}},
+      // In any order, as value labels come from the foot of an axis up.
+      {{{150, "cc"}, {80, "bb"}, {10, "aa"}}, true, {{0, "aa"}, {70, "bb"}, {140, "cc"}}},
   };
   for (const auto& c : cases) {
     const std::vector<PlacedLabel> placed = PlaceLabels(c.labels, 200, 5, c.centred, width);
