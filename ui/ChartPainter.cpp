@@ -7,10 +7,14 @@
 #include <QPainterPath>
 #include <QTimeZone>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <vector>
 
 #include "DateTimeTools.h"
+#include "ThreadTools.h"
 
 namespace {
 
@@ -64,12 +68,12 @@ void AddRange(const ChartSeries& series, TimeView view, double& lo, double& hi) 
   }
 }
 
-// The valid sample nearest before t0 (after: t1) of a data file, when no
+// The valid sample nearest before the view (after it) of a data file, when no
 // other sample lies between it and the view, so the line goes on to it.
-std::optional<QPointF> Neighbour(const Painting& c, const ChartLane& lane,
-                                 const DataFileEnvelope& data, bool before) {
+std::optional<std::pair<int64_t, double>> Neighbour(const DataFileEnvelope& data, TimeView view,
+                                                    bool before) {
   if (data.Totals().Samples == 0) return std::nullopt;
-  const int64_t edge = before ? c.view.T0 : c.view.T1;
+  const int64_t edge = before ? view.T0 : view.T1;
   if (before ? data.FirstTicks() >= edge : data.LastTicks() <= edge) return std::nullopt;
   const auto stats = [&](int64_t a, int64_t b) {
     std::vector<BucketStats> one(1);
@@ -84,7 +88,65 @@ std::optional<QPointF> Neighbour(const Painting& c, const ChartLane& lane,
   if (!Finite(v)) return std::nullopt;
   const BucketStats between = before ? stats(t + 1, edge - 1) : stats(edge + 1, t - 1);
   if (between.Samples > 0) return std::nullopt;
-  return QPointF(c.X(t) + 0.5, lane.ToY(v));
+  return std::pair{t, v};
+}
+
+// What a series draws over the view: the samples themselves with their
+// neighbours outside when there are few, else the buckets of its columns.
+struct SeriesDrawing {
+  std::vector<BucketStats> buckets;
+  bool sampled = false;
+  std::vector<EnvelopeSample> samples;
+  std::optional<std::pair<int64_t, double>> before, after;
+};
+
+SeriesDrawing ReadSeries(const ChartSeries& series, TimeView view, int64_t columns, int width) {
+  SeriesDrawing d;
+  const DataFileEnvelope& data = series.Data();
+  d.buckets.resize(static_cast<std::size_t>(columns));
+  data.AddBuckets(BucketIndex(view.T0, view.T1, columns), d.buckets);
+  int64_t inView = 0;
+  for (const BucketStats& b : d.buckets) inView += b.Samples;
+  if (inView <= width &&
+      data.AddSamples(view.T0, view.T1, static_cast<std::size_t>(width), series.File, d.samples)) {
+    d.sampled = true;
+    d.before = Neighbour(data, view, true);
+    d.after = Neighbour(data, view, false);
+  }
+  return d;
+}
+
+// The drawings of many series, read on several threads: each data file is
+// read through its own positioned reads, so they do not disturb each other.
+std::vector<SeriesDrawing> ReadAllSeries(const std::vector<const ChartSeries*>& series,
+                                         TimeView view, int64_t columns, int width) {
+  std::vector<SeriesDrawing> out(series.size());
+  const auto workers =
+      std::min<std::size_t>(series.size(), static_cast<std::size_t>(AvailableCores()));
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < series.size(); ++i)
+      out[i] = ReadSeries(*series[i], view, columns, width);
+    return out;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::future<void>> running;
+  for (std::size_t w = 0; w < workers; ++w) {
+    running.push_back(std::async(std::launch::async, [&] {
+      for (std::size_t i; (i = next++) < series.size();)
+        out[i] = ReadSeries(*series[i], view, columns, width);
+    }));
+  }
+  // Every worker is waited for before an error is passed on.
+  std::exception_ptr failure;
+  for (auto& r : running) {
+    try {
+      r.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  return out;
 }
 
 void Band(Painting& c, const ChartLane& lane, double x, double width, bool gated) {
@@ -119,12 +181,13 @@ void PaintEnvelope(Painting& c, const ChartLane& lane, const std::vector<BucketS
   c.p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
-void PaintSamples(Painting& c, const ChartLane& lane, const ChartSeries& series,
-                  const std::vector<EnvelopeSample>& samples, const QColor& colour) {
+void PaintSamples(Painting& c, const ChartLane& lane, const SeriesDrawing& d,
+                  const QColor& colour) {
+  const std::vector<EnvelopeSample>& samples = d.samples;
   QPainterPath path;
   bool open = false;
-  if (const auto before = Neighbour(c, lane, series.Data(), true)) {
-    path.moveTo(*before);
+  if (d.before) {
+    path.moveTo(c.X(d.before->first) + 0.5, lane.ToY(d.before->second));
     open = true;
   }
   int drawn = 0;
@@ -140,9 +203,7 @@ void PaintSamples(Painting& c, const ChartLane& lane, const ChartSeries& series,
     open = true;
     ++drawn;
   }
-  if (const auto after = Neighbour(c, lane, series.Data(), false); after && open) {
-    path.lineTo(*after);
-  }
+  if (d.after && open) path.lineTo(c.X(d.after->first) + 0.5, lane.ToY(d.after->second));
   c.p.setRenderHint(QPainter::Antialiasing, true);
   c.p.setPen(QPen(colour, 1.5));
   c.p.drawPath(path);
@@ -158,22 +219,14 @@ void PaintSamples(Painting& c, const ChartLane& lane, const ChartSeries& series,
   c.p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void PaintSeries(Painting& c, const ChartLane& lane, const ChartSeries& series) {
-  const DataFileEnvelope& data = series.Data();
-  const auto columns = static_cast<int64_t>(std::lround(c.layout.plot.width() * c.dpr));
-  std::vector<BucketStats> buckets(static_cast<std::size_t>(columns));
-  data.AddBuckets(BucketIndex(c.view.T0, c.view.T1, columns), buckets);
-  int64_t inView = 0;
-  for (const BucketStats& b : buckets) inView += b.Samples;
+void PaintSeries(Painting& c, const ChartLane& lane, const ChartSeries& series,
+                 const SeriesDrawing& d) {
   const QColor colour = c.colours.SeriesColour(series.Colour);
   c.p.setClipRect(lane.rect);
-  std::vector<EnvelopeSample> samples;
-  if (inView <= c.layout.plot.width() &&
-      data.AddSamples(c.view.T0, c.view.T1, static_cast<std::size_t>(c.layout.plot.width()),
-                      series.File, samples)) {
-    PaintSamples(c, lane, series, samples, colour);
+  if (d.sampled) {
+    PaintSamples(c, lane, d, colour);
   } else {
-    PaintEnvelope(c, lane, buckets, colour);
+    PaintEnvelope(c, lane, d.buckets, colour);
   }
   c.p.setClipping(false);
 }
@@ -452,13 +505,18 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     PaintLane(c, area, c.layout.lanes[i], ticks[i]);
   PaintTimeAxis(c);
   int64_t samples = 0;
+  std::vector<const ChartSeries*> drawn;
+  std::vector<const ChartLane*> laneOf;
   for (const ChartLane& lane : c.layout.lanes) {
     for (const int i : lane.series) {
-      const ChartSeries& series = scene.Series()[static_cast<std::size_t>(i)];
-      samples += series.Data().Totals().Samples;
-      PaintSeries(c, lane, series);
+      drawn.push_back(&scene.Series()[static_cast<std::size_t>(i)]);
+      laneOf.push_back(&lane);
+      samples += drawn.back()->Data().Totals().Samples;
     }
   }
+  const auto columns = static_cast<int64_t>(std::lround(plot.width() * dpr));
+  const std::vector<SeriesDrawing> drawings = ReadAllSeries(drawn, view, columns, plot.width());
+  for (std::size_t i = 0; i < drawn.size(); ++i) PaintSeries(c, *laneOf[i], *drawn[i], drawings[i]);
   PaintMarks(c);
   if (samples == 0) {
     painter.setPen(colours.Axis);

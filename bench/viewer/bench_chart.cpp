@@ -1,12 +1,15 @@
 // The chart on a 50,000,000-sample 2-byte data file (100 MB): opening and
 // drawing it whole, a zoom or pan frame at 1,920 pixels, the summary's memory
-// against the file; then, as whole programs, `korvane-cli stats --buckets
+// against the file; a frame with 8 and with 16 series of 10,000,000 samples
+// each (two units, so two value axes); adding a second 50,000,000-sample
+// trend to a chart; then, as whole programs, `korvane-cli stats --buckets
 // 1600` and `korvane --export-chart` against reading the file with dd.
 //
 //   bench_chart [benchmark flags]
 //
-// Targets: whole chart within 1 s of opening, a frame within 16 ms, summary at
-// most 1/8 of the file; stats at most 3x the read, the export at most 4x the
+// Targets: whole chart within 1 s of opening, a frame within 16 ms (also with
+// 8 and 16 series), adding a trend within its open time, summary at most 1/8
+// of the file; stats at most 3x the read, the export at most 4x the
 // read more than the export of a tiny file. Pin it to one core (taskset).
 
 #include <benchmark/benchmark.h>
@@ -39,12 +42,16 @@ const std::string kFolder = "/tmp/korvane-bench-chart";
 const std::string kBig = kFolder + "/BIG.000";
 const std::string kTiny = kFolder + "/TINY.000";
 
-DataHeaderFields Header(int64_t count) {
+constexpr int64_t kSeriesSamples = 10'000'000;
+constexpr int kSeriesFiles = 8;
+std::string SeriesPath(int i) { return kFolder + "/SERIES" + std::to_string(i) + ".000"; }
+
+DataHeaderFields Header(int64_t count, const std::string& units = "%") {
   DataHeaderFields h;
   h.Version = 5;
   h.EngZero = 0;
   h.EngFull = 100;
-  h.sEngUnits = "%";
+  h.sEngUnits = units;
   h.SamplePeriodRaw = 1000;
   h.StartTime = 1104537600;
   h.FilePointer = static_cast<int32_t>(count - count / 50);
@@ -52,9 +59,9 @@ DataHeaderFields Header(int64_t count) {
 }
 
 // A slow wave with noise and a few NA samples, written in pieces.
-void WriteTrend(const std::string& path, int64_t count) {
+void WriteTrend(const std::string& path, int64_t count, const std::string& units = "%") {
   struct stat st {};
-  const std::string header = DataHeaderBytes(Header(count));
+  const std::string header = DataHeaderBytes(Header(count, units));
   if (::stat(path.c_str(), &st) == 0 &&
       st.st_size == static_cast<off_t>(header.size() + 2 * count)) {
     return;
@@ -85,6 +92,17 @@ void DrawWhole(const ChartScene& scene, TimeView view) {
   PaintChart(painter, image.rect(), scene, view, {}, ChartColours::Light());
 }
 
+// The zoom and pan views from the whole range down to a few hundred samples.
+std::vector<TimeView> ZoomsAndPans(TimeView all) {
+  std::vector<TimeView> views;
+  for (TimeView v = all; v.T1 - v.T0 > 300 * 10'000'000LL;) {
+    views.push_back(v);
+    views.push_back(PanView(v, (v.T1 - v.T0) / 7, all));
+    v = ZoomView(v, v.T0 + (v.T1 - v.T0) / 3, 0.5, all);
+  }
+  return views;
+}
+
 void BM_OpenAndDrawWhole(benchmark::State& state) {
   std::size_t summary = 0;
   for (auto _ : state) {
@@ -102,18 +120,42 @@ BENCHMARK(BM_OpenAndDrawWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 // hundred samples and pans at each, as wheel and drag give them.
 void BM_ZoomPanFrame(benchmark::State& state) {
   static const ChartScene scene = Open(kBig);
-  const TimeView all = scene.Whole();
-  std::vector<TimeView> views;
-  for (TimeView v = all; v.T1 - v.T0 > 300 * 10'000'000LL;) {
-    views.push_back(v);
-    views.push_back(PanView(v, (v.T1 - v.T0) / 7, all));
-    v = ZoomView(v, v.T0 + (v.T1 - v.T0) / 3, 0.5, all);
-  }
+  const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
   std::size_t i = 0;
   for (auto _ : state) DrawWhole(scene, views[i++ % views.size()]);
   state.counters["views"] = static_cast<double>(views.size());
 }
 BENCHMARK(BM_ZoomPanFrame)->Unit(benchmark::kMillisecond);
+
+// Frames with many series: each of the 8 files of 10,000,000 samples once
+// (state.range(0) == 8) or twice (16).
+void BM_ManySeriesFrame(benchmark::State& state) {
+  ProgressWindowBase quiet;
+  ChartScene scene;
+  for (int64_t n = 0; n < state.range(0); ++n) {
+    scene.AddTrend(
+        TrendEnvelope::Open(LoadTrendFile(SeriesPath(static_cast<int>(n % kSeriesFiles))), quiet));
+  }
+  const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
+  std::size_t i = 0;
+  for (auto _ : state) DrawWhole(scene, views[i++ % views.size()]);
+  state.counters["series"] = static_cast<double>(scene.Series().size());
+}
+BENCHMARK(BM_ManySeriesFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Adding a second 50,000,000-sample trend to a chart that shows one, to the
+// chart drawn again.
+void BM_AddTrendAndDraw(benchmark::State& state) {
+  ProgressWindowBase quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ChartScene scene = Open(kBig);
+    state.ResumeTiming();
+    scene.AddTrend(TrendEnvelope::Open(LoadTrendFile(kBig), quiet));
+    DrawWhole(scene, scene.Whole());
+  }
+}
+BENCHMARK(BM_AddTrendAndDraw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 double Seconds(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
@@ -154,6 +196,8 @@ int main(int argc, char** argv) {
   ::mkdir(kFolder.c_str(), 0777);
   WriteTrend(kBig, kSamples);
   WriteTrend(kTiny, 100);
+  for (int i = 0; i < kSeriesFiles; ++i)
+    WriteTrend(SeriesPath(i), kSeriesSamples, i % 2 ? "degC" : "%");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -224,7 +224,8 @@ TEST(ChartSeries, TheExportDrawsSeveralFilesWithTheirNamesAndUnits) {
   const QString svg = QString::fromUtf8(file.readAll());
   for (const char* text :
        {"PLANT.000 Tank level [%]", "PLANT.001 Flow temperature [degC]",
-        "PLANT.002 Tank 2 level [%]", "BIG.000 [kPa]", ">degC<", ">kPa<", ">-2000000000<", ">-1000000000<", ">0<", ">1000000000<", ">2000000000<"}) {
+        "PLANT.002 Tank 2 level [%]", "BIG.000 [kPa]", ">degC<", ">kPa<", ">-2000000000<",
+        ">-1000000000<", ">0<", ">1000000000<", ">2000000000<"}) {
     EXPECT_TRUE(svg.contains(text)) << text;
   }
   // Every text starts inside the image.
