@@ -123,7 +123,14 @@ void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers
     for (int64_t i = 0; i < n; ++i) out.sample[r + i] = piece.first + i;
   }
   if (out.time) {
-    for (int64_t i = 0; i < n; ++i) out.time[r + i] = TimeOfTicks(ticks[i]);
+    // Every tick count of the piece in range: one plain pass the compiler
+    // vectorises; else each checked on its own.
+    const auto [least, greatest] = std::minmax_element(ticks, ticks + n);
+    if (n > 0 && TimeOfTicks(*least) != kNaT && TimeOfTicks(*greatest) != kNaT) {
+      for (int64_t i = 0; i < n; ++i) out.time[r + i] = (ticks[i] - kTicks1601To1970) * 100;
+    } else {
+      for (int64_t i = 0; i < n; ++i) out.time[r + i] = TimeOfTicks(ticks[i]);
+    }
   }
   if (value) {
     // The decoder leaves the values of uninitialized samples as stored.
@@ -249,16 +256,19 @@ void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
                  const ColumnPointers& out, int32_t threads) {
   const std::vector<Piece> pieces = PiecesOf(plan, rowBegin, rowEnd);
   const auto workers = static_cast<std::size_t>(
-      std::clamp<int64_t>(static_cast<int64_t>(pieces.size()) / 2, 1, std::max(threads, 1)));
-  std::atomic<std::size_t> next{0};
+      std::clamp<int64_t>(static_cast<int64_t>(pieces.size()) / 4, 1, std::max(threads, 1)));
+  std::atomic<bool> stop{false};
   std::mutex failureLock;
   std::exception_ptr failure;
   std::size_t failedPiece = pieces.size();
-  // Each worker takes the next piece until none is left or one failed; of
-  // the failures seen, that of the earliest piece is raised.
-  auto work = [&] {
+  // Worker t fills the t-th run of consecutive pieces, so that each thread
+  // touches (and the kernel clears) pages of its own rather than all of them
+  // meeting in the same huge pages. Of the failures seen, that of the earliest
+  // piece is raised.
+  auto work = [&](std::size_t t) {
     Scratch scratch;
-    for (std::size_t p; (p = next.fetch_add(1)) < pieces.size();) {
+    const std::size_t end = pieces.size() * (t + 1) / workers;
+    for (std::size_t p = pieces.size() * t / workers; p < end && !stop; ++p) {
       try {
         FillPiece(plan, pieces[p], out, scratch);
       } catch (...) {
@@ -267,13 +277,13 @@ void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
           failedPiece = p;
           failure = std::current_exception();
         }
-        next = pieces.size();
+        stop = true;
       }
     }
   };
   std::vector<std::thread> team;
-  for (std::size_t t = 1; t < workers; ++t) team.emplace_back(work);
-  work();
+  for (std::size_t t = 1; t < workers; ++t) team.emplace_back(work, t);
+  work(0);
   for (std::thread& thread : team) thread.join();
   if (failure) {
     try {

@@ -95,4 +95,4 @@ struct ColumnPointers {
 void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
                  const ColumnPointers& out, int32_t threads);
 
-inline constexpr int64_t kReadSamples = int64_t{1} << 14;
+inline constexpr int64_t kReadSamples = int64_t{1} << 12;

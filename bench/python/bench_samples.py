@@ -1,14 +1,22 @@
 """Speed and memory of the korvane package on large trends.
 
-    PYTHONPATH=build/python taskset -c 3 /usr/bin/python3 bench/python/bench_samples.py build
+    PYTHONPATH=build/python taskset -c 2,3 /usr/bin/python3 bench/python/bench_samples.py build
+    PYTHONPATH=build/python taskset -c 0-7 /usr/bin/python3 bench/python/bench_samples.py build
 
-BUILD is the build folder (for its trend writer and korvane-cli). Prints:
-- samples() on a 2,000,000-sample 2-byte data file against a hand-written numpy
-  decode of the same columns (np.fromfile and vectorised arithmetic);
+BUILD is the build folder (for its trend writer and korvane-cli); the cores
+taskset allows are those the decode may use. Prints:
+- samples() on 2,000,000 and 20,000,000 samples of a 2-byte data file and of
+  a 16-byte event file against a hand-written numpy decode of the same
+  columns (np.fromfile and vectorised arithmetic), after checking that both
+  give the same arrays;
 - to_pandas() against building the same frame from ready arrays;
 - the peak memory of samples() on a history file of several data files against
   its output arrays plus one data file;
+- the peak memory of iter_samples() over a 50,000,000-sample trend, and the
+  time of samples(start, end) of one hour of a 50,000,000-sample file;
 - the tidy export of a history file against the default export of the same trend.
+With --quick only the 2,000,000-sample comparisons with numpy run, with
+--decode only the comparisons with numpy.
 """
 
 import os
@@ -23,9 +31,10 @@ import pandas as pd
 
 import korvane
 
-SAMPLES = 2_000_000
 REPEATS = 7
 TICKS_1601_TO_1970 = 116444736000000000
+NA_BITS = 0xFFFFBBBBFFFFBBBB
+GATED_BITS = 0xFFFFAAAAFFFFAAAA
 
 
 def timings_ms(action, repeats=REPEATS):
@@ -39,6 +48,18 @@ def timings_ms(action, repeats=REPEATS):
     return statistics.median(times), min(times)
 
 
+def interleaved_ms(first, second, repeats):
+    """(median, fastest) of each of two actions timed in turns."""
+    first(), second()
+    times = ([], [])
+    for _ in range(repeats):
+        for action, kept in zip((first, second), times):
+            start = time.perf_counter()
+            action()
+            kept.append((time.perf_counter() - start) * 1000)
+    return [(statistics.median(kept), min(kept)) for kept in times]
+
+
 def shown(timing):
     return f"{timing[0]:.1f} ms (fastest {timing[1]:.1f})"
 
@@ -47,7 +68,7 @@ def median_ms(action, repeats=REPEATS):
     return timings_ms(action, repeats)[0]
 
 
-def numpy_decode(path, h):
+def numpy_decode_2byte(path, h):
     """The columns of a 2-byte periodic data file, the plain numpy way."""
     raw = np.fromfile(path, dtype="<i2", offset=h["HeaderSize"])
     sample = np.arange(1, len(raw) + 1, dtype=np.int64)
@@ -60,6 +81,25 @@ def numpy_decode(path, h):
     status[raw == -32001] = 1
     status[raw == -32002] = 2
     status[sample > h["FilePointer"]] = 3
+    value[status != 0] = np.nan
+    file = np.zeros(len(raw), dtype=np.int16)
+    return {"sample": sample, "ticks": ticks, "time": stamp, "raw": raw, "value": value,
+            "status": status, "file": file}
+
+
+def numpy_decode_events16(path, h):
+    """The columns of a 16-byte event file (value, ticks), the plain numpy way."""
+    records = np.fromfile(path, dtype=[("value", "<f8"), ("ticks", "<i8")], offset=h["HeaderSize"])
+    raw = records["value"].copy()
+    ticks = records["ticks"].copy()
+    sample = np.arange(1, len(raw) + 1, dtype=np.int64)
+    stamp = ((ticks - TICKS_1601_TO_1970) * 100).view("datetime64[ns]")
+    bits = raw.view(np.uint64)
+    status = np.zeros(len(raw), dtype=np.uint8)
+    status[bits == NA_BITS] = 1
+    status[bits == GATED_BITS] = 2
+    status[sample > int(float(h["EndEvNo"])) - int(float(h["StartEvNo"]))] = 3
+    value = raw.copy()
     value[status != 0] = np.nan
     file = np.zeros(len(raw), dtype=np.int16)
     return {"sample": sample, "ticks": ticks, "time": stamp, "raw": raw, "value": value,
@@ -79,29 +119,48 @@ def peak_rss_mib(code):
     return run(code) - run("")
 
 
-def main(build):
+def compare_with_numpy(writer, folder, kind, samples):
+    where = os.path.join(folder, f"{kind}-{samples}")
+    if kind == "2-byte":
+        subprocess.run([writer, "--bench", where, str(samples), "1"], check=True)
+        path, decode = os.path.join(where, "BENCH.000"), numpy_decode_2byte
+    else:
+        subprocess.run([writer, "--bench-events", where, str(samples)], check=True)
+        path, decode = os.path.join(where, "EVENTS.000"), numpy_decode_events16
+    trend = korvane.open(path)
+    header = trend.header
+    ours = trend.samples()
+    theirs = decode(path, header)
+    for key in ours:  # the same columns, or the comparison means nothing
+        assert np.array_equal(ours[key], theirs[key], equal_nan=ours[key].dtype.kind == "f"), key
+    del ours, theirs
+    # Taken in turns, so that a load on the machine meets both alike.
+    korvane_ms, numpy_ms = interleaved_ms(trend.samples, lambda: decode(path, header),
+                                          21 if samples <= 2_000_000 else 7)
+    print(f"samples() of {samples:,} {kind} samples: korvane {shown(korvane_ms)}, "
+          f"numpy decode {shown(numpy_ms)}; ratio of medians {korvane_ms[0] / numpy_ms[0]:.2f}, "
+          f"of fastest {korvane_ms[1] / numpy_ms[1]:.2f}", flush=True)
+    return trend
+
+
+def main(build, quick, decode_only):
     writer = os.path.join(build, "tests", "python", "write_python_fixtures")
     cli = os.path.join(build, "cli", "korvane-cli")
+    print(f"cores: {len(os.sched_getaffinity(0))}", flush=True)
     with tempfile.TemporaryDirectory(prefix="korvane-pybench-") as folder:
-        one = os.path.join(folder, "one")
-        subprocess.run([writer, "--bench", one, str(SAMPLES), "1"], check=True)
-        path = os.path.join(one, "BENCH.000")
-        trend = korvane.open(path)
-        header = trend.header
-        ours = trend.samples()
-        theirs = numpy_decode(path, header)
-        for key in ours:  # the same columns, or the comparison means nothing
-            assert np.array_equal(ours[key], theirs[key], equal_nan=ours[key].dtype.kind == "f"), key
+        sizes = [2_000_000] if quick else [2_000_000, 20_000_000]
+        for samples in sizes:
+            for kind in ("2-byte", "16-byte"):
+                trend = compare_with_numpy(writer, folder, kind, samples)
+                if kind == "2-byte" and samples == 2_000_000:
+                    small = trend
+        if quick or decode_only:
+            return
 
-        korvane_ms = timings_ms(trend.samples, 15)
-        numpy_ms = timings_ms(lambda: numpy_decode(path, header), 15)
-        print(f"samples() of {SAMPLES:,} 2-byte samples: korvane {shown(korvane_ms)}, "
-              f"numpy decode {shown(numpy_ms)}; median ratio {korvane_ms[0] / numpy_ms[0]:.2f}")
-
-        ready = trend.samples()
-        frame_ms = median_ms(lambda: korvane.frame_of(ready))
+        ready = small.samples()
+        frame_ms = median_ms(lambda: korvane._frame_of(ready))
         plain_ms = median_ms(lambda: pd.DataFrame(ready, copy=False))
-        pandas_ms = median_ms(trend.to_pandas)
+        pandas_ms = median_ms(small.to_pandas)
         print(f"to_pandas(): {pandas_ms:.1f} ms = samples() + frame; frame from ready arrays "
               f"{frame_ms:.1f} ms (with the status Categorical), plain DataFrame {plain_ms:.1f} ms")
 
@@ -116,6 +175,19 @@ def main(build):
               f"{peak:.1f} MiB over an idle interpreter; output arrays {output_mib:.1f} MiB, "
               f"one data file {file_mib:.1f} MiB")
 
+        big = os.path.join(folder, "big")
+        subprocess.run([writer, "--bench", big, "50000000", "1"], check=True)
+        big_file = os.path.join(big, "BENCH.000")
+        peak = peak_rss_mib(f"for part in korvane.open({big_file!r}).iter_samples(): pass")
+        print(f"peak memory of iter_samples() over 50,000,000 samples (chunks of 1,000,000): "
+              f"{peak:.1f} MiB over an idle interpreter (whole columns: {50 * 37 / 1.048576:.0f} MiB)")
+        big_trend = korvane.open(big_file)
+        start = np.datetime64("2005-07-01T12:00:00")
+        hour = lambda: big_trend.samples(start, start + np.timedelta64(1, "h"))
+        assert len(hour()["sample"]) == 3600
+        print(f"samples(start, end) of one hour of a 50,000,000-sample periodic file: "
+              f"{shown(timings_ms(hour, 51))}")
+
         csv = os.path.join(folder, "out.csv")
         def export(*extra):
             # A new file each time: replacing one would add the sync that
@@ -125,12 +197,11 @@ def main(build):
             subprocess.run([cli, "export", history, "-o", csv, *extra], check=True,
                            stderr=subprocess.DEVNULL)
         legacy_ms = median_ms(export, 5)
-        tidy = subprocess.run([cli, "export", "--help"], capture_output=True, text=True).stdout
-        if "--format" in tidy:
-            tidy_ms = median_ms(lambda: export("--format", "tidy"), 5)
-            print(f"export of {files * per_file:,} samples: tidy {tidy_ms:.0f} ms, "
-                  f"default {legacy_ms:.0f} ms")
+        tidy_ms = median_ms(lambda: export("--format", "tidy"), 5)
+        print(f"export of {files * per_file:,} samples: tidy {tidy_ms:.0f} ms, "
+              f"default {legacy_ms:.0f} ms")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "build")
+    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
+    main(arguments[0] if arguments else "build", "--quick" in sys.argv, "--decode" in sys.argv)

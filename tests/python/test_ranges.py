@@ -8,6 +8,7 @@ import pandas as pd
 import pytest
 
 import korvane
+from conftest import run_cli
 
 TICKS_1601_TO_1970 = 116444736000000000
 SECOND = 10_000_000
@@ -136,3 +137,19 @@ def test_data_file_reads_alone_and_by_numbers(trend_dir):
     assert list(columns["sample"]) == list(range(11, 20)) and set(columns["file"]) == {1}
     assert second.times_in_order and korvane.open(trend_dir / "ORDER.000").data_files[0].times_in_order
     assert not korvane.open(trend_dir / "EV16.000").data_files[0].times_in_order
+
+
+@pytest.mark.parametrize("name, start, end", [
+    ("SEQ.HST", "2005-01-01T00:16:40Z", "2005-01-01T00:33:20.5Z"),
+    ("ORDER.000", "2005-01-01T00:00:01.5Z", "2005-01-01T00:00:02Z"),
+    ("EV16.000", "2005-01-01T00:00:01Z", "2955-01-01T00:00:00Z"),  # out of time order
+    ("TWO.000", "2005-01-01T00:00:03.5Z", "2005-01-01T00:00:03.9Z"),  # between samples: nothing
+])
+def test_range_agrees_with_the_command_line(trend_dir, tmp_path, name, start, end):
+    out = tmp_path / "range.csv"
+    done = run_cli("export", trend_dir / name, "--format", "tidy", "--from", start, "--to", end, "-o", out)
+    assert done.returncode == 0, done.stderr
+    frame = pd.read_csv(out, usecols=["ticks", "sample", "file"])
+    columns = korvane.open(trend_dir / name).samples(start, end, columns=["ticks", "sample", "file"])
+    for key in ("ticks", "sample", "file"):
+        assert np.array_equal(frame[key].to_numpy(), columns[key]), key

@@ -1,6 +1,7 @@
 """samples() and to_pandas() against the C++ listing, sample by sample."""
 
 import datetime
+import os
 import math
 import threading
 
@@ -198,3 +199,23 @@ def test_decoding_in_threads_gives_the_same_arrays(trend_dir):
     for result in results:
         for key in expected:
             assert np.array_equal(result[key], expected[key]), key
+
+
+@pytest.mark.parametrize("change", [
+    lambda path: os.truncate(path, os.path.getsize(path) // 2),   # cut short after opening
+    lambda path: open(path, "ab").write(bytes(2 * 1000)),          # grown after opening
+])
+def test_a_data_file_changed_since_opening_raises_naming_it(trend_dir, tmp_path, change):
+    path = tmp_path / "LONG.000"
+    path.write_bytes((trend_dir / "LONG.000").read_bytes())
+    trend = korvane.open(path)
+    chunks = trend.iter_samples(chunk=100_000)
+    next(chunks)  # planned on the file as it was
+    change(path)
+    with pytest.raises(korvane.TrendError) as caught:
+        list(chunks)
+    assert (caught.value.number, caught.value.path) == (57, str(path))
+    assert str(caught.value) == f"Error #57 Device I/O error: {path} changed while it was read"
+    # Opened again, the file is read as it is now.
+    again = korvane.open(path)
+    assert len(again.samples()["sample"]) == (again.header["FileSize"] - again.header["HeaderSize"]) // 2
