@@ -20,6 +20,8 @@ int RunSamples(const ParsedArgs& args);
 int RunExport(const ParsedArgs& args);
 int RunStats(const ParsedArgs& args);
 int RunCatalog(const ParsedArgs& args);
+// export --align: several trends on one time axis (AlignCommand.cpp).
+int RunAlignedExport(const ParsedArgs& args);
 
 // The command table; a new command is one more entry.
 const std::vector<Command>& Commands();

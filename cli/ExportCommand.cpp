@@ -144,6 +144,8 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
 // to one CSV file or to standard output, or each of several trends to a file
 // of its own in a folder.
 int RunExport(const ParsedArgs& args) {
+  if (args.Has("--align")) return RunAlignedExport(args);
+  if (args.Has("--agg")) throw UsageError("--agg goes with --align");
   const TickRange range = TimeRangeOption(args);
   const ExportFormat format = FormatOf(args.Value("--format").value_or("viewer"));
   if (args.positional.empty()) throw UsageError("export takes a trend file");

@@ -32,7 +32,9 @@ const std::vector<Command>& Commands() {
       {"export",
        "export FILE.HST [-o OUT.csv | -o -] [--format viewer|tidy] [--force] [-j N]\n"
        "      [--from T] [--to T]\n"
-       "  korvane-cli export FILE... --out-dir DIR [--format viewer|tidy] [--force] [-j N]",
+       "  korvane-cli export FILE... --out-dir DIR [--format viewer|tidy] [--force] [-j N]\n"
+       "  korvane-cli export FILE... --align INTERVAL [--agg LIST] [--from T] [--to T]\n"
+       "      [-o OUT.csv | -o -] [--force]",
        "Write the report and every sample of the trend to a CSV file (default: FILE.csv),\n"
        "      or with -o - to standard output. --format tidy writes one line per sample:\n"
        "      time,ticks,sample,file,raw,value,status (a data file may be given too).\n"
@@ -41,6 +43,10 @@ const std::vector<Command>& Commands() {
        "      given. -j N formats the samples on N threads (default: the cores available).\n"
        "      --from T and --to T write only the samples from T on and before T (UTC,\n"
        "      mm/dd/yyyy hh:nn:ss.ttt or ISO 8601).\n"
+       "      --align INTERVAL (60s, 15min, 1h, 1d or seconds) puts the trends on one time\n"
+       "      axis: one row per interval since 1970, one column per trend and aggregate of\n"
+       "      --agg (mean,min,max,first,last,count; default mean) over its ok samples;\n"
+       "      to standard output unless -o names a file.\n"
        "      Ctrl-C cancels.",
        {{"-o", true},
         {"--force", false},
@@ -48,7 +54,9 @@ const std::vector<Command>& Commands() {
         {"--out-dir", true},
         {"-j", true},
         {"--from", true},
-        {"--to", true}},
+        {"--to", true},
+        {"--align", true},
+        {"--agg", true}},
        RunExport},
       {"stats",
        "stats FILE [--buckets N] [--from T] [--to T]",

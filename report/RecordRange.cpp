@@ -88,10 +88,18 @@ bool EventTimesInOrder(const SampleDecoder& decoder, BinaryFile& file, int64_t c
 
 RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
                          const TickRange& range) {
+  const bool trivial = count <= 0 || range.IsEmpty() || range.IsWhole();
+  const bool inOrder =
+      trivial || !IsEventKind(decoder.Kind()) || EventTimesInOrder(decoder, file, count);
+  return LocateRecords(decoder, file, count, range, inOrder);
+}
+
+RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
+                         const TickRange& range, bool eventsInOrder) {
   if (count <= 0 || range.IsEmpty()) return {1, 1};
   if (range.IsWhole()) return {1, count + 1};
   if (!IsEventKind(decoder.Kind())) return LocatePeriodic(decoder, count, range);
-  if (!EventTimesInOrder(decoder, file, count)) return {1, count + 1, true};
+  if (!eventsInOrder) return {1, count + 1, true};
   RecordSpan span;
   span.First = range.From == TickRange::kOpenFrom
                    ? 1

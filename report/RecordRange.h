@@ -60,6 +60,11 @@ struct RecordSpan {
 RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
                          const TickRange& range);
 
+// The same for a caller that has checked the order of the event times once
+// (EventTimesInOrder) and locates many ranges in the file.
+RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
+                         const TickRange& range, bool eventsInOrder);
+
 // The same from a loaded header: the decoder and the count made here. A file
 // whose records cannot be decoded (unknown version or history type) raises
 // as the decoder does.

@@ -46,7 +46,7 @@ _korvane_cli() {
             trend='*.[0-9][0-9][0-9]'
             ;;
         export)
-            options="-o --format --out-dir --force -j --from --to --help"
+            options="-o --format --out-dir --force -j --from --to --align --agg --help"
             trend='*.@(HST|hst)'
             [[ " ${COMP_WORDS[*]} " == *" --format tidy "* || " ${COMP_WORDS[*]} " == *" --format=tidy "* ]] &&
                 trend='*.@(HST|hst|[0-9][0-9][0-9])'
@@ -71,7 +71,7 @@ _korvane_cli() {
             _korvane_cli_files '*.csv'
             return
             ;;
-        --page-start | --buckets | -j | --at | --from | --to)
+        --page-start | --buckets | -j | --at | --from | --to | --align | --agg)
             return
             ;;
     esac

@@ -1,0 +1,287 @@
+#include "AlignedBuckets.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "BinaryFile.h"
+#include "DateTimeTools.h"
+#include "FileTools.h"
+#include "ListSamples.h"
+#include "RecordKind.h"
+#include "SampleDecoder.h"
+#include "TrendEnvelope.h"
+#include "TrendFileOpening.h"
+#include "clsDataHeader.h"
+
+namespace {
+
+__extension__ using Wide = __int128;
+
+constexpr std::string_view kAggregateNames[] = {"mean", "min", "max", "first", "last", "count"};
+
+// Samples decoded at a time.
+constexpr int64_t kBlock = 65536;
+
+int64_t FloorDiv(Wide a, int64_t b) {
+  Wide q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return static_cast<int64_t>(q);
+}
+
+int64_t Clamped(Wide t) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  return t > kMax ? kMax : t < kMin ? kMin : static_cast<int64_t>(t);
+}
+
+// A decimal number "12", "1.5", ".25" times unit ticks, exact in ticks.
+std::optional<int64_t> TicksOfNumber(std::string_view digits, int64_t unit) {
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  Wide ticks = 0;
+  for (char c : whole) {
+    if (c < '0' || c > '9') return std::nullopt;
+    ticks = ticks * 10 + (c - '0');
+    if (ticks > std::numeric_limits<int64_t>::max()) return std::nullopt;
+  }
+  ticks *= unit;
+  Wide scale = unit;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (scale % 10 != 0) return std::nullopt;  // finer than a tick
+    scale /= 10;
+    ticks += scale * (c - '0');
+  }
+  if (ticks < 1 || ticks > std::numeric_limits<int64_t>::max()) return std::nullopt;
+  return static_cast<int64_t>(ticks);
+}
+
+}  // namespace
+
+std::string_view AggregateName(AlignAggregate aggregate) {
+  return kAggregateNames[static_cast<std::size_t>(aggregate)];
+}
+
+std::optional<int64_t> ParseAlignInterval(std::string_view text) {
+  static constexpr struct {
+    std::string_view suffix;
+    int64_t ticks;
+  } kUnits[] = {{"min", 60 * kTicksPerSecond},
+                {"s", kTicksPerSecond},
+                {"h", 3600 * kTicksPerSecond},
+                {"d", kTicksPerDay}};
+  for (const auto& unit : kUnits) {
+    if (text.size() > unit.suffix.size() &&
+        text.substr(text.size() - unit.suffix.size()) == unit.suffix) {
+      return TicksOfNumber(text.substr(0, text.size() - unit.suffix.size()), unit.ticks);
+    }
+  }
+  return TicksOfNumber(text, kTicksPerSecond);
+}
+
+std::optional<std::vector<AlignAggregate>> ParseAlignAggregates(std::string_view text) {
+  std::vector<AlignAggregate> list;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view name = text.substr(0, comma);
+    const auto* found = std::find(std::begin(kAggregateNames), std::end(kAggregateNames), name);
+    if (found == std::end(kAggregateNames)) return std::nullopt;
+    const auto aggregate = static_cast<AlignAggregate>(found - std::begin(kAggregateNames));
+    if (std::find(list.begin(), list.end(), aggregate) != list.end()) return std::nullopt;
+    list.push_back(aggregate);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return list;
+}
+
+void AlignedCell::Add(int64_t ticks, double value) {
+  ++count;
+  if (ticks < firstTicks) {
+    firstTicks = ticks;
+    firstValue = value;
+  }
+  if (ticks >= lastTicks) {
+    lastTicks = ticks;
+    lastValue = value;
+  }
+  if (!std::isfinite(value)) return;
+  ++finite;
+  sum += value;
+  min = std::min(min, value);
+  max = std::max(max, value);
+}
+
+struct AlignedTable::DataFile {
+  std::unique_ptr<BinaryFile> file;
+  std::unique_ptr<SampleDecoder> decoder;
+  int64_t count = 0;
+  bool inOrder = true;  // event times in order (EventTimesInOrder), checked once
+
+  RecordSpan Span(const TickRange& range) const {
+    return LocateRecords(*decoder, *file, count, range, inOrder);
+  }
+
+  // Decodes samples first .. first + n - 1 into the arrays.
+  void Read(int64_t first, int64_t n, std::vector<std::byte>& records, std::vector<int64_t>& ticks,
+            std::vector<double>& value, std::vector<SampleStatus>& status) const {
+    const auto size = static_cast<std::size_t>(n);
+    records.resize(size * static_cast<std::size_t>(decoder->RecordSize()));
+    ticks.resize(size);
+    value.resize(size);
+    status.resize(size);
+    file->ReadAt(decoder->RecordPosition(first), records.data(), records.size());
+    decoder->Decode(records.data(), first, n, ticks.data(), nullptr, value.data(), status.data());
+  }
+};
+
+struct AlignedTable::Input {
+  std::vector<DataFile> files;
+};
+
+namespace {
+
+// The scratch arrays of one reader of blocks.
+struct Scratch {
+  std::vector<std::byte> records;
+  std::vector<int64_t> ticks;
+  std::vector<double> value;
+  std::vector<SampleStatus> status;
+};
+
+}  // namespace
+
+AlignedTable::AlignedTable(const std::vector<std::string>& inputs, int64_t interval,
+                           const TickRange& range)
+    : interval_(interval), range_(range) {
+  if (interval < 1) RaiseError(kErrInvalidCall);
+  for (const std::string& path : inputs) {
+    Input input;
+    for (const TrendDataFile& dataFile : LoadTrendFile(path).dataFiles) {
+      DataFile f;
+      f.file = std::make_unique<BinaryFile>(dataFile.path);
+      clsDataHeader header;
+      header.Load(*f.file);
+      if (IsNarrowLayout(header.Version) || IsWideLayout(header.Version)) {
+        if (RecordKindOf(header) == RecordKind::None) {
+          throw UnlistableTrendError(UnknownHistoryTypeText(header.HistoryType));
+        }
+      }
+      f.decoder = std::make_unique<SampleDecoder>(header);
+      f.count = f.decoder->SampleCount(header.FileSize);
+      if (IsEventKind(f.decoder->Kind())) {
+        f.inOrder = EventTimesInOrder(*f.decoder, *f.file, f.count);
+      }
+      input.files.push_back(std::move(f));
+    }
+    inputs_.push_back(std::move(input));
+  }
+  FindRows();
+}
+
+AlignedTable::~AlignedTable() = default;
+
+std::size_t AlignedTable::Inputs() const { return inputs_.size(); }
+
+int64_t AlignedTable::RowTicks(int64_t r) const {
+  return Clamped(Wide{kTicks1601To1970} + (Wide{firstBucket_} + r) * interval_);
+}
+
+void AlignedTable::FindRows() {
+  if (range_.IsEmpty()) return;
+  const bool openFrom = range_.From == TickRange::kOpenFrom;
+  const bool openTo = range_.To == TickRange::kOpenTo;
+  int64_t earliest = std::numeric_limits<int64_t>::max();
+  int64_t latest = std::numeric_limits<int64_t>::min();
+  if (openFrom || openTo) {
+    // The earliest and latest ok sample: in a span in time order the first
+    // and last ok one in file order, found from its ends; else every one.
+    Scratch s;
+    const auto take = [&](int64_t i) {
+      earliest = std::min(earliest, s.ticks[static_cast<std::size_t>(i)]);
+      latest = std::max(latest, s.ticks[static_cast<std::size_t>(i)]);
+    };
+    for (const Input& input : inputs_) {
+      for (const DataFile& f : input.files) {
+        const RecordSpan span = f.Span(range_);
+        bool found = false;
+        for (int64_t first = span.First; first < span.End && !(found && !span.Filter);
+             first += kBlock) {
+          const int64_t n = std::min(kBlock, span.End - first);
+          f.Read(first, n, s.records, s.ticks, s.value, s.status);
+          for (int64_t i = 0; i < n; ++i) {
+            if (s.status[static_cast<std::size_t>(i)] != SampleStatus::Ok) continue;
+            if (span.Filter && !range_.Contains(s.ticks[static_cast<std::size_t>(i)])) continue;
+            take(i);
+            found = true;
+            if (!span.Filter) break;
+          }
+        }
+        if (span.Filter || !found) continue;
+        // Backwards from the span's end to its last ok sample.
+        for (int64_t end = span.End; end > span.First;) {
+          const int64_t n = std::min(kBlock, end - span.First);
+          f.Read(end - n, n, s.records, s.ticks, s.value, s.status);
+          int64_t i = n - 1;
+          while (i >= 0 && s.status[static_cast<std::size_t>(i)] != SampleStatus::Ok) --i;
+          if (i >= 0) {
+            take(i);
+            break;
+          }
+          end -= n;
+        }
+      }
+    }
+    if (earliest > latest) return;  // no ok sample to bound an open side
+  }
+  const int64_t from = openFrom ? earliest : range_.From;
+  const int64_t last = openTo ? latest : range_.To - 1;
+  firstBucket_ = FloorDiv(Wide{from} - kTicks1601To1970, interval_);
+  const int64_t lastBucket = FloorDiv(Wide{last} - kTicks1601To1970, interval_);
+  rows_ = lastBucket >= firstBucket_ ? lastBucket - firstBucket_ + 1 : 0;
+}
+
+void AlignedTable::Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>& cells) const {
+  const std::size_t width = inputs_.size();
+  cells.assign(static_cast<std::size_t>(n) * width, AlignedCell{});
+  if (n <= 0) return;
+  TickRange window{std::max(range_.From, RowTicks(first)), RowTicks(first + n)};
+  if (Wide{kTicks1601To1970} + (Wide{firstBucket_} + first + n) * interval_ >
+      std::numeric_limits<int64_t>::max()) {
+    window.To = range_.To;  // the last bucket reaches the end of 64 bits
+  } else {
+    window.To = std::min(window.To, range_.To);
+  }
+  const int64_t windowBucket = firstBucket_ + first;
+  Scratch s;
+  for (std::size_t i = 0; i < width; ++i) {
+    for (const DataFile& f : inputs_[i].files) {
+      const RecordSpan span = f.Span(window);
+      for (int64_t at = span.First; at < span.End; at += kBlock) {
+        const int64_t count = std::min(kBlock, span.End - at);
+        f.Read(at, count, s.records, s.ticks, s.value, s.status);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+          if (s.status[k] != SampleStatus::Ok) continue;
+          const int64_t t = s.ticks[k];
+          if (span.Filter && !window.Contains(t)) continue;
+          const int64_t row = FloorDiv(Wide{t} - kTicks1601To1970, interval_) - windowBucket;
+          cells[static_cast<std::size_t>(row) * width + i].Add(t, s.value[k]);
+        }
+      }
+    }
+  }
+}
+
+std::vector<std::string> AlignedInputNames(const std::vector<std::string>& inputs) {
+  std::vector<std::string> names;
+  for (const std::string& path : inputs) names.push_back(StripExtension(FileNameOf(path)));
+  std::vector<std::string> out = names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::count(names.begin(), names.end(), names[i]) > 1) out[i] = inputs[i];
+  }
+  return out;
+}
