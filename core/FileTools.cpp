@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "FileFaults.h"
 #include "TrendError.h"
@@ -161,7 +162,8 @@ std::string ResolvedPath(const std::string& path) {
     const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
     if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return {};
     std::string next(target, static_cast<std::size_t>(length));
-    current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
+    if (next[0] != '/') next.insert(0, FolderOf(current) + '/');
+    current = std::move(next);
   }
   const std::string name = FileNameOf(current);
   if (name.empty() || name == "." || name == "..") return CanonicalFolder(current);

@@ -44,6 +44,8 @@ void RaiseAboutFile(const std::string& path, const TrendError& e) {
 
 void InstallErrorTranslator() {
   ErrorFactory();
+  // pybind11 takes a plain function of the pointer by value.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) std::rethrow_exception(failure);

@@ -186,6 +186,8 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
                        int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads,
                        const TickRange& Range) {
   ListVisibleAtEnd listGuard(List);
+  // A copy: the file stays alive while the progress window lets events run.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const std::shared_ptr<clsDataFile> data = Data;
   if (!data) RaiseError(kErrInvalidCall);
   const clsDataHeader& header = *data->header();

@@ -76,7 +76,8 @@ CsvValueTexts::CsvValueTexts(ValueTextFacts facts) : facts_(std::move(facts)) {
     }
     const auto at =
         (reinterpret_cast<std::uintptr_t>(store_->storage.get()) + 63) & ~std::uintptr_t{63};
-    store_->entries = reinterpret_cast<Entry*>(at);
+    // The entries start on a cache line of the block calloc gave.
+    store_->entries = reinterpret_cast<Entry*>(at);  // NOLINT(performance-no-int-to-ptr)
   }
   if (++store_->generation == 0) {
     std::memset(static_cast<void*>(store_->entries), 0, kEntries * sizeof(Entry));

@@ -175,6 +175,7 @@ QByteArray RenderChartImage(const ChartScene& scene, TimeView view, QSize size,
 bool SaveChartImage(const ChartScene& scene, TimeView view, QSize size, bool localTime,
                     const std::string& output) {
   std::vector<std::string> inputs;
+  inputs.reserve(static_cast<std::size_t>(scene.TrendCount()));
   for (int32_t n = 0; n < scene.TrendCount(); ++n) inputs.push_back(scene.TrendAt(n)->Path());
   CheckOutput(output, inputs);
   ChartMarks marks;

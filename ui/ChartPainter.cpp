@@ -419,7 +419,7 @@ int64_t LocalOffsetTicks(int64_t t) {
 QString ZoneName(bool localTime, int64_t t) {
   if (!localTime) return QStringLiteral("UTC");
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(MsSince1970(t), QTimeZone::utc());
-  const QString name = QTimeZone::systemTimeZone().abbreviation(at);
+  QString name = QTimeZone::systemTimeZone().abbreviation(at);
   if (!name.isEmpty() && name.at(0).isLetter()) return name;
   const int seconds = QTimeZone::systemTimeZone().offsetFromUtc(at);
   const int minutes = std::abs(seconds) / 60;

@@ -10,7 +10,7 @@ QString PathDisplayText(const std::string& path) {
 }
 
 QString WindowTitleFor(const std::string& openPath) {
-  const QString title = QString::fromLatin1(kAppTitle);
+  QString title = QString::fromLatin1(kAppTitle);
   const std::size_t slash = openPath.find_last_of('/');
   const std::string name = slash == std::string::npos ? openPath : openPath.substr(slash + 1);
   if (name.empty()) return title;

@@ -102,7 +102,7 @@ int64_t SampleListModel::SampleNumber(int row) const {
 qreal DialogUnitPixels(const QFontMetricsF& metrics) {
   static const QString letters =
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  return metrics.horizontalAdvance(letters) / letters.size() / 4.0;
+  return metrics.horizontalAdvance(letters) / static_cast<qreal>(letters.size()) / 4.0;
 }
 
 qreal NextTabStop(const std::vector<qreal>& stops, qreal x, qreal blank) {
