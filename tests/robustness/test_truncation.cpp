@@ -39,6 +39,10 @@ struct DataKind {
   bool event;
 };
 
+void PrintTo(const DataKind& k, std::ostream* os) {
+  *os << "version " << k.version << (k.event ? " events" : " periodic");
+}
+
 std::vector<DataKind> AllDataKinds() {
   std::vector<DataKind> kinds;
   for (const int version : trendseeds::kAllVersions) {

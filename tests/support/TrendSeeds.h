@@ -5,6 +5,7 @@
 // robustness tests (truncation, faults, read-only checks).
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct Seed {
   std::string name;
   std::string bytes;
 };
+
+// How a test names a seed it runs on: its name and size, not its bytes.
+inline void PrintTo(const Seed& seed, std::ostream* os) {
+  *os << seed.name << " (" << seed.bytes.size() << " bytes)";
+}
 
 inline constexpr int64_t kStartSeconds = 1104537600;        // 2005-01-01 00:00:00
 inline constexpr int64_t kStartTicks = 127490112000000000;  // the same instant in ticks

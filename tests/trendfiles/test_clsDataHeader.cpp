@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "BinaryFile.h"
@@ -39,6 +40,10 @@ struct LayoutCase {
   std::size_t logNameWidth;
   bool wide;  // 64-bit event numbers and tick times
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << "version " << c.version << ", " << c.headerSize << " bytes";
+}
 
 class DataHeaderLayouts : public ::testing::TestWithParam<LayoutCase> {};
 

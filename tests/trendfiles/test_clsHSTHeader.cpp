@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "BinaryFile.h"
@@ -22,6 +23,10 @@ struct LayoutCase {
   std::size_t nameWidth, logNameWidth;
   bool wide;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << "master version " << c.masterVersion << ", " << c.size << " bytes";
+}
 
 class HstHeaderLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
