@@ -188,6 +188,15 @@ void OutputFile::Commit() {
   }
 }
 
+bool OutputFile::CommitCancelled() {
+  if (ReplacesAFile()) {
+    Discard();
+    return false;
+  }
+  Commit();
+  return true;
+}
+
 void OutputFile::RaiseAtTarget(int err, const char* why) const {
   // Another writer got there first: say where, since the output is given up.
   if (err == EEXIST) {

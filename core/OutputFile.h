@@ -39,6 +39,14 @@ class OutputFile {
   // error and with 58 when the rule forbids the step. On any failure the
   // output is discarded.
   void Commit();
+  // Ends an output that the user cancelled part-way. A cancel never costs a
+  // file: over one that stood at the target when the output was opened, the
+  // output is discarded and that file stays as it was (false). Otherwise the
+  // lines written so far take the target's name as Commit gives it (true).
+  bool CommitCancelled();
+  // Whether a file stood at the target when the output was opened (one the
+  // output is to replace).
+  bool ReplacesAFile() const { return agreed_.exists; }
   // Closes and removes the output. Never raises.
   void Discard() noexcept;
 

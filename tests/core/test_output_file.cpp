@@ -68,6 +68,33 @@ TEST_P(OutputFileTest, TheTargetNameAppearsOnlyWhenCommittedAndWhole) {
   EXPECT_EQ(Names(), std::vector<std::string>{"out.csv"});
 }
 
+// A cancelled output keeps what it wrote only where no file stood; over an old
+// file (the one the user agreed to replace) it leaves that file as it was.
+TEST_P(OutputFileTest, ACancelNeverCostsAnOldFile) {
+  const struct {
+    bool old;
+    ReplaceRule rule;
+    bool kept;
+    std::string content;
+  } cases[] = {
+      {false, ReplaceRule::KeepExisting, true, "partial"},
+      {false, ReplaceRule::ReplaceAgreed, true, "partial"},
+      {true, ReplaceRule::ReplaceAgreed, false, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.old ? "over an old file" : "no file") +
+                 (c.rule == ReplaceRule::ReplaceAgreed ? ", agreed to replace" : ""));
+    fs::remove(target);
+    if (c.old) dir.Write("out.csv", "old");
+    OutputFile output(target, c.rule);
+    EXPECT_EQ(output.ReplacesAFile(), c.old);
+    output.Text().Write("partial");
+    EXPECT_EQ(output.CommitCancelled(), c.kept);
+    EXPECT_EQ(ReadFileBytes(target), c.content);
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.csv"});
+  }
+}
+
 TEST_P(OutputFileTest, AnOutputGivenUpLeavesNothingAndKeepsTheOldFile) {
   {
     OutputFile output(target, ReplaceRule::KeepExisting);
