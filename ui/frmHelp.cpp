@@ -41,6 +41,37 @@ const char* const kText5 =
     "When viewing HST files you may press the Save button to save its headers and all samples "
     "from all data files for that trend. The data will be saved in CSV format in the same folder "
     "as the trend data files.";
+// How to use the window beyond opening and saving: the chart, Go to time,
+// Save As, the recent files, a dropped file and the keys.
+const char* const kChartText =
+    "Check Chart to see the samples drawn over time below the panes; drag the dotted handle at "
+    "its top to make it taller or lower. The wheel zooms the time axis around the pointer and "
+    "Ctrl+wheel the value axis under it. Drag to pan; drag with Shift or the right mouse button "
+    "to zoom to the band drawn; double-click or press Home to see everything. The + and - keys "
+    "zoom, the arrow keys pan, Alt+Left (or Backspace) and Alt+Right go back and forward "
+    "through the views shown. Click a sample to show its page with its line selected; the "
+    "chart in turn follows the list and brings the selected sample into view. Ctrl+click and "
+    "Ctrl+Shift+click set the measuring cursors A and B ([ and ] set them at the pointer, Esc "
+    "clears them). Click a legend entry to show or hide its series. \"Add to Chart...\", or a "
+    "file dropped on the chart with Ctrl held, adds another trend; a right-click opens the "
+    "chart's menu. The time axis shows UTC or local time, as chosen above the chart.";
+const char* const kGoToTimeText =
+    "Go to time (Ctrl+G) shows the page of the open data file that holds the first sample at "
+    "or after a time, with its line selected. Type the time as the list shows it (mm/dd/yyyy "
+    "hh:nn:ss.ttt) or in ISO 8601 (2024-03-01T10:00:00Z, or with an offset such as +01:00), or "
+    "paste a line copied from the list. A time without a zone is UTC.";
+const char* const kSaveAsText =
+    "Save As (Ctrl+Shift+S) saves the same CSV file as Save under a name and in a folder you "
+    "choose. A file that exists is replaced only when you agree, and only once the new one is "
+    "complete.";
+const char* const kRecentText =
+    "The arrow at the right of the Trend File box (or Alt+Down) lists the files opened last; "
+    "choose one to open it again. A file that no longer opens leaves the list.";
+const char* const kDropText =
+    "A trend file dropped on the window opens as if chosen with Open. Keys: Ctrl+O Open, "
+    "PageUp and PageDown the previous and next page of samples, Ctrl+Home and Ctrl+End the "
+    "first and last, Ctrl+C copies the selected lines, Esc cancels a listing or a save, F1 "
+    "shows this window.";
 const char* const kText4 =
     "For more about the layout and handling of trend files, see the trend file articles in "
     "Halvex's knowledge base.";
@@ -94,6 +125,11 @@ frmHelp::frmHelp()
             AddLabel(this, QString::fromLatin1(kText2)),
             AddLabel(this, QString::fromLatin1(kText3)),
             AddLabel(this, QString::fromLatin1(kText5)),
+            AddLabel(this, QString::fromLatin1(kChartText)),
+            AddLabel(this, QString::fromLatin1(kGoToTimeText)),
+            AddLabel(this, QString::fromLatin1(kSaveAsText)),
+            AddLabel(this, QString::fromLatin1(kRecentText)),
+            AddLabel(this, QString::fromLatin1(kDropText)),
             AddLabel(this, QString::fromLatin1(kText4))};
   lblVersion_->setText(QString::fromLatin1(VersionLine(
       kVersionDescription, kVersionMajor, kVersionMinor, kVersionRevision, kVersionComment)));

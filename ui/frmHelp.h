@@ -11,7 +11,8 @@ class QLabel;
 std::string VersionLine(const std::string& description, int major, int minor, int revision,
                         const std::string& comment);
 
-// The help window: what the program does, and its version. One window for
+// The help window: what the program does, how its window is used, and its
+// version. One window for
 // the program's life; showing it again brings the same window forward. It can
 // be resized; its texts wrap at its width and it never gets shorter than they
 // need.

@@ -72,8 +72,19 @@ TEST(frmHelp, ShowsTheProgramsVersionAndTexts) {
     }
   }
   EXPECT_TRUE(sawUsage);
-  EXPECT_EQ(help.Texts().size(), 6u);
   EXPECT_EQ(help.Texts().front(), &help.VersionLabel());
+  // After Save, how the window is used: the chart, Go to time, Save As, the
+  // recent files and a dropped file; the note on the knowledge base last.
+  const std::vector<QLabel*>& texts = help.Texts();
+  ASSERT_EQ(texts.size(), 11u);
+  EXPECT_TRUE(texts[4]->text().startsWith("When viewing HST files"));
+  const char* const topics[] = {"Check Chart", "Go to time (Ctrl+G)", "Save As (Ctrl+Shift+S)",
+                                "The arrow at the right of the Trend File box",
+                                "A trend file dropped on the window"};
+  for (std::size_t i = 0; i < std::size(topics); ++i) {
+    EXPECT_TRUE(texts[5 + i]->text().startsWith(topics[i])) << texts[5 + i]->text().toStdString();
+  }
+  EXPECT_TRUE(texts.back()->text().startsWith("For more about the layout"));
 }
 
 // The height a text needs when wrapped at its label's width, measured apart
