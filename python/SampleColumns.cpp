@@ -119,15 +119,24 @@ void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers
                             : (value ? scratch.status.get() : nullptr);
   file.decoder.Decode(scratch.records.get(), piece.first, n, ticks, raw, value, status);
 
-  if (out.sample) {
-    for (int64_t i = 0; i < n; ++i) out.sample[r + i] = piece.first + i;
+  // Each loop writes through a local pointer, so that the compiler knows the
+  // store cannot change `out` and vectorises it.
+  if (int64_t* sample = out.sample ? out.sample + r : nullptr) {
+    const int64_t first = piece.first;
+    for (int64_t i = 0; i < n; ++i) sample[i] = first + i;
   }
   if (out.time) {
     // Every tick count of the piece in range: one plain pass the compiler
     // vectorises; else each checked on its own.
-    const auto [least, greatest] = std::minmax_element(ticks, ticks + n);
-    if (n > 0 && TimeOfTicks(*least) != kNaT && TimeOfTicks(*greatest) != kNaT) {
-      for (int64_t i = 0; i < n; ++i) out.time[r + i] = (ticks[i] - kTicks1601To1970) * 100;
+    int64_t least = std::numeric_limits<int64_t>::max();
+    int64_t greatest = std::numeric_limits<int64_t>::min();
+    for (int64_t i = 0; i < n; ++i) {
+      least = std::min(least, ticks[i]);
+      greatest = std::max(greatest, ticks[i]);
+    }
+    if (n > 0 && TimeOfTicks(least) != kNaT && TimeOfTicks(greatest) != kNaT) {
+      int64_t* time = out.time + r;
+      for (int64_t i = 0; i < n; ++i) time[i] = (ticks[i] - kTicks1601To1970) * 100;
     } else {
       for (int64_t i = 0; i < n; ++i) out.time[r + i] = TimeOfTicks(ticks[i]);
     }
@@ -135,9 +144,7 @@ void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers
   if (value) {
     // The decoder leaves the values of uninitialized samples as stored.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int64_t i = 0; i < n; ++i) {
-      if (status[i] != SampleStatus::Ok) value[i] = nan;
-    }
+    for (int64_t i = 0; i < n; ++i) value[i] = status[i] != SampleStatus::Ok ? nan : value[i];
   }
   if (out.file) std::fill_n(out.file + r, n, file.file.index);
   if (out.raw && plan.raw == RawType::Int16) StoreRaw<int16_t>(out.raw, r, n, raw);
