@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "ChartExport.h"
+#include "ChartRangeExport.h"
 #include "CommonDialog.h"
 #include "FileDrop.h"
 #include "MessageBoxes.h"
@@ -67,6 +68,7 @@ ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
   });
   connect(view_, &ChartView::AddTrendRequested, this, &ChartPane::ChooseAndAdd);
   connect(view_, &ChartView::SaveChartRequested, this, &ChartPane::ChooseAndSave);
+  connect(view_, &ChartView::ExportRangeRequested, this, &ChartPane::ChooseAndExport);
   setAcceptDrops(true);
   connect(zone_, &QComboBox::currentIndexChanged, this,
           [this](int index) { view_->SetLocalTime(index == 1); });
@@ -136,6 +138,44 @@ QString ChartPane::SaveChart(const std::string& path) {
   } catch (const std::bad_alloc&) {
     return QStringLiteral("Out of memory drawing the chart into %1").arg(name);
   }
+}
+
+QString ChartPane::ExportRange(const std::string& path, bool tidy) {
+  const ChartScene& scene = view_->Scene();
+  if (scene.TrendCount() == 0) return QStringLiteral("No trend to export");
+  const ChartMarks& marks = view_->Marks();
+  const TickRange range = marks.cursorA && marks.cursorB
+                              ? ClosedTickRange(*marks.cursorA, *marks.cursorB)
+                              : ClosedTickRange(view_->View().T0, view_->View().T1);
+  return ExportTrendRange(scene.TrendAt(0)->Path(), path,
+                          tidy ? RangeCsvFormat::Tidy : RangeCsvFormat::Viewer, range, StatusBar());
+}
+
+void ChartPane::ChooseAndExport() {
+  std::string path;
+  bool tidy = false;
+  if (choose_) {
+    path = choose_(FileChoice::ExportRangeViewer);
+    if (path.empty()) {
+      path = choose_(FileChoice::ExportRangeTidy);
+      tidy = true;
+    }
+  } else {
+    const bool history = view_->Trend() && view_->Trend()->IsHistory();
+    const QString viewer = QStringLiteral("CSV, viewer format (*.csv)");
+    const QString typed = QStringLiteral("CSV, tidy format (*.csv)");
+    QString filter = history ? viewer : typed;
+    const QString file = QFileDialog::getSaveFileName(
+        this,
+        view_->Marks().cursorA && view_->Marks().cursorB
+            ? QStringLiteral("Export Range Between the Cursors")
+            : QStringLiteral("Export the Visible Range"),
+        QString(), history ? viewer + QStringLiteral(";;") + typed : typed, &filter,
+        QFileDialog::DontUseNativeDialog);
+    path = QFile::encodeName(file).toStdString();
+    tidy = filter == typed;
+  }
+  if (!path.empty()) Report(ExportRange(path, tidy));
 }
 
 std::string ChartPane::Choose(FileChoice choice) {

@@ -41,10 +41,16 @@ class ChartPane : public QWidget {
   // Writes the chart as shown to a PNG or SVG file, as --export-chart draws
   // it; returns the message of a failure, empty when it was written.
   QString SaveChart(const std::string& path);
+  // Export Range: the opened trend's samples between the chart's cursors (or,
+  // without both, in the visible range) written as CSV, as the command-line
+  // export writes that range; returns the message of a failure.
+  QString ExportRange(const std::string& path, bool tidy);
 
   // Where the pane asks for a file: to add to the chart, or to save the chart
   // to. Returns the path, empty when cancelled. Replaceable for tests.
-  enum class FileChoice { AddTrend, SaveChart };
+  // For Export Range the viewer format is asked for first; an empty answer
+  // then asks for the tidy one.
+  enum class FileChoice { AddTrend, SaveChart, ExportRangeViewer, ExportRangeTidy };
   using ChooseFileFn = std::function<std::string(FileChoice)>;
   void SetFileChooser(ChooseFileFn choose) { choose_ = std::move(choose); }
   // The message of the last add or save from the pane's own buttons and menu.
@@ -83,6 +89,7 @@ class ChartPane : public QWidget {
   std::string Choose(FileChoice choice);
   void ChooseAndAdd();
   void ChooseAndSave();
+  void ChooseAndExport();
   void Report(const QString& problem);
   QComboBox* zone_ = nullptr;
   QPushButton* add_ = nullptr;

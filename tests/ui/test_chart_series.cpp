@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -331,5 +333,69 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
   view.repaint();
   EXPECT_TRUE(view.Layout().LaneAt(inPlot)->scale.Log);
 }
+
+#ifdef KORVANE_CLI_PATH
+// Export Range writes what the command-line export writes for the same range,
+// between the cursors or else over the visible range, in both formats.
+TEST(ChartSeries, ExportRangeWritesWhatTheCommandLineExportWrites) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  const std::string plant = PlantTrend(dir);
+  ChartPane pane;
+  pane.resize(1000, 420);
+  pane.ShowTrend(LoadTrendFile(plant));
+  ChartView& view = pane.View();
+  const auto cli = [&](const std::string& args, const std::string& out) {
+    const std::string command = "'" + std::string(KORVANE_CLI_PATH) + "' export '" + plant + "' " +
+                                args + " -o '" + out + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadFileBytes(out);
+  };
+  // Cursors at 60 s and just before 120 s: the samples from 60 to 119 s.
+  view.SetCursor(true, k2005 + 120 * kSecond - 1);
+  view.SetCursor(false, k2005 + 60 * kSecond);
+  const std::string range = "--from 2005-01-01T00:01:00Z --to 2005-01-01T00:02:00Z";
+  ASSERT_EQ(pane.ExportRange(dir.PathOf("viewer.csv"), false), "");
+  EXPECT_TRUE(ReadFileBytes(dir.PathOf("viewer.csv")) == cli(range, dir.PathOf("cli-viewer.csv")));
+  ASSERT_EQ(pane.ExportRange(dir.PathOf("tidy.csv"), true), "");
+  const std::string tidy = ReadFileBytes(dir.PathOf("tidy.csv"));
+  EXPECT_TRUE(tidy == cli(range + " --format tidy", dir.PathOf("cli-tidy.csv")));
+  EXPECT_EQ(std::count(tidy.begin(), tidy.end(), '\n'), 1 + 3 * 60) << "60 s of three files";
+
+  // Without both cursors: the visible range, its last tick included.
+  view.SetCursor(true, std::nullopt);
+  view.SetView({k2005 + 100 * kSecond, k2005 + 200 * kSecond - 1});
+  ASSERT_EQ(pane.ExportRange(dir.PathOf("visible.csv"), true), "");
+  EXPECT_TRUE(ReadFileBytes(dir.PathOf("visible.csv")) ==
+              cli("--from 2005-01-01T00:01:40Z --to 2005-01-01T00:03:20Z --format tidy",
+                  dir.PathOf("cli-visible.csv")));
+  // The cursors' statistics are those of korvane-cli stats over their range.
+  view.SetCursor(false, k2005 + 60 * kSecond);
+  view.SetCursor(true, k2005 + 120 * kSecond - 1);
+  const std::string stats = dir.PathOf("stats.txt");
+  ASSERT_EQ(std::system(("'" + std::string(KORVANE_CLI_PATH) + "' stats '" +
+                         dir.PathOf("PLANT.001") + "' " + range + " > '" + stats + "'")
+                            .c_str()),
+            0);
+  const QStringList measured = view.Measurement().split('\n');
+  ASSERT_EQ(measured.size(), 4);
+  const QString statsText = QString::fromStdString(ReadFileBytes(stats));
+  const auto field = [&](const QString& key) {
+    const QRegularExpression line("^" + key + ": (.*)$", QRegularExpression::MultilineOption);
+    return line.match(statsText).captured(1);
+  };
+  EXPECT_TRUE(
+      measured[2].contains(QStringLiteral("count %1   least %2   greatest %3   mean %4")
+                               .arg(field("valid"), field("min"), field("max"), field("mean"))))
+      << measured[2].toStdString() << "\n"
+      << statsText.toStdString();
+
+  // The export's checks: a file of the trend is never written.
+  const std::string before = ReadFileBytes(dir.PathOf("PLANT.001"));
+  EXPECT_FALSE(pane.ExportRange(dir.PathOf("PLANT.001"), true).isEmpty());
+  EXPECT_EQ(ReadFileBytes(dir.PathOf("PLANT.001")), before);
+}
+#endif
 
 }  // namespace
