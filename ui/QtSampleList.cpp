@@ -38,14 +38,9 @@ void SampleListModel::Clear() {
 }
 
 SampleListModel::Lines SampleListModel::Take() {
-  beginResetModel();
+  // Moved out first, then reset: nothing asks the model for rows in between.
   Lines lines{std::move(text_), std::move(ends_), std::move(numbers_)};
-  text_.clear();
-  ends_.clear();
-  numbers_.clear();
-  published_ = 0;
-  widest_ = 0;
-  endResetModel();
+  Clear();
   return lines;
 }
 

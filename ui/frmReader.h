@@ -217,9 +217,9 @@ class frmReader : public QWidget {
   // The file a failed open reported: it leaves the recent list, and the box
   // names the open file again.
   void OpenFailed(const std::string& path);
-  // The open data file's page at pageStart, its selected sample kept where
-  // it is on that page.
-  void ShowPage(int32_t pageStart);
+  // The open data file's page at pageStart; false when it could not be shown
+  // (the page shown before stays).
+  bool ShowPage(int32_t pageStart);
   // Shows the page that holds sample n and selects its line.
   void GoToSample(int64_t n);
   // The check boxes: the open data file's current page listed again, or the

@@ -159,6 +159,8 @@ void frmReader::GoToTime() {
     case Where::Found:
       break;
   }
-  ShowPage(ViewerSession::PageHolding(found.sampleNo));
-  if (sampleList_->SelectSample(found.sampleNo)) sampleView_->setFocus();
+  if (ShowPage(ViewerSession::PageHolding(found.sampleNo)) &&
+      sampleList_->SelectSample(found.sampleNo)) {
+    sampleView_->setFocus();
+  }
 }

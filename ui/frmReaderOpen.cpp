@@ -95,15 +95,14 @@ void frmReader::OpenFailed(const std::string& path) {
   if (session_.IsOpen()) fileBoxPath_.Set(*fileBox_, session_.Path());
 }
 
-void frmReader::ShowPage(int32_t pageStart) {
-  if (busy_ || session_.DataFile().empty()) return;
-  Load(session_.DataFile(), pageStart);
+bool frmReader::ShowPage(int32_t pageStart) {
+  if (busy_ || session_.DataFile().empty()) return false;
+  return Load(session_.DataFile(), pageStart);
 }
 
 void frmReader::GoToSample(int64_t n) {
-  if (busy_ || n < 1 || session_.DataFile().empty()) return;
-  ShowPage(ViewerSession::PageHolding(n));
-  sampleList_->SelectSample(n);
+  if (busy_ || n < 1) return;
+  if (ShowPage(ViewerSession::PageHolding(n))) sampleList_->SelectSample(n);
 }
 
 void frmReader::ListAgain() {
@@ -166,6 +165,7 @@ void frmReader::OnChart() {
 void frmReader::ShowChart() {
   if (!chartBox_->isChecked() || !session_.IsOpen()) return;
   chartPane_->ShowTrend(session_.Trend());
+  chartPane_->MarkSample(session_.SelectedSample());
   const int32_t count = session_.SampleCount();
   if (count <= 0) return;
   const int64_t first = session_.PageStart();

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "RecentFiles.h"
 #include "TrendWriter.h"
 #include "ViewerArguments.h"
+#include "ViewerSession.h"
 #include "WindowGeometry.h"
 
 namespace {
@@ -129,6 +131,34 @@ TEST(GoToTime, TheListLinesTime) {
   EXPECT_EQ(TimeOfListLine("12. 12749133600123 [01/02/2005 10:00:00.123 GMT]\t1"),
             "01/02/2005 10:00:00.123");
   EXPECT_EQ(TimeOfListLine("No valid samples to display"), "");
+}
+
+// The page that holds a sample, and the pages beside it, up to the last
+// sample number there is.
+TEST(ViewerSession, PagesAroundASample) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const struct {
+    int64_t sample;
+    int32_t page, previous, next;
+  } cases[] = {
+      {1, 1, 1, 32769},
+      {32768, 1, 1, 32769},
+      {32769, 32769, 1, 65537},
+      {65537, 65537, 32769, 98305},
+      {kMax, 2147450881, 2147418113, kMax},  // the last page; none after it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    ViewerSession session;
+    EXPECT_EQ(ViewerSession::PageHolding(c.sample), c.page);
+    session.SetPageStart(c.page);
+    EXPECT_EQ(session.PreviousPageStart(), c.previous);
+    EXPECT_EQ(session.NextPageStart(), c.next);
+  }
+  const ViewerSession nothing;
+  EXPECT_FALSE(nothing.IsOpen());
+  EXPECT_EQ(nothing.Path(), "");
+  EXPECT_EQ(nothing.SaveTarget(), "");
 }
 
 TEST(PageLabel, WhereThePageLies) {
