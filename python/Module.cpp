@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveBindings.h"
 #include "FileTools.h"
 #include "PythonErrors.h"
 #include "PythonHeaders.h"
@@ -269,4 +270,5 @@ PYBIND11_MODULE(_korvane, m) {
   m.def("error_description", &ErrorDescription, py::arg("number"));
   m.def("plan", &Plan, py::arg("files"), py::arg("collect") = false,
         "(plan, problems) of the (path, index) data files.");
+  BindArchive(m);
 }

@@ -21,7 +21,7 @@ from ._errors import TrendError, TrendFileNotFoundError
 from . import _korvane
 
 __all__ = ["TrendError", "TrendFileNotFoundError", "Trend", "DataFile", "DataFileProblem",
-           "open", "STATUS_NAMES", "COLUMNS", "__version__"]
+           "open", "STATUS_NAMES", "COLUMNS", "__version__", "catalog", "align", "CATALOG_COLUMNS"]
 
 __version__ = _korvane.version
 
@@ -426,3 +426,7 @@ def open(path, strict=False):
     `strict` for the first of its data files that is missing, cut short or
     unreadable."""
     return Trend(path, strict)
+
+
+# Imported last: they use the helpers above.
+from ._archive import CATALOG_COLUMNS, align, catalog  # noqa: E402
