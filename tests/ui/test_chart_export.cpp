@@ -139,6 +139,28 @@ TEST(ChartExport, AFullDiskKeepsTheOldImageAndLeavesNothing) {
   }
 }
 
+// A data file cut short by another program while its samples are summarised
+// ends the export with the error naming it; the old image stays.
+TEST(ChartExport, ADataFileCutShortWhileReadEndsTheExport) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  static std::string victim;
+  victim = ChartTrend(dir);
+  const std::string out = dir.Write("c.png", "the old image");
+  FileFaults::beforeRead = [](const std::string& path, int64_t offset) {
+    if (path == victim && offset > 4096) std::filesystem::resize_file(path, 4096);
+  };
+  try {
+    WriteChartImage(ParseChartExportArgs({"--export-chart", victim, "-o", out}));
+    ADD_FAILURE() << "drawn from a file cut short";
+  } catch (const TrendError& e) {
+    EXPECT_EQ(e.Message(), "Error #57 Device I/O error: " + victim + " changed while it was read");
+  }
+  FileFaults::Reset();
+  EXPECT_EQ(ReadFileBytes(out), "the old image");
+}
+
 #ifdef KORVANE_VIEWER_PATH
 // The program itself, started with no display at all.
 TEST(ChartExport, TheViewerExportsWithoutADisplay) {
