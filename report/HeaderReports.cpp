@@ -90,9 +90,9 @@ std::string MasterHeaderReport(const clsHSTMaster& master) {
   return report;
 }
 
-std::string FileHeaderReport(const clsHSTHeader& header, int32_t Index) {
+std::string FileHeaderReport(const clsHSTHeader& header, int32_t index) {
   std::string report;
-  AppendHeading(report, "File Header " + IntegerText(Index));
+  AppendHeading(report, "File Header " + IntegerText(index));
   AppendFields(report, header);
   return report;
 }

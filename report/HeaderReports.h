@@ -10,5 +10,5 @@
 // Report texts of loaded headers: a heading, then one line per field with the
 // raw value and, where it can be decoded, the readable form in brackets.
 std::string MasterHeaderReport(const clsHSTMaster& master);
-std::string FileHeaderReport(const clsHSTHeader& header, int32_t Index);
+std::string FileHeaderReport(const clsHSTHeader& header, int32_t index);
 std::string DataHeaderReport(const clsDataHeader& header);

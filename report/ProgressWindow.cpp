@@ -11,22 +11,22 @@ class QuietProgressWindow : public ProgressWindowBase {};
 
 }  // namespace
 
-std::string ProgressWindowBase::Text(int Index) const {
-  if (Index < 0 || Index > 2) RaiseError(kErrSubscript);
-  return texts_[Index];
+std::string ProgressWindowBase::Text(int index) const {
+  if (index < 0 || index > 2) RaiseError(kErrSubscript);
+  return texts_[index];
 }
 
-void ProgressWindowBase::SetText(int Index, const std::string& text) {
-  if (Index < 0 || Index > 2) RaiseError(kErrSubscript);
-  texts_[Index] = text;
+void ProgressWindowBase::SetText(int index, const std::string& text) {
+  if (index < 0 || index > 2) RaiseError(kErrSubscript);
+  texts_[index] = text;
 }
 
-void ProgressWindowBase::Update(int32_t Percent, int32_t& Cancel) {
-  if (Percent < 0) Percent = 0;
-  if (Percent > 100) Percent = 100;
-  DrawPercent(Percent);
+void ProgressWindowBase::Update(int32_t percent, int32_t& cancel) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  DrawPercent(percent);
   ProcessEvents();
-  Cancel = CancelState;
+  cancel = CancelState;
   CancelState = 1;
 }
 

@@ -10,11 +10,11 @@ class ProgressWindow {
  public:
   virtual ~ProgressWindow() = default;
 
-  virtual std::string Text(int Index) const = 0;
-  virtual void SetText(int Index, const std::string& text) = 0;
-  // Shows Percent (clamped to 0..100) and lets pending events run; Cancel gets
+  virtual std::string Text(int index) const = 0;
+  virtual void SetText(int index, const std::string& text) = 0;
+  // Shows percent (clamped to 0..100) and lets pending events run; cancel gets
   // 2 when Cancel was pressed since the last update, else 1.
-  virtual void Update(int32_t Percent, int32_t& Cancel) = 0;
+  virtual void Update(int32_t percent, int32_t& cancel) = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
@@ -24,9 +24,9 @@ class ProgressWindow {
 // window draws the bar and processes its events.
 class ProgressWindowBase : public ProgressWindow {
  public:
-  std::string Text(int Index) const override;
-  void SetText(int Index, const std::string& text) override;
-  void Update(int32_t Percent, int32_t& Cancel) final;
+  std::string Text(int index) const override;
+  void SetText(int index, const std::string& text) override;
+  void Update(int32_t percent, int32_t& cancel) final;
   void Show() override { visible_ = true; }
   void Hide() override { visible_ = false; }
   bool Visible() const override { return visible_; }

@@ -27,15 +27,15 @@ void clsHST::Load(BinaryFile& FileNo) {
   for (const auto& header : headers_) header->Load(FileNo, *master_);
 }
 
-std::size_t clsHST::CheckedIndex(int32_t Index) const {
-  if (Index < 0 || Index >= HstHeaderCount()) RaiseError(kErrSubscript);
-  return static_cast<std::size_t>(Index);
+std::size_t clsHST::CheckedIndex(int32_t index) const {
+  if (index < 0 || index >= HstHeaderCount()) RaiseError(kErrSubscript);
+  return static_cast<std::size_t>(index);
 }
 
-const std::shared_ptr<clsHSTHeader>& clsHST::HstHeader(int32_t Index) {
-  return headers_[CheckedIndex(Index)];
+const std::shared_ptr<clsHSTHeader>& clsHST::HstHeader(int32_t index) {
+  return headers_[CheckedIndex(index)];
 }
 
-std::shared_ptr<const clsHSTHeader> clsHST::HstHeader(int32_t Index) const {
-  return headers_[CheckedIndex(Index)];
+std::shared_ptr<const clsHSTHeader> clsHST::HstHeader(int32_t index) const {
+  return headers_[CheckedIndex(index)];
 }

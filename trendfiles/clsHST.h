@@ -18,13 +18,13 @@ class clsHST {
   // The headers: read-only through a const history file.
   std::shared_ptr<const clsHSTMaster> MasterHeader() const { return master_; }
   const std::shared_ptr<clsHSTMaster>& MasterHeader() { return master_; }
-  // Raises 9 for an Index outside 0 .. HstHeaderCount() - 1.
-  std::shared_ptr<const clsHSTHeader> HstHeader(int32_t Index) const;
-  const std::shared_ptr<clsHSTHeader>& HstHeader(int32_t Index);
+  // Raises 9 for an index outside 0 .. HstHeaderCount() - 1.
+  std::shared_ptr<const clsHSTHeader> HstHeader(int32_t index) const;
+  const std::shared_ptr<clsHSTHeader>& HstHeader(int32_t index);
   int32_t HstHeaderCount() const { return static_cast<int32_t>(headers_.size()); }
 
  private:
-  std::size_t CheckedIndex(int32_t Index) const;
+  std::size_t CheckedIndex(int32_t index) const;
 
   std::shared_ptr<clsHSTMaster> master_;
   std::vector<std::shared_ptr<clsHSTHeader>> headers_;

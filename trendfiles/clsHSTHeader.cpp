@@ -2,8 +2,8 @@
 
 #include "Layouts.h"
 
-void clsHSTHeader::Load(BinaryFile& FileNo, const clsHSTMaster& MasterHdr) {
-  const VersionFacts* version = VersionFactsOf(MasterHdr.Version);
+void clsHSTHeader::Load(BinaryFile& FileNo, const clsHSTMaster& master) {
+  const VersionFacts* version = VersionFactsOf(master.Version);
   if (version == nullptr) return;  // unknown master version: nothing to read
 
   const RecordLayout<clsHSTHeader>& layout = FileHeaderLayout(*version);

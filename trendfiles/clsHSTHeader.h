@@ -16,5 +16,5 @@ class clsHSTHeader : public SharedHeaderFields {
   // Reads one record at the file's current position in the layout that the
   // master header's Version selects and advances past it; an unknown master
   // version reads nothing and leaves the position where it is.
-  void Load(BinaryFile& FileNo, const clsHSTMaster& MasterHdr);
+  void Load(BinaryFile& FileNo, const clsHSTMaster& master);
 };
