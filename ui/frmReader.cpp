@@ -77,8 +77,8 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (click) emit clicked();
 }
 
-void SetRichTextWrap(QPlainTextEdit* Control, bool WordWrap) {
-  Control->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+void SetRichTextWrap(QPlainTextEdit* control, bool wordWrap) {
+  control->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 frmReader::frmReader(QWidget* parent) : QWidget(parent) {

@@ -50,7 +50,7 @@ class ClickableLabel : public QLabel {
 };
 
 // Turns the report pane's word wrap on (lines wrap at the pane's width) or off.
-void SetRichTextWrap(QPlainTextEdit* Control, bool WordWrap);
+void SetRichTextWrap(QPlainTextEdit* control, bool wordWrap);
 
 // The viewer's main window: the file box and its commands above, the header
 // report on the left, one page of samples on the right, a splitter between.

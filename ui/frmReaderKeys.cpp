@@ -59,7 +59,8 @@ std::optional<QString> AskForTime(QWidget* parent, const QString& initial) {
   const QString text = QInputDialog::getText(
       parent, QString::fromLatin1(kAppTitle),
       QStringLiteral("Go to the first sample at or after (UTC):\n"
-                     "mm/dd/yyyy hh:nn:ss.ttt as the list shows it, or yyyy-mm-ddThh:mm:ss"),
+                     "mm/dd/yyyy hh:nn:ss.ttt as the list shows it, yyyy-mm-ddThh:mm:ss,\n"
+                     "or a line copied from the list"),
       QLineEdit::Normal, initial, &ok);
   return ok ? std::optional<QString>(text) : std::nullopt;
 }
