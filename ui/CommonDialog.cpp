@@ -10,16 +10,16 @@
 namespace {
 
 // The items of a filter text: descriptions and pattern lists by turns.
-std::vector<std::string> FilterItems(const std::string& Filter) {
+std::vector<std::string> FilterItems(const std::string& filter) {
   std::vector<std::string> items;
   size_t start = 0;
-  while (start < Filter.size()) {
-    const size_t bar = Filter.find('|', start);
+  while (start < filter.size()) {
+    const size_t bar = filter.find('|', start);
     if (bar == std::string::npos) {
-      items.push_back(Filter.substr(start));
+      items.push_back(filter.substr(start));
       break;
     }
-    items.push_back(Filter.substr(start, bar - start));
+    items.push_back(filter.substr(start, bar - start));
     start = bar + 1;
   }
   return items;
@@ -38,11 +38,11 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// The dialog starts in the folder of InitialFile with its name filled in, or in
-// InitialFile itself when that is a folder.
-void StartAt(QFileDialog& dialog, const std::string& InitialFile) {
-  if (InitialFile.empty()) return;
-  const QFileInfo info(PathToQt(InitialFile));
+// The dialog starts in the folder of initialFile with its name filled in, or in
+// initialFile itself when that is a folder.
+void StartAt(QFileDialog& dialog, const std::string& initialFile) {
+  if (initialFile.empty()) return;
+  const QFileInfo info(PathToQt(initialFile));
   if (info.isDir()) {
     dialog.setDirectory(info.absoluteFilePath());
   } else {
@@ -85,8 +85,8 @@ class OpenFileDialog : public QFileDialog {
 
 }  // namespace
 
-std::string FilterList(const std::string& Filter) {
-  std::string list = Filter;
+std::string FilterList(const std::string& filter) {
+  std::string list = filter;
   if (list.empty() || list.back() != '|') list += "||";
   list += '|';
   for (char& c : list)
@@ -94,8 +94,8 @@ std::string FilterList(const std::string& Filter) {
   return list;
 }
 
-QStringList NameFilters(const std::string& Filter) {
-  const std::vector<std::string> items = FilterItems(Filter);
+QStringList NameFilters(const std::string& filter) {
+  const std::vector<std::string> items = FilterItems(filter);
   QStringList filters;
   for (size_t i = 0; i + 1 < items.size(); i += 2) {
     QStringList patterns;
@@ -111,12 +111,12 @@ QStringList NameFilters(const std::string& Filter) {
   return filters;
 }
 
-std::string ShowOpenDialog(const std::optional<std::string>& DialogTitle,
-                           const std::string& InitialFile, const std::string& Filter, int32_t Flags,
-                           bool& ReadOnly) {
-  ReadOnly = (Flags & kOfnReadOnly) != 0;
+std::string ShowOpenDialog(const std::optional<std::string>& dialogTitle,
+                           const std::string& initialFile, const std::string& filter, int32_t flags,
+                           bool& readOnly) {
+  readOnly = (flags & kOfnReadOnly) != 0;
 
-  OpenFileDialog dialog((Flags & kOfnPathMustExist) != 0);
+  OpenFileDialog dialog((flags & kOfnPathMustExist) != 0);
   // Qt's own dialog on every platform: the same look and matching everywhere,
   // and it runs without a display in the tests.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -126,21 +126,21 @@ std::string ShowOpenDialog(const std::optional<std::string>& DialogTitle,
   // The combo box shows each description as given; the patterns stay inside.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode((Flags & kOfnFileMustExist) ? QFileDialog::ExistingFile
+  dialog.setFileMode((flags & kOfnFileMustExist) ? QFileDialog::ExistingFile
                                                  : QFileDialog::AnyFile);
-  if (DialogTitle) dialog.setWindowTitle(QString::fromLatin1(*DialogTitle));
+  if (dialogTitle) dialog.setWindowTitle(QString::fromLatin1(*dialogTitle));
 
-  const QStringList filters = NameFilters(Filter);
+  const QStringList filters = NameFilters(filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.first());
   }
 
-  StartAt(dialog, InitialFile);
+  StartAt(dialog, initialFile);
   return Chosen(dialog);
 }
 
-std::string ShowSaveCsvDialog(const std::string& InitialFile) {
+std::string ShowSaveCsvDialog(const std::string& initialFile) {
   QFileDialog dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   // The window asks before it overwrites, with the same question as Save.
@@ -150,6 +150,6 @@ std::string ShowSaveCsvDialog(const std::string& InitialFile) {
   dialog.setWindowTitle(QStringLiteral("Save As"));
   dialog.setNameFilters({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")});
   dialog.setDefaultSuffix(QStringLiteral("csv"));
-  StartAt(dialog, InitialFile);
+  StartAt(dialog, initialFile);
   return Chosen(dialog);
 }

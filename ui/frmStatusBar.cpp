@@ -104,14 +104,14 @@ frmStatusBar::frmStatusBar(QWidget* parent)
   SetTitle(kAppTitle);
 }
 
-void frmStatusBar::SetText(int Index, const std::string& text) {
-  ProgressWindowBase::SetText(Index, text);
-  lblProgress_[Index]->setText(QString::fromLatin1(text));
+void frmStatusBar::SetText(int index, const std::string& text) {
+  ProgressWindowBase::SetText(index, text);
+  lblProgress_[index]->setText(QString::fromLatin1(text));
 }
 
-QLabel& frmStatusBar::Line(int Index) {
-  if (Index < 0 || Index > 2) RaiseError(kErrSubscript);
-  return *lblProgress_[Index];
+QLabel& frmStatusBar::Line(int index) {
+  if (index < 0 || index > 2) RaiseError(kErrSubscript);
+  return *lblProgress_[index];
 }
 
 std::string frmStatusBar::Title() const { return windowTitle().toLatin1().toStdString(); }

@@ -39,7 +39,7 @@ class frmStatusBar : public QWidget, public ProgressWindowBase {
   // A window of its own; the program uses Instance(), tests make fresh ones.
   explicit frmStatusBar(QWidget* parent = nullptr);
 
-  void SetText(int Index, const std::string& text) override;
+  void SetText(int index, const std::string& text) override;
   std::string Title() const;
   void SetTitle(const std::string& title);
 
@@ -50,7 +50,7 @@ class frmStatusBar : public QWidget, public ProgressWindowBase {
   // The bar as last drawn: background white, foreground blue.
   const QImage& BarImage() const { return bar_; }
   QPushButton& CancelButton() { return *cmdCancel_; }
-  QLabel& Line(int Index);
+  QLabel& Line(int index);
 
  protected:
   void DrawPercent(int32_t percent) override;
