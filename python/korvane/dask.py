@@ -122,7 +122,7 @@ def _divisions(parts, start, end):
         return None
     if any(first <= last for last, first in zip(lasts, firsts[1:])):
         return None
-    return tuple(pd.Timestamp(t, tz="UTC") for t in firsts + [lasts[-1]])
+    return tuple(pd.Timestamp(t).tz_localize("UTC") for t in firsts + [lasts[-1]])
 
 
 def _time_indexed(part, names):
