@@ -278,6 +278,7 @@ void AlignedTable::Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>&
 
 std::vector<std::string> AlignedInputNames(const std::vector<std::string>& inputs) {
   std::vector<std::string> names;
+  names.reserve(inputs.size());
   for (const std::string& path : inputs) names.push_back(StripExtension(FileNameOf(path)));
   std::vector<std::string> out = names;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -192,7 +192,9 @@ std::vector<FolderEntry> FolderEntries(const std::string& folder) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st {};
-    const std::string path = folder + "/" + name;
+    std::string path = folder;
+    path += '/';
+    path += name;
     const bool known = ::stat(path.c_str(), &st) == 0;
     entries.push_back({name, known && S_ISDIR(st.st_mode), known && S_ISREG(st.st_mode)});
   }
