@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "BinaryFile.h"
 #include "DateTimeTools.h"
@@ -99,26 +100,30 @@ std::optional<std::vector<AlignAggregate>> ParseAlignAggregates(std::string_view
   return list;
 }
 
-void AlignedCell::Add(int64_t ticks, double value) {
-  ++count;
-  if (ticks < firstTicks) {
-    firstTicks = ticks;
-    firstValue = value;
+// The value and status of every 16-bit stored value of a data file, as the
+// decoder gives them to a sample that is not uninitialized: a 2-byte file is
+// read by looking its values up, as the statistics read it.
+struct TwoByteValues {
+  explicit TwoByteValues(const SampleDecoder& decoder) {
+    std::vector<int16_t> records(65536);
+    for (int32_t i = 0; i < 65536; ++i)
+      records[static_cast<std::size_t>(i)] = static_cast<int16_t>(i - 32768);
+    // Sample numbers 1 .. Limit() are the ones that are not uninitialized.
+    const int64_t batch = std::min<int64_t>(decoder.Limit(), 65536);
+    for (int64_t at = 0; at < 65536; at += batch) {
+      const int64_t n = std::min<int64_t>(batch, 65536 - at);
+      decoder.Decode(reinterpret_cast<const std::byte*>(records.data() + at), 1, n, nullptr,
+                     nullptr, value + at, status + at);
+    }
   }
-  if (ticks >= lastTicks) {
-    lastTicks = ticks;
-    lastValue = value;
-  }
-  if (!std::isfinite(value)) return;
-  ++finite;
-  sum += value;
-  min = std::min(min, value);
-  max = std::max(max, value);
-}
+  double value[65536];
+  SampleStatus status[65536];
+};
 
 struct AlignedTable::DataFile {
   std::unique_ptr<BinaryFile> file;
   std::unique_ptr<SampleDecoder> decoder;
+  std::unique_ptr<const TwoByteValues> twoByte;  // of a 2-byte file with samples to read
   int64_t count = 0;
   bool inOrder = true;  // event times in order (EventTimesInOrder), checked once
 
@@ -135,7 +140,30 @@ struct AlignedTable::DataFile {
     value.resize(size);
     status.resize(size);
     file->ReadAt(decoder->RecordPosition(first), records.data(), records.size());
-    decoder->Decode(records.data(), first, n, ticks.data(), nullptr, value.data(), status.data());
+    if (IsEventKind(decoder->Kind())) {
+      decoder->Decode(records.data(), first, n, ticks.data(), nullptr, value.data(), status.data());
+      return;
+    }
+    // Periodic times step by one period: both ends are checked against the
+    // 64-bit range, as the decoder checks them, and those between follow.
+    const int64_t start = PeriodicTicks(decoder->StartTicks(), first, decoder->PeriodMillis());
+    PeriodicTicks(decoder->StartTicks(), first + n - 1, decoder->PeriodMillis());
+    const int64_t step = int64_t{decoder->PeriodMillis()} * kTicksPerMilli;
+    for (int64_t k = 0; k < n; ++k) ticks[static_cast<std::size_t>(k)] = start + k * step;
+    if (!twoByte) {
+      decoder->Decode(records.data(), first, n, nullptr, nullptr, value.data(), status.data());
+      return;
+    }
+    const int64_t limit = decoder->Limit();
+    for (int64_t k = 0; k < n; ++k) {
+      int16_t raw;
+      std::memcpy(&raw, records.data() + 2 * k, sizeof raw);
+      // The table's place of the value: raw + 32768.
+      const std::size_t at = static_cast<std::size_t>(static_cast<uint16_t>(raw)) ^ 0x8000U;
+      value[static_cast<std::size_t>(k)] = twoByte->value[at];
+      status[static_cast<std::size_t>(k)] =
+          first + k > limit ? SampleStatus::Uninitialized : twoByte->status[at];
+    }
   }
 };
 
@@ -173,6 +201,9 @@ AlignedTable::AlignedTable(const std::vector<std::string>& inputs, int64_t inter
       }
       f.decoder = std::make_unique<SampleDecoder>(header);
       f.count = f.decoder->SampleCount(header.FileSize);
+      if (f.decoder->Kind() == RecordKind::Periodic2 && f.decoder->Limit() >= 1 && f.count > 0) {
+        f.twoByte = std::make_unique<const TwoByteValues>(*f.decoder);
+      }
       if (IsEventKind(f.decoder->Kind())) {
         f.inOrder = EventTimesInOrder(*f.decoder, *f.file, f.count);
       }
@@ -245,6 +276,29 @@ void AlignedTable::FindRows() {
   rows_ = lastBucket >= firstBucket_ ? lastBucket - firstBucket_ + 1 : 0;
 }
 
+// Samples whose times never fall, all in the window: each bucket's run is
+// taken into a copy of its cell, which the compiler keeps in registers, and
+// written back once.
+void AlignedTable::AddInOrder(const int64_t* ticks, const double* value, const SampleStatus* status,
+                              int64_t count, int64_t first, int64_t windowBucket,
+                              AlignedCell* column, std::size_t width) const {
+  for (int64_t k = 0; k < count;) {
+    if (status[k] != SampleStatus::Ok) {
+      ++k;
+      continue;
+    }
+    const int64_t row = FloorDiv(Wide{ticks[k]} - kTicks1601To1970, interval_) - windowBucket;
+    const int64_t rowTo = RowTicks(first + row + 1);
+    const bool lastRow = rowTo == std::numeric_limits<int64_t>::max();
+    AlignedCell& target = column[static_cast<std::size_t>(row) * width];
+    AlignedCell cell = target;
+    for (; k < count && (ticks[k] < rowTo || lastRow); ++k) {
+      if (status[k] == SampleStatus::Ok) cell.Add(ticks[k], value[k]);
+    }
+    target = cell;
+  }
+}
+
 void AlignedTable::Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>& cells) const {
   const std::size_t width = inputs_.size();
   cells.assign(static_cast<std::size_t>(n) * width, AlignedCell{});
@@ -264,12 +318,26 @@ void AlignedTable::Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>&
       for (int64_t at = span.First; at < span.End; at += kBlock) {
         const int64_t count = std::min(kBlock, span.End - at);
         f.Read(at, count, s.records, s.ticks, s.value, s.status);
+        if (!span.Filter) {
+          AddInOrder(s.ticks.data(), s.value.data(), s.status.data(), count, first, windowBucket,
+                     &cells[i], width);
+          continue;
+        }
+        // The bucket of the last sample and its bounds: samples in time
+        // order mostly fall into it, so the division is taken rarely.
+        int64_t rowFrom = 0, rowTo = 0;
+        AlignedCell* cell = nullptr;
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
           if (s.status[k] != SampleStatus::Ok) continue;
           const int64_t t = s.ticks[k];
           if (span.Filter && !window.Contains(t)) continue;
-          const int64_t row = FloorDiv(Wide{t} - kTicks1601To1970, interval_) - windowBucket;
-          cells[static_cast<std::size_t>(row) * width + i].Add(t, s.value[k]);
+          if (t < rowFrom || t >= rowTo || !cell) {
+            const int64_t row = FloorDiv(Wide{t} - kTicks1601To1970, interval_) - windowBucket;
+            rowFrom = RowTicks(first + row);
+            rowTo = RowTicks(first + row + 1);
+            cell = &cells[static_cast<std::size_t>(row) * width + i];
+          }
+          cell->Add(t, s.value[k]);
         }
       }
     }

@@ -6,6 +6,7 @@
 // window of buckets at a time, each window's records found by the record
 // locator, so the memory taken is bounded whatever the inputs' size.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "RecordRange.h"
+
+enum class SampleStatus : uint8_t;
 
 enum class AlignAggregate : uint8_t { Mean, Min, Max, First, Last, Count };
 
@@ -45,7 +48,22 @@ struct AlignedCell {
 
   // Takes in a sample that follows the bucket's others in file order: of
   // equal times the first is the earlier in file order, the last the later.
-  void Add(int64_t ticks, double value);
+  void Add(int64_t ticks, double value) {
+    ++count;
+    if (ticks < firstTicks) {
+      firstTicks = ticks;
+      firstValue = value;
+    }
+    if (ticks >= lastTicks) {
+      lastTicks = ticks;
+      lastValue = value;
+    }
+    if (!std::isfinite(value)) return;
+    ++finite;
+    sum += value;
+    min = value < min ? value : min;
+    max = value > max ? value : max;
+  }
 };
 
 inline constexpr int64_t kMaxAlignedRows = 10'000'000;
@@ -74,6 +92,9 @@ class AlignedTable {
   struct DataFile;
   struct Input;
   void FindRows();
+  void AddInOrder(const int64_t* ticks, const double* value, const SampleStatus* status,
+                  int64_t count, int64_t first, int64_t windowBucket, AlignedCell* column,
+                  std::size_t width) const;
 
   std::vector<Input> inputs_;
   int64_t interval_;
