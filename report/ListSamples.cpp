@@ -40,14 +40,14 @@ class ListVisibleAtEnd {
 // The samples a call lists, with the progress window's first line and
 // percentage set for it: every sample for the export, else the page from
 // StartSampleNo (-1: the last page), which receives the start used.
-Page PageOf(SampleList* List, int32_t& StartSampleNo, int32_t count, ProgressWindow& progress,
-            int32_t FileCount, int32_t FileIndex) {
+Page PageOf(SampleList* list, int32_t& StartSampleNo, int32_t count, ProgressWindow& progress,
+            int32_t fileCount, int32_t fileIndex) {
   int32_t ignored = 0;
-  if (!List) {
+  if (!list) {
     StartSampleNo = 1;
     progress.SetText(
-        0, "Exporting data file " + IntegerText(FileIndex) + "/" + IntegerText(FileCount));
-    const double share = FileCount != 0 ? (static_cast<double>(FileIndex) - 1) / FileCount : 0.0;
+        0, "Exporting data file " + IntegerText(fileIndex) + "/" + IntegerText(fileCount));
+    const double share = fileCount != 0 ? (static_cast<double>(fileIndex) - 1) / fileCount : 0.0;
     progress.Update(RoundToInt32(share * 100.0), ignored);
     return {1, count};
   }
@@ -136,8 +136,8 @@ class CsvPieceLines : public CsvPieceFormatter {
 // order. An unknown history type and the event limit are dealt with at the
 // first sample, as in list mode.
 ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& csv, int32_t count,
-                     ProgressWindow& progress, int32_t FileCount, int32_t FileIndex,
-                     bool HideInvalid, int32_t threads, const TickRange& range) {
+                     ProgressWindow& progress, int32_t fileCount, int32_t fileIndex,
+                     bool hideInvalid, int32_t threads, const TickRange& range) {
   const RecordKind kind = RecordKindOf(header);
   LineFacts facts = LineFactsOf(header, false);
   progress.SetText(1, "Formatting Samples");
@@ -149,8 +149,8 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
   facts.limit = SampleLimitOf(header);
   if (threads <= 0) threads = DefaultExportThreads(kind);
   PieceSource source{&file, header.HeaderSize, RecordSizeOf(kind), count};
-  const CsvPieceFormatterMaker lines = [&facts, HideInvalid] {
-    return std::make_unique<CsvPieceLines>(facts, HideInvalid);
+  const CsvPieceFormatterMaker lines = [&facts, hideInvalid] {
+    return std::make_unique<CsvPieceLines>(facts, hideInvalid);
   };
   CsvPieceFormatterMaker maker = lines;
   std::optional<SampleDecoder> decoder;
@@ -160,7 +160,7 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
     source = SpanSource(file, *decoder, span);
     maker = TimeFiltered(lines, *decoder, span, range);
   }
-  if (WritePieces(source, maker, csv, progress, FileCount, FileIndex, threads) ==
+  if (WritePieces(source, maker, csv, progress, fileCount, fileIndex, threads) ==
       ListEnding::Cancelled) {
     return {2, ListEnding::Cancelled};
   }
@@ -169,29 +169,29 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
 
 }  // namespace
 
-int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCount,
-                        int32_t FileIndex) {
+int32_t ProgressPercent(int32_t n, int32_t first, int32_t last, int32_t fileCount,
+                        int32_t fileIndex) {
   double p = 0;
-  if (Last != First) {
-    p = (static_cast<double>(n) - First) / (static_cast<double>(Last) - First) * 100.0;
+  if (last != first) {
+    p = (static_cast<double>(n) - first) / (static_cast<double>(last) - first) * 100.0;
   }
-  if (FileCount > 0) {
-    p = (p / 100.0 / FileCount + (static_cast<double>(FileIndex) - 1) / FileCount) * 100.0;
+  if (fileCount > 0) {
+    p = (p / 100.0 / fileCount + (static_cast<double>(fileIndex) - 1) / fileCount) * 100.0;
   }
   return RoundToInt32(p);
 }
 
-ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
+ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList* list,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads,
-                       const TickRange& Range) {
-  ListVisibleAtEnd listGuard(List);
+                       int32_t fileCount, int32_t fileIndex, bool hideInvalid, int32_t threads,
+                       const TickRange& range) {
+  ListVisibleAtEnd listGuard(list);
   // A copy: the file stays alive while the progress window lets events run.
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
-  const std::shared_ptr<clsDataFile> data = Data;
+  const std::shared_ptr<clsDataFile> data = dataFile;
   if (!data) RaiseError(kErrInvalidCall);
   const clsDataHeader& header = *data->header();
-  if (!List && !OutFileNo) RaiseError(kErrBadFileNameOrNumber);
+  if (!list && !OutFileNo) RaiseError(kErrBadFileNameOrNumber);
 
   // A sample size of 0 (an unknown version, already shown by the reader) has
   // no count. The data file's size is 32 bits, so its count is too.
@@ -200,13 +200,13 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
 
   ProgressWindow& progress = StatusBar();
   if (!progress.Visible()) progress.Show();
-  const Page page = PageOf(List, StartSampleNo, count, progress, FileCount, FileIndex);
-  if (!List) {
-    return ExportAll(header, FileNo, *OutFileNo, count, progress, FileCount, FileIndex, HideInvalid,
-                     Threads, Range);
+  const Page page = PageOf(list, StartSampleNo, count, progress, fileCount, fileIndex);
+  if (!list) {
+    return ExportAll(header, FileNo, *OutFileNo, count, progress, fileCount, fileIndex, hideInvalid,
+                     threads, range);
   }
-  List->SetVisible(false);
-  List->Clear();
+  list->SetVisible(false);
+  list->Clear();
 
   const RecordKind kind = RecordKindOf(header);
   const PageRecords read = ReadPage(*data, FileNo, page, kind);
@@ -224,7 +224,7 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
       nextProgress += kProgressStep;
       int32_t cancel = 0;
       progress.Update(
-          ProgressPercent(static_cast<int32_t>(n), page.first, page.last, FileCount, FileIndex),
+          ProgressPercent(static_cast<int32_t>(n), page.first, page.last, fileCount, fileIndex),
           cancel);
       if (cancel == 2) {
         progress.Hide();
@@ -237,16 +237,16 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* Lis
         return {0, ListEnding::Stopped};
       }
       facts.limit = SampleLimitOf(header);
-      lines.emplace(facts, *List);
+      lines.emplace(facts, *list);
     }
     // The samples up to the next progress point, in one run.
     const int64_t last = std::min<int64_t>(page.last, nextProgress - 1);
     const std::byte* records = read.records + (n - page.first) * recordSize;
-    lines->Write(records, static_cast<int32_t>(n), static_cast<int32_t>(last - n + 1), HideInvalid);
+    lines->Write(records, static_cast<int32_t>(n), static_cast<int32_t>(last - n + 1), hideInvalid);
     n = last + 1;
   }
 
-  if (!lines || lines->Count() == 0) List->AddItem(kNoValidSamples);
+  if (!lines || lines->Count() == 0) list->AddItem(kNoValidSamples);
   return {count, ListEnding::Completed};
 }
 

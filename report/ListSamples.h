@@ -26,9 +26,9 @@ struct ListResult {
 // such a file with the same words.
 std::string UnknownHistoryTypeText(int32_t historyType);
 
-// Lists the samples of the loaded data file Data (an opened trend's data
-// file), read through FileNo; the call holds Data, so a call entered again
-// that opens another file cannot free it. With a List: one
+// Lists the samples of the loaded data file dataFile (an opened trend's data
+// file), read through FileNo; the call holds dataFile, so a call entered again
+// that opens another file cannot free it. With a list: one
 // page (list mode; StartSampleNo is the requested page start, -1 for the last
 // page, and receives the start used). Without: every sample as CSV lines into
 // OutFileNo (export mode). Closes neither file.
@@ -41,19 +41,19 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 // 5), of the time texts and of the files raise to the caller; lines output
 // before a failure or a cancel stay output.
 //
-// Export mode reads and formats the file in pieces on `Threads` threads (this
+// Export mode reads and formats the file in pieces on `threads` threads (this
 // one among them; see WritePieces; 0: DefaultExportThreads of its records), so its memory does not
 // grow with the file; the CSV, the progress updates and every ending are those of one thread.
-// It writes only the samples whose time lies in Range (LocateRecords), the
+// It writes only the samples whose time lies in range (LocateRecords), the
 // progress then running over their records. Its
 // read failures therefore come when the piece that holds the failing bytes is reached, after the
 // lines before that piece.
-ListResult ListSamples(const std::shared_ptr<clsDataFile>& Data, SampleList* List,
+ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList* list,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t FileCount, int32_t FileIndex, bool HideInvalid, int32_t Threads = 1,
-                       const TickRange& Range = {});
+                       int32_t fileCount, int32_t fileIndex, bool hideInvalid, int32_t threads = 1,
+                       const TickRange& range = {});
 
-// The percentage shown at sample n of the page First..Last, folded into the
-// whole export when FileCount is above 0.
-int32_t ProgressPercent(int32_t n, int32_t First, int32_t Last, int32_t FileCount,
-                        int32_t FileIndex);
+// The percentage shown at sample n of the page first..last, folded into the
+// whole export when fileCount is above 0.
+int32_t ProgressPercent(int32_t n, int32_t first, int32_t last, int32_t fileCount,
+                        int32_t fileIndex);
