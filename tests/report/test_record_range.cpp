@@ -19,6 +19,13 @@ using trendwriter::DataHeaderFields;
 
 constexpr int64_t kSeconds2005 = 1104537600;  // 2005-01-01 00:00:00 GMT
 constexpr int64_t kTicks2005 = kTicks1601To1970 + kSeconds2005 * kTicksPerSecond;
+
+// A bound as ticks after 2005 for a trace; the open ends have no difference that fits.
+static std::string TicksAfter2005(int64_t t) {
+  if (t == TickRange::kOpenFrom) return "open";
+  if (t == TickRange::kOpenTo) return "open";
+  return std::to_string(t - kTicks2005);
+}
 constexpr int64_t kSecond = kTicksPerSecond;
 
 DataHeaderFields Header(int16_t version, int16_t historyType, int32_t periodMillis = 1000) {
@@ -73,8 +80,8 @@ class RecordRangeTest : public ::testing::Test {
     // A periodic span comes from the header alone: any read of a record fails.
     if (!IsEventKind(decoder.Kind())) FileFaults::failReadAtOffset = decoder.RecordPosition(1);
     for (const TickRange& range : ranges) {
-      SCOPED_TRACE("range [" + std::to_string(range.From - kTicks2005) + ", " +
-                   std::to_string(range.To - kTicks2005) + ") ticks after 2005");
+      SCOPED_TRACE("range [" + TicksAfter2005(range.From) + ", " + TicksAfter2005(range.To) +
+                   ") ticks after 2005");
       const RecordSpan span = LocateRecords(decoder, file, count, range);
       // An empty or whole range needs no test of the times.
       if (!range.IsEmpty() && !range.IsWhole()) {
