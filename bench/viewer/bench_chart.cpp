@@ -13,7 +13,9 @@
 // read more than the export of a tiny file. Pin it to one core (taskset).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -115,6 +117,23 @@ void BM_OpenAndDrawWhole(benchmark::State& state) {
   state.counters["summary_share_of_file"] = static_cast<double>(summary) / st.st_size;
 }
 BENCHMARK(BM_OpenAndDrawWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same from a cold cache: the file's pages are dropped before each open
+// (posix_fadvise, so only this file leaves the cache).
+void BM_OpenAndDrawWholeCold(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int fd = ::open(kBig.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    }
+    state.ResumeTiming();
+    const ChartScene scene = Open(kBig);
+    DrawWhole(scene, scene.Whole());
+  }
+}
+BENCHMARK(BM_OpenAndDrawWholeCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One frame per iteration, through zooms from the whole trend down to a few
 // hundred samples and pans at each, as wheel and drag give them.

@@ -2,10 +2,18 @@
 // samples on screen (the list painted), and a page flip with the page
 // controls. Runs on the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise. Target: 100 ms or less for each.
+//
+// With the chart checked, from Open to the chart of the 50,000,000-sample file
+// bench_chart writes (/tmp/korvane-bench-chart/BIG.000) drawn, warm and with
+// the file's pages dropped from the cache first. Targets: 300 ms warm, 1 s
+// cold.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -13,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "ChartPane.h"
 #include "MessageBoxes.h"
 #include "TrendWriter.h"
 #include "frmReader.h"
@@ -94,6 +103,58 @@ void BM_PageFlip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 32768);
 }
 BENCHMARK(BM_PageFlip)->Unit(benchmark::kMillisecond);
+
+// The chart is kept when the same file is opened again: the opens alternate
+// between the file and a link to it, so each one summarises the file afresh.
+struct ChartViewer {
+  ChartViewer() {
+    ::unlink(kLink.c_str());
+    if (::symlink(kBig.c_str(), kLink.c_str()) != 0) return;
+    window.SetOpenDialog([this](const std::string&, const std::string&, int32_t) {
+      flip = !flip;
+      return flip ? kBig : kLink;
+    });
+    window.show();
+    window.findChild<QCheckBox*>(QStringLiteral("chkChart"))->setChecked(true);
+    QCoreApplication::processEvents();
+    open = window.findChild<QPushButton*>(QStringLiteral("cmdOpen"));
+  }
+  void OpenAndDraw() {
+    open->click();
+    window.Chart().View().repaint();
+    QCoreApplication::processEvents();
+  }
+  static inline const std::string kBig = "/tmp/korvane-bench-chart/BIG.000";
+  static inline const std::string kLink = "/tmp/korvane-bench-chart/BIG-LINK.000";
+  frmReader window;
+  QPushButton* open = nullptr;
+  bool flip = false;
+};
+
+void OpenToChartDrawn(benchmark::State& state, bool cold) {
+  if (::access(ChartViewer::kBig.c_str(), R_OK) != 0) {
+    state.SkipWithError("run bench_chart first: it writes the 50 M-sample file");
+    return;
+  }
+  static auto* viewer = new ChartViewer();
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      const int fd = ::open(ChartViewer::kBig.c_str(), O_RDONLY);
+      if (fd >= 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+      }
+      state.ResumeTiming();
+    }
+    viewer->OpenAndDraw();
+    if (!viewer->window.Chart().View().Trend()) state.SkipWithError("no chart");
+  }
+}
+void BM_OpenToChartDrawn(benchmark::State& state) { OpenToChartDrawn(state, false); }
+void BM_OpenToChartDrawnCold(benchmark::State& state) { OpenToChartDrawn(state, true); }
+BENCHMARK(BM_OpenToChartDrawn)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_OpenToChartDrawnCold)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
