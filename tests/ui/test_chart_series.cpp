@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -332,6 +334,45 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
   EXPECT_TRUE(view.Scene().AxisOf(units).Log);
   view.repaint();
   EXPECT_TRUE(view.Layout().LaneAt(inPlot)->scale.Log);
+}
+
+// NaN and the infinities are drawn as NA is: no spike to an edge, no block
+// over a lane, in the line through the samples and in the envelope alike.
+TEST(ChartSeries, NonFiniteValuesAreGapsNotSpikes) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  PlantTrend(dir);
+  ChartScene scene;
+  scene.AddTrend(Open(dir.PathOf("PLANT.001")));
+  const QColor na = ChartColours::Light().NA;
+  for (const int width : {1400, 300}) {  // the samples' line, then their envelope
+    QImage image(width, 300, QImage::Format_RGB32);
+    ChartLayout layout;
+    {
+      QPainter painter(&image);
+      layout = PaintChart(painter, image.rect(), scene, scene.Whole(), {}, ChartColours::Light());
+    }
+    ASSERT_EQ(layout.lanes.size(), 1U);
+    const QRect lane = layout.lanes[0].rect;
+    // The finite values keep 5 % of the lane clear above and below them; a
+    // spike or block would cross those rows (the units box and the NA band
+    // along the foot left aside). The curve is blue, antialiased or not.
+    const auto blue = [](const QColor& c) { return c.blue() - c.red() > 60; };
+    int nearEdge = 0, curvePixels = 0, marks = 0;
+    for (int x = lane.left() + 60; x < lane.right(); ++x) {
+      for (int y = lane.top() + 1; y < lane.bottom(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (c == na) ++marks;
+        if (!blue(c)) continue;
+        ++curvePixels;
+        if (y < lane.top() + 6 || (y > lane.bottom() - 9 && y < lane.bottom() - 4)) ++nearEdge;
+      }
+    }
+    EXPECT_GT(curvePixels, width / 4) << width;
+    EXPECT_EQ(nearEdge, 0) << "a spike or block reaches the lane's edge at width " << width;
+    EXPECT_GT(marks, 0) << "the non-finite samples are marked";
+  }
 }
 
 #ifdef KORVANE_CLI_PATH
