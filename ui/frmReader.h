@@ -52,6 +52,8 @@ class ClickableLabel : public QLabel {
 // Turns the report pane's word wrap on (lines wrap at the pane's width) or off.
 void SetRichTextWrap(QPlainTextEdit* control, bool wordWrap);
 
+class frmFolder;
+
 // The viewer's main window: the file box and its commands above, the header
 // report on the left, one page of samples on the right, a splitter between.
 class frmReader : public QWidget {
@@ -122,6 +124,18 @@ class frmReader : public QWidget {
   void ShowRecentMenu();
   // True when the window's place came from the settings, so it is not centred.
   bool PlacementRestored() const { return placementRestored_; }
+
+  // Open Folder (Ctrl+Shift+O): asks for a folder (starting at the last one)
+  // and shows the catalogue of its trends in a window of its own, from which
+  // a trend opens as Open opens it and selected trends join the chart.
+  void OpenFolder();
+  // The folder dialog (initial folder) -> chosen folder or empty; tests put a
+  // script in place of the system's dialog.
+  using FolderDialogFn = std::function<std::string(const std::string& initialFolder)>;
+  void SetFolderDialog(FolderDialogFn dialog) { folderDialog_ = std::move(dialog); }
+  // The folder window, once Open Folder has shown it.
+  frmFolder* FolderWindow() const { return folderWindow_; }
+  const std::string& LastFolder() const { return lastFolder_; }
 
   // The splitter dropped on `target` (the report pane or the list) at x layout
   // units from the target's left edge; drops elsewhere do nothing.
@@ -282,6 +296,11 @@ class frmReader : public QWidget {
   FileBoxPath fileBoxPath_;
   RecentFiles recent_;
   bool placementRestored_ = false;
+  // Open Folder (frmReaderFolder.cpp).
+  void AddToChart(const std::vector<std::string>& paths);
+  frmFolder* folderWindow_ = nullptr;
+  std::string lastFolder_;
+  FolderDialogFn folderDialog_;
   // Where the frame's top-left lies from the inner top-left while the window
   // is neither maximized nor minimized; unknown until it has been so shown.
   std::optional<QPoint> normalFrameOffset_;

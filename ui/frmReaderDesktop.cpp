@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -42,6 +43,8 @@ void frmReader::ShowRecentMenu() {
 
 void frmReader::LoadDesktopSettings(QSettings& settings) {
   recent_.Load(settings);
+  lastFolder_ =
+      QFile::encodeName(settings.value(QStringLiteral("LastFolder")).toString()).toStdString();
   const std::optional<WindowPlacement> placement = WindowPlacement::Load(settings);
   if (!placement) return;
   showDataBox_->setChecked(placement->showData);
@@ -63,6 +66,10 @@ void frmReader::moveEvent(QMoveEvent* event) {
 
 void frmReader::SaveDesktopSettings(QSettings& settings) const {
   recent_.Save(settings);
+  if (!lastFolder_.empty()) {
+    settings.setValue(QStringLiteral("LastFolder"),
+                      QFile::decodeName(QByteArray::fromStdString(lastFolder_)));
+  }
   WindowPlacement placement;
   placement.maximized = isMaximized();
   placement.geometry = QRect(pos(), size());

@@ -80,6 +80,7 @@ void frmReader::InstallKeys() {
       {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { PageKey(lastPage_); }},
       {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { PageKey(firstPage_); }},
       {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OnOpen(); }},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { OpenFolder(); }},
       {QKeySequence(Qt::Key_F1), [this] { OnHelp(); }},
       {QKeySequence(Qt::CTRL | Qt::Key_S),
        [this] {
