@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "FileTools.h"
+#include "TrendDataFiles.h"
 
 namespace {
 
@@ -17,13 +18,19 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// The history file's own name, or the name of one of its data files: its
-// name without the extension, ".", and a number.
-bool IsTrendName(std::string_view name, std::string_view historyName) {
-  if (name == historyName) return true;
-  const std::string stem = StripExtension(historyName);
-  return name.size() > stem.size() + 1 && name.substr(0, stem.size()) == stem &&
-         name[stem.size()] == '.' && AllDigits(name.substr(stem.size() + 1));
+// The trend file's own name, or the name of another file of its trend: its
+// name without the extension, ".", and a number (a data file) or "hst" in any
+// case (the history file, for a data file taken alone).
+bool IsTrendName(std::string_view name, std::string_view trendName) {
+  if (name == trendName) return true;
+  const std::string stem = StripExtension(trendName);
+  if (name.size() <= stem.size() + 1 || name.substr(0, stem.size()) != stem ||
+      name[stem.size()] != '.') {
+    return false;
+  }
+  const std::string_view extension = name.substr(stem.size() + 1);
+  return AllDigits(extension) ||
+         (extension.find('.') == std::string_view::npos && IsHistoryFileName(name));
 }
 
 bool SameObject(const PathState& a, const PathState& b) {

@@ -230,6 +230,26 @@ TEST_F(OutputSafety, RefusesEveryTargetThatIsATrendFileOrNoRegularFile) {
   }
 }
 
+// The tidy export of a data file taken alone refuses its trend's history file
+// too, under any name, with or without --force.
+TEST_F(OutputSafety, ADataFilesExportRefusesItsHistoryFile) {
+  fs::create_symlink("FLOW.HST", dir.PathOf("link.csv"));
+  fs::create_hard_link(dir.PathOf("FLOW.HST"), dir.PathOf("hard.csv"));
+  for (const char* name : {"FLOW.HST", "link.csv", "hard.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir.PathOf(name);
+    const CliResult run =
+        RunCli({"export", "--format", "tidy", dir.PathOf("FLOW.000"), "-o", out, "--force"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Will not write over a trend file: " + out + "\n");
+    EXPECT_EQ(TrendBytes(), trendBytes);
+  }
+  const CliResult missing =
+      RunCli({"export", "--format", "tidy", dir.PathOf("FLOW.000"), "-o", dir.PathOf("FLOW.hst")});
+  EXPECT_EQ(missing.err,
+            "Will not write to the name of a trend file: " + dir.PathOf("FLOW.hst") + "\n");
+}
+
 // A small tmpfs mounted for the test, when this process may mount one.
 class SmallDisk {
  public:
