@@ -184,16 +184,16 @@ struct Scratch {
 }  // namespace
 
 AlignedTable::AlignedTable(const std::vector<std::string>& inputs, int64_t interval,
-                           const TickRange& range)
+                           const TickRange& range, MessageSink& messages)
     : interval_(interval), range_(range) {
   if (interval < 1) RaiseError(kErrInvalidCall);
   for (const std::string& path : inputs) {
     Input input;
-    for (const TrendDataFile& dataFile : LoadTrendFile(path).dataFiles) {
+    for (const TrendDataFile& dataFile : LoadTrendFile(path, messages).dataFiles) {
       DataFile f;
       f.file = std::make_unique<BinaryFile>(dataFile.path);
       clsDataHeader header;
-      header.Load(*f.file);
+      header.Load(*f.file, messages);
       if (IsNarrowLayout(header.Version) || IsWideLayout(header.Version)) {
         if (RecordKindOf(header) == RecordKind::None) {
           throw UnlistableTrendError(UnknownHistoryTypeText(header.HistoryType));

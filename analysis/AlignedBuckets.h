@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MessageSink.h"
 #include "RecordRange.h"
 
 enum class SampleStatus : uint8_t;
@@ -74,8 +75,10 @@ class AlignedTable {
   // the bucket of range.From (or of the earliest ok sample of all inputs) to
   // that of the last tick before range.To (or of the latest ok sample); none
   // when there is no such sample and a side is open. Raises the trend errors
-  // of reading the files, an unknown history type as UnlistableTrendError.
-  AlignedTable(const std::vector<std::string>& inputs, int64_t interval, const TickRange& range);
+  // of reading the files, an unknown history type as UnlistableTrendError;
+  // the readers' messages go to `messages`.
+  AlignedTable(const std::vector<std::string>& inputs, int64_t interval, const TickRange& range,
+               MessageSink& messages);
   ~AlignedTable();
   AlignedTable(const AlignedTable&) = delete;
   AlignedTable& operator=(const AlignedTable&) = delete;

@@ -16,11 +16,11 @@ struct LocatedFile {
   RecordSpan span;
 };
 
-LocatedFile Locate(const TrendDataFile& dataFile, const TickRange& range) {
+LocatedFile Locate(const TrendDataFile& dataFile, const TickRange& range, MessageSink& messages) {
   LocatedFile located;
   located.file = std::make_unique<BinaryFile>(dataFile.path);
   clsDataHeader header;
-  header.Load(*located.file);
+  header.Load(*located.file, messages);
   if (IsNarrowLayout(header.Version) || IsWideLayout(header.Version)) {
     if (RecordKindOf(header) == RecordKind::None) {
       throw UnlistableTrendError(UnknownHistoryTypeText(header.HistoryType));
@@ -49,12 +49,12 @@ int64_t KeepInRange(const TickRange& range, int64_t count, int64_t* ticks, doubl
 }  // namespace
 
 bool VisitRangeSamples(const std::vector<TrendDataFile>& files, const TickRange& range,
-                       const std::function<bool(const RangeBlock&)>& visit,
+                       MessageSink& messages, const std::function<bool(const RangeBlock&)>& visit,
                        const std::function<bool(int64_t done, int64_t total)>& progress) {
   std::vector<LocatedFile> located;
   int64_t total = 0;
   for (const TrendDataFile& file : files) {
-    located.push_back(Locate(file, range));
+    located.push_back(Locate(file, range, messages));
     total += located.back().span.Count();
   }
   std::vector<std::byte> records;

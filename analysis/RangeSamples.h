@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "MessageSink.h"
 #include "RecordRange.h"
 #include "SampleDecoder.h"
 #include "TrendDataFiles.h"
@@ -31,6 +32,7 @@ struct RangeBlock {
 // records read of all that are to be read after each block, and stops the
 // same way. A data file whose records cannot be decoded raises: an unknown
 // history type UnlistableTrendError, the rest as the sample decoder raises.
+// The readers' messages go to `messages`.
 bool VisitRangeSamples(const std::vector<TrendDataFile>& files, const TickRange& range,
-                       const std::function<bool(const RangeBlock&)>& visit,
+                       MessageSink& messages, const std::function<bool(const RangeBlock&)>& visit,
                        const std::function<bool(int64_t done, int64_t total)>& progress = {});

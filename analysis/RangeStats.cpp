@@ -7,8 +7,9 @@
 #include "TrendError.h"
 
 std::unique_ptr<RangeStats> RangeStats::Open(const std::vector<TrendDataFile>& files,
-                                             const TickRange& range, ProgressWindow& progress) {
-  std::unique_ptr<RangeStats> stats(new RangeStats(files, range));
+                                             const TickRange& range, ProgressWindow& progress,
+                                             MessageSink& messages) {
+  std::unique_ptr<RangeStats> stats(new RangeStats(files, range, messages));
   RangeStats& s = *stats;
   const auto visit = [&s](const RangeBlock& block) {
     for (int64_t i = 0; i < block.count; ++i) {
@@ -31,7 +32,7 @@ std::unique_ptr<RangeStats> RangeStats::Open(const std::vector<TrendDataFile>& f
     progress.Update(static_cast<int32_t>(std::nearbyint(share * 100.0)), cancel);
     return cancel != 2;
   };
-  if (!VisitRangeSamples(files, range, visit, update)) return nullptr;
+  if (!VisitRangeSamples(files, range, messages, visit, update)) return nullptr;
   return stats;
 }
 
@@ -39,7 +40,7 @@ std::vector<BucketStats> RangeStats::Buckets(int64_t t0, int64_t t1, int64_t n) 
   if (n < 1 || t0 > t1) RaiseError(kErrInvalidCall);
   const BucketIndex index(t0, t1, n);
   std::vector<BucketStats> buckets(static_cast<std::size_t>(n));
-  VisitRangeSamples(files_, range_, [&](const RangeBlock& block) {
+  VisitRangeSamples(files_, range_, messages_, [&](const RangeBlock& block) {
     for (int64_t i = 0; i < block.count; ++i) {
       const int64_t t = block.ticks[i];
       if (!index.Contains(t)) continue;

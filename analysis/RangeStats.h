@@ -16,8 +16,10 @@ class RangeStats {
  public:
   // Reads the samples in range of the data files once, driving the progress
   // window (its Cancel makes Open return null); raises as VisitRangeSamples.
+  // The readers' messages go to `messages`, which outlives the object.
   static std::unique_ptr<RangeStats> Open(const std::vector<TrendDataFile>& files,
-                                          const TickRange& range, ProgressWindow& progress);
+                                          const TickRange& range, ProgressWindow& progress,
+                                          MessageSink& messages);
 
   BucketStats Totals() const { return totals_; }
   int64_t Uninitialized() const { return uninitialized_; }
@@ -29,10 +31,11 @@ class RangeStats {
   std::vector<BucketStats> Buckets(int64_t t0, int64_t t1, int64_t n) const;
 
  private:
-  RangeStats(const std::vector<TrendDataFile>& files, const TickRange& range)
-      : files_(files), range_(range) {}
+  RangeStats(const std::vector<TrendDataFile>& files, const TickRange& range, MessageSink& messages)
+      : files_(files), range_(range), messages_(messages) {}
   std::vector<TrendDataFile> files_;
   TickRange range_;
+  MessageSink& messages_;
   BucketStats totals_;
   int64_t uninitialized_ = 0;
   int64_t first_ = INT64_MAX;

@@ -10,7 +10,7 @@
 #include "FileTools.h"
 #include "IsoTimeText.h"
 #include "ListSamples.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "RecordKind.h"
 #include "SampleDecoder.h"
 #include "SampleText.h"
@@ -28,15 +28,9 @@ void Note(CatalogEntry& entry, const std::string& problem) {
 }
 
 // Takes the messages the readers show into the row instead of showing them.
-class MessagesToProblem : public MessageBoxes {
+class MessagesToProblem : public MessageSink {
  public:
-  explicit MessagesToProblem(CatalogEntry& entry)
-      : previous_(CurrentMessageBoxes()), entry_(entry) {
-    SetMessageBoxes(this);
-  }
-  ~MessagesToProblem() override { SetMessageBoxes(&previous_); }
-  MessagesToProblem(const MessagesToProblem&) = delete;
-  MessagesToProblem& operator=(const MessagesToProblem&) = delete;
+  explicit MessagesToProblem(CatalogEntry& entry) : entry_(entry) {}
 
   MsgAnswer Show(const std::string& text, MsgButtons, MsgIcon) override {
     Note(entry_, text);
@@ -44,7 +38,6 @@ class MessagesToProblem : public MessageBoxes {
   }
 
  private:
-  MessageBoxes& previous_;
   CatalogEntry& entry_;
 };
 
@@ -78,11 +71,12 @@ int64_t TicksOf(const SampleDecoder& decoder, BinaryFile& file, int64_t n) {
 
 // Takes one present data file into the row: its header, and the first and
 // last of its samples that hold data.
-void AddDataFile(CatalogEntry& entry, const std::string& path, RecordKind& kind, bool& first) {
+void AddDataFile(CatalogEntry& entry, const std::string& path, RecordKind& kind, bool& first,
+                 MessageSink& messages) {
   ++entry.files;
   BinaryFile file(path);
   clsDataHeader header;
-  header.Load(file);
+  header.Load(file, messages);
   // A header of an unknown version is left unread (HeaderSize 0): no kind.
   const RecordKind fileKind = header.HeaderSize == 0 ? RecordKind::None : RecordKindOf(header);
   if (first) {
@@ -108,7 +102,7 @@ void AddDataFile(CatalogEntry& entry, const std::string& path, RecordKind& kind,
   entry.lastTicks = TicksOf(decoder, file, held);
 }
 
-void ReadTrend(CatalogEntry& entry) {
+void ReadTrend(CatalogEntry& entry, MessageSink& messages) {
   RecordKind kind = RecordKind::None;
   bool first = true;
   entry.kind = KindName(RecordKind::None);
@@ -129,7 +123,7 @@ void ReadTrend(CatalogEntry& entry) {
   }
   for (const std::string& path : dataFiles) {
     try {
-      AddDataFile(entry, path, kind, first);
+      AddDataFile(entry, path, kind, first, messages);
     } catch (const TrendError& e) {
       Note(entry, e.Message());
     }
@@ -255,7 +249,7 @@ CatalogEntry ReadCatalogEntry(const std::string& trendPath) {
   entry.path = trendPath;
   MessagesToProblem messages(entry);
   try {
-    ReadTrend(entry);
+    ReadTrend(entry, messages);
   } catch (const TrendError& e) {
     Note(entry, e.Message());
   }

@@ -54,12 +54,13 @@ class BuildProgress {
 // The envelope of a data file, whose header is loaded here unless the trend's
 // opening loaded it already. Its failures name the file.
 std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path,
-                                               std::shared_ptr<clsDataHeader> header) {
+                                               std::shared_ptr<clsDataHeader> header,
+                                               MessageSink& messages) {
   auto file = NamingFile(path, [&] {
     auto opened = std::make_unique<BinaryFile>(path);
     if (!header) {
       header = std::make_shared<clsDataHeader>();
-      header->Load(*opened);
+      header->Load(*opened, messages);
     }
     return opened;
   });
@@ -75,14 +76,15 @@ std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path,
 }  // namespace
 
 std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
-                                                   ProgressWindow& progress,
+                                                   ProgressWindow& progress, MessageSink& messages,
                                                    std::chrono::milliseconds quietTime) {
   std::unique_ptr<TrendEnvelope> trend(new TrendEnvelope());
   trend->path_ = opened.path;
   trend->history_ = opened.IsHistory();
   // Missing data files of a history file are passed over, as the CSV export does.
   for (const TrendDataFile& file : opened.dataFiles) {
-    trend->files_.push_back(OpenDataFile(file.path, opened.data ? opened.data->header() : nullptr));
+    trend->files_.push_back(
+        OpenDataFile(file.path, opened.data ? opened.data->header() : nullptr, messages));
     trend->indexes_.push_back(file.index);
   }
 

@@ -26,13 +26,13 @@ class UnlistableTrendError : public TrendError {
 // history file that exists, in file order, on one time axis.
 class TrendEnvelope {
  public:
-  // Summarises every data file of an opened trend, driving the progress
-  // window: it is shown only when the work takes longer than a moment, and its
-  // Cancel makes Open return null. Raises the trend errors of reading the files
-  // and of data files whose samples cannot be listed. quietTime: how long the
-  // work runs before the window is shown.
+  // Summarises every data file of an opened trend (the readers' messages to
+  // `messages`), driving the progress window: it is shown only when the work takes longer than a
+  // moment, and its Cancel makes Open return null. Raises the trend errors of reading the files and
+  // of data files whose samples cannot be listed. quietTime: how long the work runs before the
+  // window is shown.
   static std::unique_ptr<TrendEnvelope> Open(
-      const OpenedTrend& trend, ProgressWindow& progress,
+      const OpenedTrend& trend, ProgressWindow& progress, MessageSink& messages,
       std::chrono::milliseconds quietTime = std::chrono::milliseconds{300});
 
   bool IsHistory() const { return history_; }

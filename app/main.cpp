@@ -11,7 +11,7 @@
 #include "ChartExport.h"
 #include "FileTools.h"
 #include "LayoutUnits.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "QtMessageBoxes.h"
 #include "QtNotes.h"
@@ -45,12 +45,10 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvane.png")));
 
   QtMessageBoxes messageBoxes;
-  SetMessageBoxes(&messageBoxes);
-  SetStatusBar(&frmStatusBar::Instance());
 
   int exitCode = 0;
   {
-    frmReader window;
+    frmReader window(messageBoxes, frmStatusBar::Instance());
     window.setWindowIcon(QApplication::windowIcon());
     if (!window.PlacementRestored()) CentreOnScreen(window);
     window.show();
@@ -61,7 +59,5 @@ int main(int argc, char** argv) {
     exitCode = QApplication::exec();
   }
 
-  SetStatusBar(nullptr);
-  SetMessageBoxes(nullptr);
   return exitCode;
 }

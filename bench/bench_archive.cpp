@@ -19,7 +19,7 @@
 
 #include "AlignedCsv.h"
 #include "DateTimeTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "RangeSamples.h"
 #include "TrendCatalog.h"
@@ -112,9 +112,10 @@ BENCHMARK(BM_CatalogOf1000Trends)->Unit(benchmark::kMillisecond);
 void BM_StatsOf20Trends(benchmark::State& state) {
   const std::vector<std::string> paths = AlignInputs();
   ProgressWindowBase quiet;
+  StderrMessages messages;
   for (auto _ : state) {
     for (const std::string& path : paths) {
-      const auto trend = TrendEnvelope::Open(LoadTrendFile(path), quiet);
+      const auto trend = TrendEnvelope::Open(LoadTrendFile(path, messages), quiet, messages);
       benchmark::DoNotOptimize(trend->Totals().Sum);
     }
   }
@@ -124,8 +125,9 @@ BENCHMARK(BM_StatsOf20Trends)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_AlignedExportOf20TrendsAtOneMinute(benchmark::State& state) {
   const std::vector<std::string> paths = AlignInputs();
   const std::vector<std::string> names = AlignedInputNames(paths);
+  StderrMessages messages;
   for (auto _ : state) {
-    const AlignedTable table(paths, 60 * kTicksPerSecond, {});
+    const AlignedTable table(paths, 60 * kTicksPerSecond, {}, messages);
     std::size_t bytes = 0;
     WriteAlignedCsv(table, names, {AlignAggregate::Mean},
                     [&bytes](std::string_view text) { bytes += text.size(); });
@@ -140,10 +142,11 @@ void BM_OneHourOfA50MSampleFile(benchmark::State& state) {
   // An hour in the middle: 25,000,000 s after the start.
   const int64_t from = kTicks1601To1970 + (kSeconds2005 + 25'000'000) * kTicksPerSecond;
   const TickRange hour{from, from + 3600 * kTicksPerSecond};
+  StderrMessages messages;
   for (auto _ : state) {
     double sum = 0;
     int64_t count = 0;
-    VisitRangeSamples({{path, 0}}, hour, [&](const RangeBlock& block) {
+    VisitRangeSamples({{path, 0}}, hour, messages, [&](const RangeBlock& block) {
       for (int64_t i = 0; i < block.count; ++i) sum += block.value[i];
       count += block.count;
       return true;
@@ -157,8 +160,6 @@ BENCHMARK(BM_OneHourOfA50MSampleFile)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  StderrMessageBoxes messages;
-  SetMessageBoxes(&messages);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

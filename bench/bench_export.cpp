@@ -25,7 +25,7 @@
 #include "BinaryFile.h"
 #include "ExportHistoryCsv.h"
 #include "ListSamples.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "TextFile.h"
 #include "TrendFileOpening.h"
 #include "TrendWriter.h"
@@ -60,18 +60,17 @@ void PrepareTrends() {
   }
 }
 
-class QuietBoxes : public MessageBoxes {
- public:
-  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
-};
+// The messages and progress the benchmarks drop.
+QuietMessages quiet;
+ProgressWindowBase progress;
 
 // Exports one data file in export mode; returns the CSV's size.
 int64_t ExportDataFile(const Trend& t) {
   BinaryFile data(t.dataPath);
-  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data).data;
+  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data, quiet).data;
   TextFile csv(kCsvOut);
   int32_t start = 1;
-  const ListResult r = ListSamples(loaded, nullptr, start, data, &csv, 1, 1, true);
+  const ListResult r = ListSamples(loaded, nullptr, start, data, &csv, 1, 1, true, progress, quiet);
   if (r.Ending != ListEnding::Completed || r.Value != kSamples) std::abort();
   csv.Close();
   return csv.BytesWritten();
@@ -182,11 +181,11 @@ void BM_ListPage(benchmark::State& state) {
   // checked and listed all the same.
   const bool hideInvalid = state.range(1) != 0;
   BinaryFile data(t.dataPath);
-  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data).data;
+  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data, quiet).data;
   List list;
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
-    ListSamples(loaded, &list, start, data, nullptr, 0, 0, hideInvalid);
+    ListSamples(loaded, &list, start, data, nullptr, 0, 0, hideInvalid, progress, quiet);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
@@ -211,7 +210,7 @@ BENCHMARK(BM_ListPage<FlatList>)
 void BM_ListPageNewScaling(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const auto loaded = [](const Trend& t, BinaryFile& data) {
-    return LoadTrendFile(t.dataPath, data).data;
+    return LoadTrendFile(t.dataPath, data, quiet).data;
   };
   BinaryFile file(trends[kind].dataPath);
   BinaryFile otherFile(trends[2 - kind].dataPath);
@@ -221,10 +220,10 @@ void BM_ListPageNewScaling(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     int32_t start = 1;
-    ListSamples(other, &list, start, otherFile, nullptr, 0, 0, false);
+    ListSamples(other, &list, start, otherFile, nullptr, 0, 0, false, progress, quiet);
     state.ResumeTiming();
     start = 1 + 30 * kPageSize;
-    ListSamples(data, &list, start, file, nullptr, 0, 0, false);
+    ListSamples(data, &list, start, file, nullptr, 0, 0, false, progress, quiet);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
@@ -239,17 +238,11 @@ BENCHMARK(BM_ListPageNewScaling)
 
 // Child mode: export one whole history file and leave.
 int MeasureOne(const char* historyPath) {
-  class Window : public ExportWindow {
-   public:
-    explicit Window(std::string p) : path_(std::move(p)) {}
-    std::string FileBoxText() const override { return path_; }
-    std::string ReportText() const override { return "Bench report"; }
-    void SetBusyPointer(bool) override {}
-
-   private:
-    std::string path_;
-  } window(historyPath);
-  return ExportHistoryCsv(kCsvOut, window) == ExportOutcome::Saved ? 0 : 1;
+  OpenedTrend trend = LoadTrendFile(historyPath, quiet);
+  trend.report = "Bench report";
+  return ExportHistoryCsv(ExportRequestOf(trend, kCsvOut), progress, quiet) == ExportOutcome::Saved
+             ? 0
+             : 1;
 }
 
 void ReportPeakMemory(const char* self) {
@@ -274,8 +267,6 @@ void ReportPeakMemory(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static QuietBoxes quiet;
-  SetMessageBoxes(&quiet);
   if (argc == 3 && std::strcmp(argv[1], "--measure-export") == 0) return MeasureOne(argv[2]);
 
   PrepareTrends();

@@ -94,7 +94,7 @@ bool WriteTable(const AlignedTable& table, const AlignRequest& request, TextFile
 
 // Several trends on one time axis: one row per bucket of the interval, one
 // column per input and aggregate.
-int RunAlignedExport(const ParsedArgs& args) {
+int RunAlignedExport(const ParsedArgs& args, MessageSink& messages) {
   const AlignRequest request = ParseRequest(args);
   for (const std::string& input : request.inputs) {
     if (!CheckFileExists(input)) return kExitFailure;
@@ -104,11 +104,10 @@ int RunAlignedExport(const ParsedArgs& args) {
   InstallInterruptHandler();
   RemoveOutputOnFatalSignals();
   TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
-  ScopedStatusBar statusBar(progress);
   const bool toStdout = request.output == kStandardOutputName;
   bool completed = false;
   try {
-    const AlignedTable table(request.inputs, request.interval, request.range);
+    const AlignedTable table(request.inputs, request.interval, request.range, messages);
     if (table.Rows() > kMaxAlignedRows) {
       WriteStderrLine("The aligned table would have " + IntegerText(table.Rows()) +
                       " rows, more than " + IntegerText(kMaxAlignedRows) +

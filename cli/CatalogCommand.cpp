@@ -7,7 +7,7 @@
 
 // One row per trend of the history files, data files and folders given, as
 // CSV or as a JSON list, each row written as soon as it is read.
-int RunCatalog(const ParsedArgs& args) {
+int RunCatalog(const ParsedArgs& args, MessageSink&) {
   if (args.positional.empty()) throw UsageError("catalog takes a file or folder");
   const std::string format = args.Value("--format").value_or("csv");
   if (format != "csv" && format != "json") {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CliSupport.h"
+#include "MessageSink.h"
 
 // One command of korvane-cli: its name, how it is called, what it does, its
 // options, and the function that runs it on the parsed words after its name.
@@ -12,16 +13,17 @@ struct Command {
   std::string_view synopsis;
   std::string_view summary;
   std::vector<OptionDef> options;
-  int (*run)(const ParsedArgs& args);
+  // Messages of the readers and the export go to `messages`.
+  int (*run)(const ParsedArgs& args, MessageSink& messages);
 };
 
-int RunReport(const ParsedArgs& args);
-int RunSamples(const ParsedArgs& args);
-int RunExport(const ParsedArgs& args);
-int RunStats(const ParsedArgs& args);
-int RunCatalog(const ParsedArgs& args);
+int RunReport(const ParsedArgs& args, MessageSink& messages);
+int RunSamples(const ParsedArgs& args, MessageSink& messages);
+int RunExport(const ParsedArgs& args, MessageSink& messages);
+int RunStats(const ParsedArgs& args, MessageSink& messages);
+int RunCatalog(const ParsedArgs& args, MessageSink& messages);
 // export --align: several trends on one time axis (AlignCommand.cpp).
-int RunAlignedExport(const ParsedArgs& args);
+int RunAlignedExport(const ParsedArgs& args, MessageSink& messages);
 
 // The command table; a new command is one more entry.
 const std::vector<Command>& Commands();

@@ -50,7 +50,8 @@ std::string OutputNameOf(const std::string& trend) {
 }  // namespace
 
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force, int32_t threads, const TickRange& range) {
+                ExportFormat format, bool force, int32_t threads, const TickRange& range,
+                MessageSink& messages) {
   if (InspectPath(folder).kind != PathState::Kind::Folder) {
     WriteStderrLine("Output folder does not exist: " + folder);
     return kExitFailure;
@@ -71,7 +72,7 @@ int ExportBatch(const std::vector<std::string>& trends, const std::string& folde
       continue;
     }
     progress.StartTrend(static_cast<int32_t>(k));
-    const int trendStatus = ExportTrend(job, progress);
+    const int trendStatus = ExportTrend(job, progress, messages);
     if (trendStatus == kExitCancelled) status = kExitCancelled;
     if (trendStatus == kExitFailure) failed.push_back(job.trendPath);
   }

@@ -11,7 +11,7 @@
 #include "ExportTarget.h"
 #include "ExportTidyCsv.h"
 #include "FileTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ParallelExport.h"
 #include "StringTools.h"
 #include "TerminalProgress.h"
@@ -19,24 +19,6 @@
 #include "TrendFileOpening.h"
 
 namespace {
-
-class CliExportWindow : public ExportWindow {
- public:
-  CliExportWindow(std::string historyPath, std::string report)
-      : historyPath_(std::move(historyPath)), report_(std::move(report)) {}
-  std::string FileBoxText() const override { return historyPath_; }
-  std::string ReportText() const override { return report_; }
-  void SetBusyPointer(bool) override {}
-
- private:
-  std::string historyPath_;
-  std::string report_;
-};
-
-std::string HistoryReport(const std::string& path) {
-  BinaryFile file(path);
-  return OpenTrendFile(path, file).report;
-}
 
 // The thread count of -j; 0 (left to the export) when it is not given.
 int32_t ThreadCount(const ParsedArgs& args) {
@@ -62,28 +44,29 @@ TextFile StandardOutput() { return TextFile(::dup(STDOUT_FILENO), "standard outp
 // The tidy CSV of a trend into output; failures are shown as the viewer's
 // export shows them ("Error #", the number and the description).
 ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule,
-                         int32_t threads, const TickRange& range) {
+                         int32_t threads, const TickRange& range, ProgressWindow& progress,
+                         MessageSink& messages) {
   if (threads == 0) threads = AvailableExportThreads();
   try {
-    const OpenedTrend trend = LoadTrendFile(path);
+    const OpenedTrend trend = LoadTrendFile(path, messages);
     ListEnding ending = ListEnding::Completed;
     if (output == kStandardOutputName) {
       TextFile out = StandardOutput();
-      ending = WriteTidyCsv(trend, out, StatusBar(), threads, range);
+      ending = WriteTidyCsv(trend, out, progress, messages, threads, range);
       out.Close();
     } else {
       OutputFile out(output, rule);
-      ending = WriteTidyCsv(trend, out.Text(), StatusBar(), threads, range);
+      ending = WriteTidyCsv(trend, out.Text(), progress, messages, threads, range);
       // A cancelled export keeps what it wrote under the name, as the viewer's does.
       out.Commit();
     }
     return ending == ListEnding::Cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
   } catch (const TrendError& e) {
-    StatusBar().Hide();
-    MsgBox(e.Message());
+    progress.Hide();
+    MsgBox(messages, e.Message());
   } catch (const std::bad_alloc&) {
-    StatusBar().Hide();
-    MsgBox(ErrorMessage(kErrOutOfMemory));
+    progress.Hide();
+    MsgBox(messages, ErrorMessage(kErrOutOfMemory));
   }
   return ExportOutcome::Failed;
 }
@@ -91,7 +74,7 @@ ExportOutcome ExportTidy(const std::string& path, const std::string& output, Rep
 }  // namespace
 
 // Writes one trend's CSV to its output, after checking the output place.
-int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
+int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& messages) {
   const std::string& path = job.trendPath;
   const std::string& output = job.output;
   if (!CheckFileExists(path)) return kExitFailure;
@@ -110,20 +93,25 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
     }
   }
 
-  ScopedStatusBar statusBar(progress);
   const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
   ExportOutcome outcome = ExportOutcome::Failed;
   if (job.format == ExportFormat::Tidy) {
-    outcome = ExportTidy(path, output, rule, job.threads, job.range);
+    outcome = ExportTidy(path, output, rule, job.threads, job.range, progress, messages);
   } else {
     // The CSV file begins with the report the viewer would show for the file.
-    CliExportWindow window(path, HistoryReport(path));
+    OpenedTrend trend;
+    {
+      BinaryFile file(path);
+      trend = OpenTrendFile(path, file, messages);
+    }
+    ExportRequest request = ExportRequestOf(trend, output, rule, job.threads);
+    request.range = job.range;
     if (toStdout) {
       TextFile out = StandardOutput();
-      outcome = ExportHistoryCsvTo(out, window, job.threads, job.range);
+      outcome = ExportHistoryCsvTo(out, request, progress, messages);
       if (outcome != ExportOutcome::Failed) out.Close();
     } else {
-      outcome = ExportHistoryCsv(output, window, rule, job.threads, job.range);
+      outcome = ExportHistoryCsv(request, progress, messages);
     }
   }
   progress.Hide();
@@ -143,8 +131,8 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress) {
 // Writes the whole trend of a history file (or, as tidy CSV, of a data file)
 // to one CSV file or to standard output, or each of several trends to a file
 // of its own in a folder.
-int RunExport(const ParsedArgs& args) {
-  if (args.Has("--align")) return RunAlignedExport(args);
+int RunExport(const ParsedArgs& args, MessageSink& messages) {
+  if (args.Has("--align")) return RunAlignedExport(args, messages);
   if (args.Has("--agg")) throw UsageError("--agg goes with --align");
   const TickRange range = TimeRangeOption(args);
   const ExportFormat format = FormatOf(args.Value("--format").value_or("viewer"));
@@ -166,7 +154,8 @@ int RunExport(const ParsedArgs& args) {
   RemoveOutputOnFatalSignals();
   const int32_t threads = ThreadCount(args);
   if (folder) {
-    return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads, range);
+    return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads, range,
+                       messages);
   }
 
   const std::string& path = args.positional[0];
@@ -175,5 +164,5 @@ int RunExport(const ParsedArgs& args) {
                 threads, range};
   if (job.output.empty()) throw UsageError("option -o needs a file name");
   TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
-  return ExportTrend(job, progress);
+  return ExportTrend(job, progress, messages);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
 
@@ -27,14 +28,15 @@ struct ExportJob {
   TickRange range;      // the samples written: those whose time lies in it
 };
 
-// Exports one trend, with `progress` installed as the status bar; messages go
-// to standard error. Returns the exit status (kExitOk, kExitFailure or
+// Exports one trend, its progress on `progress` and its messages to
+// `messages`. Returns the exit status (kExitOk, kExitFailure or
 // kExitCancelled).
-int ExportTrend(const ExportJob& job, ProgressWindow& progress);
+int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& messages);
 
 // Exports each trend to its own file in `folder`, named after the trend
 // (TANK.HST: TANK.csv; a data file TANK.003: TANK.003.csv), with one progress
 // for the whole batch. A failing trend does not stop the others: the failures
 // are listed at the end and the status is then kExitFailure.
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force, int32_t threads, const TickRange& range);
+                ExportFormat format, bool force, int32_t threads, const TickRange& range,
+                MessageSink& messages);

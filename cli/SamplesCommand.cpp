@@ -94,7 +94,7 @@ int64_t FirstSampleAtOrAfter(const clsDataHeader& header, BinaryFile& file, int6
 }  // namespace
 
 // Lists one page of the samples of a data file, as the viewer's list shows it.
-int RunSamples(const ParsedArgs& args) {
+int RunSamples(const ParsedArgs& args, MessageSink& messages) {
   if (args.positional.size() != 1) throw UsageError("samples takes one FILE");
   const std::string& path = args.positional[0];
   if (IsHistoryFileName(path)) {
@@ -109,24 +109,24 @@ int RunSamples(const ParsedArgs& args) {
   // The list goes to stdout; a progress line would break into it on a terminal.
   InstallInterruptHandler();
   TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
-  ScopedStatusBar statusBar(progress);
   StdoutSampleList list;
   BinaryFile file(path);
   // The header is loaded without its report: a field that the report cannot
   // show does not keep the samples from being listed.
-  const OpenedTrend trend = LoadTrendFile(path, file);
+  const OpenedTrend trend = LoadTrendFile(path, file, messages);
   if (at && RecordKindOf(*trend.data->header()) != RecordKind::None) {
     const int64_t n = FirstSampleAtOrAfter(*trend.data->header(), file, *at);
     if (n > kLastPageStart + int64_t{kPageSize - 1} ||
         n > SampleCountOf(trend.data->header()->FileSize, trend.data->header()->HeaderSize,
-                          trend.data->SampleSize())) {
+                          trend.data->SampleSize(messages))) {
       WriteStderrLine("No sample of " + path + " lies at or after " + args.Value("--at").value() +
                       ".");
       return kExitFailure;
     }
     start = static_cast<int32_t>(1 + (n - 1) / kPageSize * kPageSize);
   }
-  ListResult result = ListSamples(trend.data, &list, start, file, nullptr, 0, 0, hideInvalid);
+  ListResult result =
+      ListSamples(trend.data, &list, start, file, nullptr, 0, 0, hideInvalid, progress, messages);
   progress.Hide();
   switch (result.Ending) {
     case ListEnding::Completed:

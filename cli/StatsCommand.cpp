@@ -113,19 +113,21 @@ std::string BucketsCsv(const Stats& trend, int64_t n) {
 }
 
 std::unique_ptr<TrendEnvelope> OpenStats(const OpenedTrend& trend, const TickRange&,
-                                         ProgressWindow& progress, TrendEnvelope*) {
-  return TrendEnvelope::Open(trend, progress);
+                                         ProgressWindow& progress, MessageSink& messages,
+                                         TrendEnvelope*) {
+  return TrendEnvelope::Open(trend, progress, messages);
 }
 // Of a range: only its samples are read.
 std::unique_ptr<RangeStats> OpenStats(const OpenedTrend& trend, const TickRange& range,
-                                      ProgressWindow& progress, RangeStats*) {
-  return RangeStats::Open(trend.dataFiles, range, progress);
+                                      ProgressWindow& progress, MessageSink& messages,
+                                      RangeStats*) {
+  return RangeStats::Open(trend.dataFiles, range, progress, messages);
 }
 
 template <class Stats>
 int WriteStats(const std::string& path, int64_t n, const TickRange& range,
-               TerminalProgressWindow& progress) {
-  const OpenedTrend opened = LoadTrendFile(path);
+               TerminalProgressWindow& progress, MessageSink& messages) {
+  const OpenedTrend opened = LoadTrendFile(path, messages);
   // Data files that add fewer samples than announced are named; the counts
   // are of what there is.
   for (const DataFileProblem& problem : HistoryDataFileProblems(opened)) {
@@ -133,7 +135,7 @@ int WriteStats(const std::string& path, int64_t n, const TickRange& range,
   }
   std::unique_ptr<Stats> trend;
   try {
-    trend = OpenStats(opened, range, progress, static_cast<Stats*>(nullptr));
+    trend = OpenStats(opened, range, progress, messages, static_cast<Stats*>(nullptr));
   } catch (const UnlistableTrendError& e) {
     progress.Hide();
     WriteStderrLine(e.Description());
@@ -152,7 +154,7 @@ int WriteStats(const std::string& path, int64_t n, const TickRange& range,
 
 // Counts, least, greatest and mean value and the time range of a data or
 // history file's samples, whole or in time buckets.
-int RunStats(const ParsedArgs& args) {
+int RunStats(const ParsedArgs& args, MessageSink& messages) {
   if (args.positional.size() != 1) throw UsageError("stats takes one FILE");
   const std::string& path = args.positional[0];
   const std::optional<std::string> buckets = args.Value("--buckets");
@@ -162,7 +164,6 @@ int RunStats(const ParsedArgs& args) {
 
   InstallInterruptHandler();
   TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
-  ScopedStatusBar statusBar(progress);
-  return range.IsWhole() ? WriteStats<TrendEnvelope>(path, n, range, progress)
-                         : WriteStats<RangeStats>(path, n, range, progress);
+  return range.IsWhole() ? WriteStats<TrendEnvelope>(path, n, range, progress, messages)
+                         : WriteStats<RangeStats>(path, n, range, progress, messages);
 }

@@ -9,7 +9,7 @@
 
 #include "Commands.h"
 #include "FileTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "StringTools.h"
 #include "TerminalProgress.h"
 #include "TrendError.h"
@@ -82,11 +82,11 @@ namespace {
 
 // Messages of the readers and the export, each on a line of its own even while
 // a progress line is showing.
-class CliMessageBoxes : public StderrMessageBoxes {
+class CliMessages : public StderrMessages {
  public:
   MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
     ClearProgressLine();
-    return StderrMessageBoxes::Show(text, buttons, icon);
+    return StderrMessages::Show(text, buttons, icon);
   }
 };
 
@@ -137,8 +137,9 @@ bool AsksForHelp(const std::vector<std::string>& words) {
 // Runs a command; the failures that travel up from the readers and the
 // report end here.
 int RunCommand(const Command& command, const std::vector<std::string>& words) {
+  CliMessages messages;
   try {
-    return command.run(ParseArgs(words, command.options));
+    return command.run(ParseArgs(words, command.options), messages);
   } catch (const UsageError& e) {
     return UsageFailure(e.what());
   } catch (const TrendError& e) {
@@ -181,9 +182,5 @@ int main(int argc, char** argv) {
   words.erase(words.begin());
   if (AsksForHelp(words)) return PrintText(UsageText());
 
-  CliMessageBoxes messageBoxes;
-  SetMessageBoxes(&messageBoxes);
-  int status = RunCommand(*command, words);
-  SetMessageBoxes(nullptr);
-  return FlushStdout(status);
+  return FlushStdout(RunCommand(*command, words));
 }

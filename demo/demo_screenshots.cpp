@@ -18,7 +18,7 @@
 #include <string>
 
 #include "LayoutUnits.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "frmHelp.h"
 #include "frmReader.h"
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
 
   // Messages (the closing "Saved data to:") go to standard error here.
   PausingProgress progress(frmStatusBar::Instance());
-  SetStatusBar(&progress);
+  StderrMessages messages;
 
-  frmReader window;
+  frmReader window(messages, progress);
   CentreOnScreen(window);
   window.show();
 
@@ -128,6 +128,5 @@ int main(int argc, char** argv) {
     window.close();
   });
   const int code = QApplication::exec();
-  SetStatusBar(nullptr);
   return code;
 }

@@ -82,7 +82,9 @@ py::tuple Align(const std::vector<std::string>& paths, const std::string& interv
       throw ListingError(kErrFileNotFound, MissingFileMessage(path), path);
     }
   }
-  const AlignedTable table(paths, *ticks, range);
+  // The readers' messages about the inputs go to standard error.
+  StderrMessages messages;
+  const AlignedTable table(paths, *ticks, range, messages);
   if (table.Rows() > kMaxAlignedRows) {
     throw py::value_error("the aligned table would have " + IntegerText(table.Rows()) +
                           " rows, more than " + IntegerText(kMaxAlignedRows) +

@@ -47,7 +47,7 @@ DataFilePlan LoadDataFile(const TrendDataFile& file) {
   {
     MessageCollector collector(shown);
     BinaryFile binary(file.path);
-    data.Load(binary);
+    data.Load(binary, collector);
     identity = binary.Identity();
   }
   // The one message loading shows is about an unknown version; the header

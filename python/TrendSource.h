@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "TrendFileOpening.h"
 #include "clsDataFile.h"
 #include "clsHST.h"
@@ -34,26 +34,18 @@ class TrendSource {
   // nFiles that existed when it was opened (as the export takes them), else
   // the file itself.
   const std::vector<TrendDataFile>& Files() const { return trend_.dataFiles; }
-  const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<std::string>& Messages() const { return trend_.messages; }
 
  private:
-  std::vector<std::string> messages_;
   OpenedTrend trend_;
 };
 
-// While alive, the messages the readers show are appended to `messages`
-// instead of reaching the user; the handler installed before comes back when it
-// goes. The handler is one for the whole process: the Python module keeps the
-// interpreter lock while one of these is alive.
-class MessageCollector : public MessageBoxes {
+// Keeps the texts of the messages it is given, answering OK.
+class MessageCollector : public MessageSink {
  public:
-  explicit MessageCollector(std::vector<std::string>& messages);
-  ~MessageCollector() override;
-  MessageCollector(const MessageCollector&) = delete;
-  MessageCollector& operator=(const MessageCollector&) = delete;
+  explicit MessageCollector(std::vector<std::string>& messages) : messages_(messages) {}
   MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override;
 
  private:
   std::vector<std::string>& messages_;
-  MessageBoxes& previous_;
 };

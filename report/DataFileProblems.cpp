@@ -4,7 +4,7 @@
 
 #include "BinaryFile.h"
 #include "FileTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "SampleDecoder.h"
 #include "StringTools.h"
 #include "TrendDataFiles.h"
@@ -44,34 +44,18 @@ std::optional<std::string> CutShortReason(const clsDataHeader& header,
   return std::nullopt;
 }
 
-namespace {
-
-// Takes the messages of a header read again, whose own messages have been or
-// will be shown by the work that reads it.
-class QuietMessages : public MessageBoxes {
- public:
-  QuietMessages() : previous_(CurrentMessageBoxes()) { SetMessageBoxes(this); }
-  ~QuietMessages() override { SetMessageBoxes(&previous_); }
-  QuietMessages(const QuietMessages&) = delete;
-  QuietMessages& operator=(const QuietMessages&) = delete;
-  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
-
- private:
-  MessageBoxes& previous_;
-};
-
-}  // namespace
-
 std::vector<DataFileProblem> HistoryDataFileProblems(const OpenedTrend& trend) {
   if (!trend.history) return {};
   std::vector<DataFileProblem> problems = MissingDataFiles(trend.path, *trend.history);
-  const QuietMessages quiet;
+  // A header read again: its own messages have been or will be shown by the
+  // work that reads it.
+  QuietMessages quiet;
   for (const TrendDataFile& file : trend.dataFiles) {
     std::optional<std::string> reason;
     try {
       BinaryFile binary(file.path);
       clsDataHeader header;
-      header.Load(binary);
+      header.Load(binary, quiet);
       reason = CutShortReason(header, SampleDecoder(header));
     } catch (const TrendError&) {
       continue;

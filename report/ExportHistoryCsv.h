@@ -1,38 +1,52 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "MessageSink.h"
 #include "OutputFile.h"
+#include "ProgressWindow.h"
 #include "RecordRange.h"
+#include "TextFile.h"
+#include "TrendFileOpening.h"
+#include "clsHST.h"
 
-// What the export needs of the window that starts it.
-class ExportWindow {
- public:
-  virtual ~ExportWindow() = default;
-  virtual std::string FileBoxText() const = 0;  // names the history file
-  virtual std::string ReportText() const = 0;   // written at the top of the CSV
-  virtual void SetBusyPointer(bool busy) = 0;
+// What the export of a history file is asked to do: the loaded history file
+// and the report written at the top of the CSV (both as the trend was
+// opened), where the CSV goes and by which rule it replaces a file there, and
+// the threads that format the samples (1: the calling thread alone; 0: for
+// each data file DefaultExportThreads of its records). The CSV is the same
+// whatever their number.
+struct ExportRequest {
+  std::string historyPath;
+  std::shared_ptr<const clsHST> history;
+  std::string report;
+  std::string target;  // the CSV file; checked by CheckExportTarget before the export
+  ReplaceRule rule = ReplaceRule::ReplaceAgreed;
+  int32_t threads = 0;
+  TickRange range;  // the times whose samples are written; all by default
 };
+
+// The request to export an opened history file to target.
+ExportRequest ExportRequestOf(const OpenedTrend& trend, std::string target,
+                              ReplaceRule rule = ReplaceRule::ReplaceAgreed, int32_t threads = 0);
 
 enum class ExportOutcome { Saved, Cancelled, Failed };
 
-// Writes the report, the column line and the samples of every existing data
-// file of the history file named in the window's file box to the CSV at path.
+// Writes the report, the column line and the samples of every data file of the
+// history file present when the export begins to the CSV at request.target.
 // The CSV takes its name only when the export ends (saved or cancelled), by
-// the rule: by default it replaces the file that stood at path when the
-// export began. A place that CheckExportTarget refuses is refused with its
-// message. `threads` format the samples (1: the calling thread alone; 0: for
-// each data file DefaultExportThreads of its records); the CSV is the same whatever their number.
-// Failures are shown as "Error #" messages; the outcome tells the caller how
-// it ended.
-// With a range, only the samples whose time lies in it are written; the
-// report and the column line stay.
-ExportOutcome ExportHistoryCsv(const std::string& path, ExportWindow& window,
-                               ReplaceRule rule = ReplaceRule::ReplaceAgreed, int32_t threads = 0,
-                               const TickRange& range = {});
+// request.rule. With request.range, only the samples whose time lies in it
+// are written; the report and the column line stay. Shows its progress on
+// `progress`; failures are shown as "Error #" messages on `messages`, and a
+// completed export says where it saved; the outcome tells the caller how it
+// ended.
+ExportOutcome ExportHistoryCsv(const ExportRequest& request, ProgressWindow& progress,
+                               MessageSink& messages);
 
 // The same export into an output that is already open (standard output):
-// nothing is named or replaced, and no "Saved data to:" message is shown.
-ExportOutcome ExportHistoryCsvTo(TextFile& csv, ExportWindow& window, int32_t threads = 0,
-                                 const TickRange& range = {});
+// request.target is not used, nothing is named or replaced, and no "Saved
+// data to:" message is shown.
+ExportOutcome ExportHistoryCsvTo(TextFile& csv, const ExportRequest& request,
+                                 ProgressWindow& progress, MessageSink& messages);

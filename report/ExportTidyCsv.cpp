@@ -148,7 +148,7 @@ SampleDecoder DecoderOf(const clsDataHeader& header) {
 }  // namespace
 
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
-                        int32_t threads, const TickRange& range) {
+                        MessageSink& messages, int32_t threads, const TickRange& range) {
   const std::vector<TrendDataFile>& files = trend.dataFiles;
   csv.Write(kTidyColumnLine);
   if (!progress.Visible()) progress.Show();
@@ -162,7 +162,7 @@ ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow&
     std::shared_ptr<clsDataFile> data = trend.data;
     if (!data) {
       data = std::make_shared<clsDataFile>();
-      data->Load(file);
+      data->Load(file, messages);
     }
     const SampleDecoder decoder = DecoderOf(*data->header());
     const int64_t count = decoder.SampleCount(data->header()->FileSize);

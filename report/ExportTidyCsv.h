@@ -25,10 +25,12 @@
 inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value,status\n";
 
 // Writes the tidy CSV of an opened trend (the data files present when a history
-// file was opened, or the data file itself) to csv, formatted by up to `threads` threads. Shows the
-// progress of the whole trend on `progress`, whose Cancel ends the export as Cancelled with the
-// lines before it written. A data file whose samples cannot be decoded (an unknown version or
-// history type) raises, as do the readers and the file. With a range, only the
-// samples whose time lies in it are written.
+// file was opened, or the data file itself) to csv, formatted by up to
+// `threads` threads. Shows the progress of the whole trend on `progress`,
+// whose Cancel ends the export as Cancelled with the lines before it written.
+// A data file whose samples cannot be decoded (an unknown version or history
+// type) raises, as do the readers and the file; the readers' messages go to
+// `messages`. With a range, only the samples whose time lies in it are
+// written.
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
-                        int32_t threads, const TickRange& range = {});
+                        MessageSink& messages, int32_t threads, const TickRange& range = {});

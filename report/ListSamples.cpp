@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "SampleDecoder.h"
@@ -78,10 +78,11 @@ const std::byte* BytesOf(const std::shared_ptr<const T>& block) {
   return reinterpret_cast<const std::byte*>(block->Data());
 }
 
-PageRecords ReadPage(clsDataFile& data, BinaryFile& file, Page page, RecordKind kind) {
+PageRecords ReadPage(clsDataFile& data, BinaryFile& file, Page page, RecordKind kind,
+                     MessageSink& messages) {
   PageRecords r;
   if (page.last < page.first) return r;
-  r.periodic = data.GetSamples(file, page.first, page.last);
+  r.periodic = data.GetSamples(file, page.first, page.last, messages);
   r.events12 = data.Events12();
   r.events16 = data.Events16();
   using Block2 = std::shared_ptr<const SampleBlock<int16_t>>;
@@ -136,14 +137,14 @@ class CsvPieceLines : public CsvPieceFormatter {
 // order. An unknown history type and the event limit are dealt with at the
 // first sample, as in list mode.
 ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& csv, int32_t count,
-                     ProgressWindow& progress, int32_t fileCount, int32_t fileIndex,
-                     bool hideInvalid, int32_t threads, const TickRange& range) {
+                     ProgressWindow& progress, MessageSink& messages, int32_t fileCount,
+                     int32_t fileIndex, bool hideInvalid, int32_t threads, const TickRange& range) {
   const RecordKind kind = RecordKindOf(header);
   LineFacts facts = LineFactsOf(header, false);
   progress.SetText(1, "Formatting Samples");
   if (count < 1) return {count, ListEnding::Completed};
   if (kind == RecordKind::None) {
-    MsgBox(UnknownHistoryTypeText(header.HistoryType));
+    MsgBox(messages, UnknownHistoryTypeText(header.HistoryType));
     return {0, ListEnding::Stopped};
   }
   facts.limit = SampleLimitOf(header);
@@ -183,7 +184,8 @@ int32_t ProgressPercent(int32_t n, int32_t first, int32_t last, int32_t fileCoun
 
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList* list,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t fileCount, int32_t fileIndex, bool hideInvalid, int32_t threads,
+                       int32_t fileCount, int32_t fileIndex, bool hideInvalid,
+                       ProgressWindow& progress, MessageSink& messages, int32_t threads,
                        const TickRange& range) {
   ListVisibleAtEnd listGuard(list);
   // A copy: the file stays alive while the progress window lets events run.
@@ -195,21 +197,20 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList*
 
   // A sample size of 0 (an unknown version, already shown by the reader) has
   // no count. The data file's size is 32 bits, so its count is too.
-  const auto count =
-      static_cast<int32_t>(SampleCountOf(header.FileSize, header.HeaderSize, data->SampleSize()));
+  const auto count = static_cast<int32_t>(
+      SampleCountOf(header.FileSize, header.HeaderSize, data->SampleSize(messages)));
 
-  ProgressWindow& progress = StatusBar();
   if (!progress.Visible()) progress.Show();
   const Page page = PageOf(list, StartSampleNo, count, progress, fileCount, fileIndex);
   if (!list) {
-    return ExportAll(header, FileNo, *OutFileNo, count, progress, fileCount, fileIndex, hideInvalid,
-                     threads, range);
+    return ExportAll(header, FileNo, *OutFileNo, count, progress, messages, fileCount, fileIndex,
+                     hideInvalid, threads, range);
   }
   list->SetVisible(false);
   list->Clear();
 
   const RecordKind kind = RecordKindOf(header);
-  const PageRecords read = ReadPage(*data, FileNo, page, kind);
+  const PageRecords read = ReadPage(*data, FileNo, page, kind, messages);
   LineFacts facts = LineFactsOf(header, false);
   progress.SetText(1, "Formatting Samples");
 
@@ -233,7 +234,7 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList*
     }
     if (n == page.first) {
       if (kind == RecordKind::None) {
-        MsgBox(UnknownHistoryTypeText(header.HistoryType));
+        MsgBox(messages, UnknownHistoryTypeText(header.HistoryType));
         return {0, ListEnding::Stopped};
       }
       facts.limit = SampleLimitOf(header);

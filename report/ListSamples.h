@@ -7,6 +7,8 @@
 
 #include "BinaryFile.h"
 #include "CsvText.h"
+#include "MessageSink.h"
+#include "ProgressWindow.h"
 #include "RecordRange.h"
 #include "SampleList.h"
 #include "TextFile.h"
@@ -33,9 +35,10 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 // page, and receives the start used). Without: every sample as CSV lines into
 // OutFileNo (export mode). Closes neither file.
 //
-// Drives StatusBar(): shows it when hidden, sets lines 0 and 1, updates it at
+// Drives `progress`: shows it when hidden, sets lines 0 and 1, updates it at
 // every sample number divisible by 1,000 (the only point where Cancel is seen)
-// and hides it after a cancel. Whatever way a list-mode call ends, the list is
+// and hides it after a cancel; what it has to tell the user goes to
+// `messages`. Whatever way a list-mode call ends, the list is
 // visible again. Failures of arithmetic (a sample period, a periodic time or an
 // event-number difference out of range: 6; event numbers that are not numbers:
 // 5), of the time texts and of the files raise to the caller; lines output
@@ -50,7 +53,8 @@ std::string UnknownHistoryTypeText(int32_t historyType);
 // lines before that piece.
 ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList* list,
                        int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t fileCount, int32_t fileIndex, bool hideInvalid, int32_t threads = 1,
+                       int32_t fileCount, int32_t fileIndex, bool hideInvalid,
+                       ProgressWindow& progress, MessageSink& messages, int32_t threads = 1,
                        const TickRange& range = {});
 
 // The percentage shown at sample n of the page first..last, folded into the

@@ -2,15 +2,6 @@
 
 #include "TrendError.h"
 
-namespace {
-
-ProgressWindow* installed = nullptr;
-
-// Stands in when no window is installed: keeps the texts and never cancels.
-class QuietProgressWindow : public ProgressWindowBase {};
-
-}  // namespace
-
 std::string ProgressWindowBase::Text(int index) const {
   if (index < 0 || index > 2) RaiseError(kErrSubscript);
   return texts_[index];
@@ -29,10 +20,3 @@ void ProgressWindowBase::Update(int32_t percent, int32_t& cancel) {
   cancel = CancelState;
   CancelState = 1;
 }
-
-ProgressWindow& StatusBar() {
-  static QuietProgressWindow quiet;
-  return installed ? *installed : quiet;
-}
-
-void SetStatusBar(ProgressWindow* window) { installed = window; }

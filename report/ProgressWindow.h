@@ -21,7 +21,8 @@ class ProgressWindow {
 };
 
 // The cancel state and texts shared by every progress window; a concrete
-// window draws the bar and processes its events.
+// window draws the bar and processes its events. Taken alone it is a quiet
+// window that keeps the texts and never cancels.
 class ProgressWindowBase : public ProgressWindow {
  public:
   std::string Text(int index) const override;
@@ -44,20 +45,4 @@ class ProgressWindowBase : public ProgressWindow {
  private:
   std::string texts_[3] = {"Operation in progress...", "", ""};
   bool visible_ = false;
-};
-
-// The program's one progress window. Until a window is installed, a quiet one
-// that never cancels stands in.
-ProgressWindow& StatusBar();
-// The caller keeps ownership; nullptr restores the quiet window.
-void SetStatusBar(ProgressWindow* window);
-
-// Installs a progress window as the program's status bar for one scope (a
-// command of the command-line tool, a test, one fuzz input).
-class ScopedStatusBar {
- public:
-  explicit ScopedStatusBar(ProgressWindow& window) { SetStatusBar(&window); }
-  ~ScopedStatusBar() { SetStatusBar(nullptr); }
-  ScopedStatusBar(const ScopedStatusBar&) = delete;
-  ScopedStatusBar& operator=(const ScopedStatusBar&) = delete;
 };

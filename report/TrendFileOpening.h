@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "MessageSink.h"
 #include "TrendDataFiles.h"
 #include "clsDataFile.h"
 #include "clsHST.h"
@@ -24,14 +25,18 @@ struct [[nodiscard]] OpenedTrend {
   std::vector<TrendDataFile> dataFiles;
   // The header report; empty when the trend was loaded without one.
   std::string report;
+  // The messages its opening gave, in order.
+  std::vector<std::string> messages;
 
   bool IsHistory() const { return history != nullptr; }
 };
 
 // Loads the trend file read through file by its name's extension ("hst" in any
 // case: a history file; anything else: a data file) and builds its header
-// report. Failures of the loading and of the report raise.
-OpenedTrend OpenTrendFile(const std::string& path, BinaryFile& file);
+// report. Failures of the loading and of the report raise; the readers' and
+// the report's messages go to `messages` as they come, and are kept in the
+// value as well.
+OpenedTrend OpenTrendFile(const std::string& path, BinaryFile& file, MessageSink& messages);
 
 // Loads the trend file exactly as OpenTrendFile does, but builds no report: the
 // listing, the tidy export, the statistics and each data file of the export are
@@ -39,9 +44,9 @@ OpenedTrend OpenTrendFile(const std::string& path, BinaryFile& file);
 // time outside the calendar) does not stop them. Failures of the loading itself
 // still raise. The message about a history file with "# Files" below 1 belongs
 // to its report and is not shown here.
-OpenedTrend LoadTrendFile(const std::string& path, BinaryFile& file);
+OpenedTrend LoadTrendFile(const std::string& path, BinaryFile& file, MessageSink& messages);
 // The same, reading the file at path.
-OpenedTrend LoadTrendFile(const std::string& path);
+OpenedTrend LoadTrendFile(const std::string& path, MessageSink& messages);
 
 // The message shown for a history file whose master header counts fewer than
 // one file.

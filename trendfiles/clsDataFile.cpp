@@ -6,7 +6,7 @@
 #include <new>
 
 #include "DateTimeTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "StringTools.h"
 #include "TrendError.h"
 
@@ -44,9 +44,9 @@ std::shared_ptr<const SampleBlock<T>> ReadBlock(BinaryFile& file, int32_t positi
 
 clsDataFile::clsDataFile() : header_(std::make_shared<clsDataHeader>()) {}
 
-void clsDataFile::Load(BinaryFile& FileNo) {
+void clsDataFile::Load(BinaryFile& FileNo, MessageSink& messages) {
   header_ = std::make_shared<clsDataHeader>();
-  header_->Load(FileNo);
+  header_->Load(FileNo, messages);
 }
 
 int32_t clsDataFile::RecordSize() const {
@@ -54,18 +54,18 @@ int32_t clsDataFile::RecordSize() const {
   return RecordSizeOf(RecordKindOf(header_->Version, event ? kEventHistory : kPeriodicHistory));
 }
 
-int32_t clsDataFile::SampleSize() const {
+int32_t clsDataFile::SampleSize(MessageSink& messages) const {
   const int32_t size = RecordSize();
   if (size == 0) {
-    MsgBox("Unknown trend version (" + IntegerText(header_->Version) + ").", MsgButtons::Ok,
-           MsgIcon::None);
+    MsgBox(messages, "Unknown trend version (" + IntegerText(header_->Version) + ").",
+           MsgButtons::Ok, MsgIcon::None);
   }
   return size;
 }
 
 SampleBlockResult clsDataFile::GetSamples(BinaryFile& FileNo, int32_t StartSampleNo,
-                                          int32_t EndSampleNo) {
-  const int32_t size = SampleSize();
+                                          int32_t EndSampleNo, MessageSink& messages) {
+  const int32_t size = SampleSize(messages);
   const int64_t position =
       int64_t{header_->HeaderSize} + (int64_t{StartSampleNo} - 1) * int64_t{size};
   if (position < std::numeric_limits<int32_t>::min() ||
@@ -73,7 +73,7 @@ SampleBlockResult clsDataFile::GetSamples(BinaryFile& FileNo, int32_t StartSampl
     RaiseError(kErrOverflow);
   }
   if (size != 2 && size != 8 && size != 12 && size != 16) {
-    MsgBox("Invalid trend type:" + IntegerText(header_->HistoryType), MsgButtons::Ok,
+    MsgBox(messages, "Invalid trend type:" + IntegerText(header_->HistoryType), MsgButtons::Ok,
            MsgIcon::None);
     return {};
   }

@@ -70,7 +70,7 @@ class clsDataFile {
   clsDataFile();
 
   // Makes a new header and loads it from the open file.
-  void Load(BinaryFile& FileNo);
+  void Load(BinaryFile& FileNo, MessageSink& messages);
   // The header: read-only through a const data file.
   std::shared_ptr<const clsDataHeader> header() const { return header_; }
   const std::shared_ptr<clsDataHeader>& header() { return header_; }
@@ -79,13 +79,15 @@ class clsDataFile {
   // reads periodic records); 0 for an unknown version.
   int32_t RecordSize() const;
   // RecordSize, after showing a message for an unknown version.
-  int32_t SampleSize() const;
+  int32_t SampleSize(MessageSink& messages) const;
 
   // Reads samples StartSampleNo..EndSampleNo (1 <= Start <= End) with one read
   // of the bytes the file holds; records beyond its end read as zero. Raises 6
   // when the read position leaves 32 bits, 9 for an empty range or a start
   // below 1, 7 when the block cannot be allocated.
-  SampleBlockResult GetSamples(BinaryFile& FileNo, int32_t StartSampleNo, int32_t EndSampleNo);
+  // An unknown record size is shown as a message and reads nothing.
+  SampleBlockResult GetSamples(BinaryFile& FileNo, int32_t StartSampleNo, int32_t EndSampleNo,
+                               MessageSink& messages);
 
   SampleValueT SampleValue(int32_t SampleNo) const;
   // Ticks of an event sample; 0 for a periodic one.

@@ -3,23 +3,23 @@
 #include <limits>
 
 #include "Layouts.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "StringTools.h"
 #include "TrendError.h"
 
 namespace {
 
-void ReportUnknownVersion(int probe) {
-  MsgBox(
-      "This is not a valid trend file. It may be a log file or an unsupported format.\r\n"
-      "Version = " +
-          IntegerText(probe),
-      MsgButtons::Ok, MsgIcon::Error);
+void ReportUnknownVersion(int probe, MessageSink& messages) {
+  MsgBox(messages,
+         "This is not a valid trend file. It may be a log file or an unsupported format.\r\n"
+         "Version = " +
+             IntegerText(probe),
+         MsgButtons::Ok, MsgIcon::Error);
 }
 
 }  // namespace
 
-void clsDataHeader::Load(BinaryFile& FileNo) {
+void clsDataHeader::Load(BinaryFile& FileNo, MessageSink& messages) {
   const int64_t length = FileNo.Length();
   // FileSize is 32 bits; a longer file would give a wrong sample count.
   if (length > std::numeric_limits<int32_t>::max()) {
@@ -36,7 +36,7 @@ void clsDataHeader::Load(BinaryFile& FileNo) {
   if (version == nullptr) {
     *this = clsDataHeader();
     FileSize = fileSize;
-    ReportUnknownVersion(probe);
+    ReportUnknownVersion(probe, messages);
     return;
   }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BinaryFile.h"
+#include "MessageSink.h"
 #include "SharedHeaderFields.h"
 
 // The header at the start of every trend data file, in one form whatever its
@@ -21,7 +22,7 @@ class clsDataHeader : public SharedHeaderFields {
   int32_t HeaderSize = 0;
 
   // Reads the header from offset 0 of the open file. An unknown version is
-  // shown to the user and leaves every field but FileSize as new; file system
+  // shown through messages and leaves every field but FileSize as new; file system
   // errors reach the caller.
-  void Load(BinaryFile& FileNo);
+  void Load(BinaryFile& FileNo, MessageSink& messages);
 };

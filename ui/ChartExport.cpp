@@ -18,7 +18,7 @@
 #include "DateTimeTools.h"
 #include "ExportTarget.h"
 #include "FileTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "OutputFile.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
@@ -186,14 +186,15 @@ bool SaveChartImage(const ChartScene& scene, TimeView view, QSize size, bool loc
   return true;
 }
 
-bool WriteChartImage(const ChartExportRequest& request) {
+bool WriteChartImage(const ChartExportRequest& request, MessageSink& messages) {
   // A trend file, a folder, a pipe or a device is refused before anything
   // is read or drawn.
   CheckOutput(request.output, request.inputs);
   ProgressWindowBase quiet;
   ChartScene scene;
   for (const std::string& input : request.inputs) {
-    std::shared_ptr<const TrendEnvelope> trend = TrendEnvelope::Open(LoadTrendFile(input), quiet);
+    std::shared_ptr<const TrendEnvelope> trend =
+        TrendEnvelope::Open(LoadTrendFile(input, messages), quiet, messages);
     if (!trend) return false;
     scene.AddTrend(std::move(trend));
   }
@@ -240,15 +241,14 @@ int ChartExportMain(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
-  StderrMessageBoxes messages;
-  SetMessageBoxes(&messages);
+  StderrMessages messages;
   int status = 1;
   try {
     const auto missing = std::ranges::find_if(
         request.inputs, [](const std::string& input) { return !FileExists(input); });
     if (missing != request.inputs.end()) {
       std::fprintf(stderr, "%s\n", MissingFileMessage(*missing).c_str());
-    } else if (WriteChartImage(request)) {
+    } else if (WriteChartImage(request, messages)) {
       status = 0;
     } else {
       std::fprintf(stderr, "korvane: could not draw the chart of %s\n",
@@ -261,6 +261,5 @@ int ChartExportMain(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "korvane: out of memory\n");
   }
-  SetMessageBoxes(nullptr);
   return status;
 }

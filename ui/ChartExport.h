@@ -10,6 +10,7 @@
 #include "ChartPainter.h"
 #include "ChartSeries.h"
 #include "ChartTimeAxis.h"
+#include "MessageSink.h"
 
 // korvane --export-chart FILE... -o OUT.png [--size WxH] [--from TIME --to TIME]:
 // the chart of one or more data or history files, every data file its own
@@ -57,8 +58,8 @@ class ChartOutputRefused : public std::runtime_error {
 // place with ChartOutputRefused before anything is read; trend errors and
 // write errors (61 for a full disk) raise TrendError naming the file, and
 // leave an image that stood at the name as it was. False when the chart
-// could not be drawn.
-bool WriteChartImage(const ChartExportRequest& request);
+// could not be drawn. The readers' messages go to `messages`.
+bool WriteChartImage(const ChartExportRequest& request, MessageSink& messages);
 
 // The chart of a scene over a view as the bytes of a PNG or SVG image, drawn
 // by the painter the window uses, in the light colours.

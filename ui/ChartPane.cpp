@@ -17,7 +17,7 @@
 #include "ChartRangeExport.h"
 #include "CommonDialog.h"
 #include "FileDrop.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "StringTools.h"
 #include "TrendError.h"
@@ -26,21 +26,10 @@ namespace {
 
 constexpr int kRowHeight = 24;
 
-// Takes the readers' messages while the chart reads a file the report has
-// just read and shown them for.
-class SilentMessages : public MessageBoxes {
- public:
-  SilentMessages() : previous_(CurrentMessageBoxes()) { SetMessageBoxes(this); }
-  ~SilentMessages() override { SetMessageBoxes(&previous_); }
-  MsgAnswer Show(const std::string&, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
-
- private:
-  MessageBoxes& previous_;
-};
-
 }  // namespace
 
-ChartPane::ChartPane(QWidget* parent) : QWidget(parent) {
+ChartPane::ChartPane(ProgressWindow& progress, MessageSink& messages, QWidget* parent)
+    : QWidget(parent), progress_(progress), messages_(messages) {
   setObjectName(QStringLiteral("chartPane"));
   zone_ = new QComboBox(this);
   zone_->setObjectName(QStringLiteral("cboChartTime"));
@@ -91,8 +80,9 @@ void ChartPane::ShowTrend(const OpenedTrend& opened) {
   }
   path_.clear();
   try {
-    SilentMessages quiet;
-    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(opened, StatusBar());
+    // The readers' messages about the files were shown when the trend was opened.
+    QuietMessages quiet;
+    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(opened, progress_, quiet);
     if (!trend) {
       view_->SetMessage(QStringLiteral("Chart cancelled"));
       return;
@@ -113,8 +103,10 @@ void ChartPane::ShowTrend(const OpenedTrend& opened) {
 QString ChartPane::AddTrendFile(const std::string& path) {
   const QString name = QFile::decodeName(QByteArray::fromStdString(path));
   try {
-    SilentMessages quiet;
-    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(LoadTrendFile(path), StatusBar());
+    // Only a failure is told, in the readout, as for the chart of the open trend.
+    QuietMessages quiet;
+    std::shared_ptr<TrendEnvelope> trend =
+        TrendEnvelope::Open(LoadTrendFile(path, quiet), progress_, quiet);
     if (!trend) return QStringLiteral("Adding %1 to the chart was cancelled").arg(name);
     view_->AddTrend(std::move(trend));
     return {};
@@ -148,7 +140,8 @@ QString ChartPane::ExportRange(const std::string& path, bool tidy) {
                               ? ClosedTickRange(*marks.cursorA, *marks.cursorB)
                               : ClosedTickRange(view_->View().T0, view_->View().T1);
   return ExportTrendRange(scene.TrendAt(0)->Path(), path,
-                          tidy ? RangeCsvFormat::Tidy : RangeCsvFormat::Viewer, range, StatusBar());
+                          tidy ? RangeCsvFormat::Tidy : RangeCsvFormat::Viewer, range, progress_,
+                          messages_);
 }
 
 void ChartPane::ChooseAndExport() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ChartView.h"
+#include "ProgressWindow.h"
 #include "TrendFileOpening.h"
 
 class QComboBox;
@@ -26,7 +27,9 @@ class ChartPane : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ChartPane(QWidget* parent = nullptr);
+  // Summarising or exporting a trend shows its progress on `progress`; the
+  // messages of an export go to `messages`.
+  ChartPane(ProgressWindow& progress, MessageSink& messages, QWidget* parent = nullptr);
 
   // Shows the chart of an opened trend. The summary is kept when the
   // same file, unchanged in size and time, is shown again (a page change
@@ -85,6 +88,8 @@ class ChartPane : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  ProgressWindow& progress_;
+  MessageSink& messages_;
   void Arrange();
   std::string Choose(FileChoice choice);
   void ChooseAndAdd();

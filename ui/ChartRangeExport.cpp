@@ -16,21 +16,6 @@
 
 namespace {
 
-// What the viewer-format export needs of the window: the history file and
-// its report, which heads the CSV.
-class RangeExportWindow : public ExportWindow {
- public:
-  RangeExportWindow(std::string historyPath, std::string report)
-      : historyPath_(std::move(historyPath)), report_(std::move(report)) {}
-  std::string FileBoxText() const override { return historyPath_; }
-  std::string ReportText() const override { return report_; }
-  void SetBusyPointer(bool) override {}
-
- private:
-  std::string historyPath_;
-  std::string report_;
-};
-
 QString Name(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 }  // namespace
@@ -50,7 +35,8 @@ TickRange ClosedTickRange(int64_t a, int64_t b) {
 }
 
 QString ExportTrendRange(const std::string& trendPath, const std::string& output,
-                         RangeCsvFormat format, const TickRange& range, ProgressWindow& progress) {
+                         RangeCsvFormat format, const TickRange& range, ProgressWindow& progress,
+                         MessageSink& messages) {
   if (!RangeFormatFits(format, trendPath)) {
     return QStringLiteral("The viewer format is written for history files; %1 is a data file")
         .arg(Name(trendPath));
@@ -60,17 +46,18 @@ QString ExportTrendRange(const std::string& trendPath, const std::string& output
   try {
     if (format == RangeCsvFormat::Viewer) {
       BinaryFile file(trendPath);
-      RangeExportWindow window(trendPath, OpenTrendFile(trendPath, file).report);
-      const ExportOutcome outcome =
-          ExportHistoryCsv(output, window, ReplaceRule::ReplaceAgreed, 0, range);
+      ExportRequest request = ExportRequestOf(OpenTrendFile(trendPath, file, messages), output,
+                                              ReplaceRule::ReplaceAgreed);
+      request.range = range;
+      const ExportOutcome outcome = ExportHistoryCsv(request, progress, messages);
       if (outcome == ExportOutcome::Failed)
         return QStringLiteral("The export failed: %1").arg(Name(output));
       return {};
     }
-    const OpenedTrend trend = LoadTrendFile(trendPath);
+    const OpenedTrend trend = LoadTrendFile(trendPath, messages);
     OutputFile out(output, ReplaceRule::ReplaceAgreed);
     const ListEnding ending =
-        WriteTidyCsv(trend, out.Text(), progress, AvailableExportThreads(), range);
+        WriteTidyCsv(trend, out.Text(), progress, messages, AvailableExportThreads(), range);
     out.Commit();
     progress.Hide();
     if (ending == ListEnding::Cancelled) {

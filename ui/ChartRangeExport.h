@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
 
@@ -17,11 +18,13 @@ enum class RangeCsvFormat { Viewer, Tidy };
 // The viewer format exists for history files only.
 bool RangeFormatFits(RangeCsvFormat format, const std::string& trendPath);
 
-// Writes the CSV; shows the progress on `progress`. Returns the message of a
+// Writes the CSV; shows the progress on `progress` and the export's messages
+// on `messages`. Returns the message of a
 // failure (empty when written; "cancelled" cases keep the lines written, as
 // the window's Save does, and say so).
 QString ExportTrendRange(const std::string& trendPath, const std::string& output,
-                         RangeCsvFormat format, const TickRange& range, ProgressWindow& progress);
+                         RangeCsvFormat format, const TickRange& range, ProgressWindow& progress,
+                         MessageSink& messages);
 
 // The tick range from a to b, both included, in either order.
 TickRange ClosedTickRange(int64_t a, int64_t b);

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 
 QString PathDisplayText(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));

@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "TrendError.h"
 #include "frmReader.h"
@@ -31,16 +31,18 @@ std::string FailureMessage(const std::string& path) {
 
 }  // namespace
 
-void ReportFailure() { ReportFailure(std::string()); }
-
-void ReportFailure(const std::string& path) {
-  const std::string message = FailureMessage(path);
-  StatusBar().Hide();
-  MsgBox(message, MsgButtons::Ok, MsgIcon::None);
+void ReportFailure(MessageSink& messages, ProgressWindow& progress) {
+  ReportFailure(messages, progress, std::string());
 }
 
-void CancelRunningCommand() {
-  if (auto* progress = dynamic_cast<ProgressWindowBase*>(&StatusBar())) progress->PressCancel();
+void ReportFailure(MessageSink& messages, ProgressWindow& progress, const std::string& path) {
+  const std::string message = FailureMessage(path);
+  progress.Hide();
+  MsgBox(messages, message, MsgButtons::Ok, MsgIcon::None);
+}
+
+void CancelRunningCommand(ProgressWindow& progress) {
+  if (auto* window = dynamic_cast<ProgressWindowBase*>(&progress)) window->PressCancel();
 }
 
 BusyScope::BusyScope(frmReader& window, bool busyPointer) : window_(window) {

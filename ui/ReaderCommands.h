@@ -6,20 +6,22 @@
 
 #include <string>
 
+#include "MessageSink.h"
+#include "ProgressWindow.h"
 #include "TrendError.h"  // ErrorMessage, for the commands' messages
 
 class frmReader;
 
 // Ends a command that failed: the progress window goes, then a message box
 // (OK, no icon) names the failure. Call only inside a catch block.
-void ReportFailure();
+void ReportFailure(MessageSink& messages, ProgressWindow& progress);
 // The same for a failure about the file at path (opening it, listing it): a
 // message that names no file is followed by ": " and the path.
-void ReportFailure(const std::string& path);
+void ReportFailure(MessageSink& messages, ProgressWindow& progress, const std::string& path);
 
 // Presses the progress window's Cancel, as its button does: a running
 // listing or export stops at its next progress update.
-void CancelRunningCommand();
+void CancelRunningCommand(ProgressWindow& progress);
 
 // Marks the window busy for the life of a command, so that the commands that
 // arrive while the progress window lets events run are refused and Esc

@@ -14,7 +14,7 @@
 
 #include "FileTools.h"
 #include "IsoTimeText.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "TrendCatalog.h"
 
 namespace {

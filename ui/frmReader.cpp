@@ -20,7 +20,7 @@
 #include <cmath>
 
 #include "ChartPane.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ReaderCommands.h"
 #include "frmHelp.h"
 
@@ -81,7 +81,8 @@ void SetRichTextWrap(QPlainTextEdit* control, bool wordWrap) {
   control->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-frmReader::frmReader(QWidget* parent) : QWidget(parent) {
+frmReader::frmReader(MessageSink& messages, ProgressWindow& progress, QWidget* parent)
+    : QWidget(parent), messages_(messages), progress_(progress) {
   setObjectName(QStringLiteral("frmReader"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
   setFont(WindowFont());
@@ -172,7 +173,7 @@ void frmReader::keyPressEvent(QKeyEvent* event) {
 void frmReader::closeEvent(QCloseEvent* event) {
   SaveSettings();
   // A listing or export still running stops at its next progress update.
-  if (busy_) CancelRunningCommand();
+  if (busy_) CancelRunningCommand(progress_);
   event->accept();
   QCoreApplication::quit();
 }

@@ -13,6 +13,8 @@
 #include "FileNames.h"
 #include "LayoutUnits.h"
 #include "ListSamples.h"
+#include "MessageSink.h"
+#include "ProgressWindow.h"
 #include "QtSampleList.h"
 #include "RecentFiles.h"
 #include "TrendFileOpening.h"
@@ -94,7 +96,9 @@ class frmReader : public QWidget {
   // value ticks and the time axis with its labels at the platform's font.
   static constexpr float kChartMinHeight = 2700;
 
-  explicit frmReader(QWidget* parent = nullptr);
+  // The window shows its messages through `messages` and the progress of its
+  // commands on `progress`; both outlive it.
+  frmReader(MessageSink& messages, ProgressWindow& progress, QWidget* parent = nullptr);
   ~frmReader() override;
 
   // What is open: the trend, its page, the selected sample, the Save target.
@@ -292,6 +296,8 @@ class frmReader : public QWidget {
   ViewerSession session_;
   OpenDialogFn openDialog_;
   SaveDialogFn saveDialog_;
+  MessageSink& messages_;
+  ProgressWindow& progress_;
   TimePromptFn timePrompt_;
   FileBoxPath fileBoxPath_;
   RecentFiles recent_;

@@ -126,7 +126,7 @@ void frmReader::CreatePanes() {
   sampleView_ = Named(new QListView(this), "lstData");
   sampleList_ = std::make_unique<QtSampleList>(sampleView_);
 
-  chartPane_ = new ChartPane(this);
+  chartPane_ = new ChartPane(progress_, messages_, this);
   chartPane_->hide();
   // A double-click on the chart reaches the window too, to cancel the click
   // that came first.
@@ -175,7 +175,7 @@ void frmReader::ConnectCommands() {
   connect(openButton_, &QPushButton::clicked, this, [this] { OnOpen(); });
   connect(saveButton_, &QPushButton::clicked, this, [this] { OnSave(); });
   connect(saveAsButton_, &QPushButton::clicked, this, [this] { OnSaveAs(); });
-  connect(cancelKey_, &QShortcut::activated, this, [] { CancelRunningCommand(); });
+  connect(cancelKey_, &QShortcut::activated, this, [this] { CancelRunningCommand(progress_); });
   connect(saveAsKey_, &QShortcut::activated, this, [this] {
     if (!saveAsButton_->isHidden()) OnSaveAs();
   });

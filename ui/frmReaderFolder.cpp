@@ -6,7 +6,7 @@
 #include <QFileDialog>
 
 #include "ChartPane.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "frmFolder.h"
 #include "frmReader.h"
 
@@ -49,5 +49,5 @@ void frmReader::AddToChart(const std::vector<std::string>& paths) {
     const QString problem = chartPane_->AddTrendFile(path);
     if (!problem.isEmpty()) problems += (problems.isEmpty() ? "" : "\n") + problem;
   }
-  if (!problems.isEmpty()) MsgBox(problems.toStdString());
+  if (!problems.isEmpty()) MsgBox(messages_, problems.toStdString());
 }

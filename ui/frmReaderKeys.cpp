@@ -13,7 +13,7 @@
 #include "BinaryFile.h"
 #include "DateTimeTools.h"
 #include "GoToTime.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ReaderCommands.h"
 #include "SampleSearch.h"
 #include "TrendError.h"
@@ -108,7 +108,7 @@ void frmReader::PageKey(ClickableLabel* control) {
 void frmReader::GoToTime() {
   if (busy_) return;
   if (session_.DataFile().empty() || !showDataBox_->isChecked()) {
-    MsgBox("Go to time needs a data file open with Show Data checked.", MsgButtons::Ok,
+    MsgBox(messages_, "Go to time needs a data file open with Show Data checked.", MsgButtons::Ok,
            MsgIcon::None);
     return;
   }
@@ -121,7 +121,8 @@ void frmReader::GoToTime() {
   std::string why;
   const std::optional<int64_t> ticks = TypedTimeTicks(*typed, &why);
   if (!ticks) {
-    MsgBox("Not a time: \"" + typed->toStdString() + "\" (" + why +
+    MsgBox(messages_,
+           "Not a time: \"" + typed->toStdString() + "\" (" + why +
                "). Type it as the list shows it (mm/dd/yyyy hh:nn:ss.ttt) or in ISO 8601 "
                "(yyyy-mm-ddThh:mm:ss), in UTC.",
            MsgButtons::Ok, MsgIcon::None);
@@ -131,12 +132,11 @@ void frmReader::GoToTime() {
   TimeSearchResult found;
   try {
     BusyScope busy(*this, true);
+    // The header as the data file was opened: its messages were shown then.
     BinaryFile file(session_.DataFile());
-    clsDataHeader header;
-    header.Load(file);
-    found = FindSampleAtOrAfter(header, file, *ticks);
+    found = FindSampleAtOrAfter(*session_.Trend().data->header(), file, *ticks);
   } catch (...) {
-    ReportFailure(session_.DataFile());
+    ReportFailure(messages_, progress_, session_.DataFile());
     return;
   }
 
@@ -146,15 +146,17 @@ void frmReader::GoToTime() {
   const std::string file = "\n\n" + session_.DataFile();
   switch (found.where) {
     case Where::NoSamples:
-      MsgBox("This data file holds no samples." + file, MsgButtons::Ok, MsgIcon::None);
+      MsgBox(messages_, "This data file holds no samples." + file, MsgButtons::Ok, MsgIcon::None);
       return;
     case Where::Before:
-      MsgBox(wanted + " lies before this data file: its first sample is at " +
+      MsgBox(messages_,
+             wanted + " lies before this data file: its first sample is at " +
                  TimeText(found.firstTicks) + "." + file,
              MsgButtons::Ok, MsgIcon::None);
       return;
     case Where::After:
-      MsgBox(wanted + " lies after this data file: no sample is at or after it (the latest is at " +
+      MsgBox(messages_,
+             wanted + " lies after this data file: no sample is at or after it (the latest is at " +
                  TimeText(found.lastTicks) + ")." + file,
              MsgButtons::Ok, MsgIcon::None);
       return;

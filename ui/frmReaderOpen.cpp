@@ -16,7 +16,7 @@
 #include "CommonDialog.h"
 #include "FileTools.h"
 #include "ListSamples.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "PageLabel.h"
 #include "ProgressWindow.h"
 #include "ReaderCommands.h"
@@ -57,20 +57,20 @@ bool frmReader::Load(const std::string& path, int32_t pageStart) {
   try {
     if (!FileExists(path)) {
       sampleList_->RestoreLines(std::move(shown), selected);
-      MsgBox(MissingFileMessage(path), MsgButtons::Ok, MsgIcon::Error);
+      MsgBox(messages_, MissingFileMessage(path), MsgButtons::Ok, MsgIcon::Error);
       OpenFailed(path);
       return false;
     }
     BinaryFile file(path);
-    trend = OpenTrendFile(path, file);
+    trend = OpenTrendFile(path, file, messages_);
     if (listing) {
       listed = ListSamples(trend->data, sampleList_.get(), start, file, nullptr, 0, 0,
-                           hideInvalidBox_->isChecked());
-      StatusBar().Hide();
+                           hideInvalidBox_->isChecked(), progress_, messages_);
+      progress_.Hide();
     }
   } catch (...) {
     sampleList_->RestoreLines(std::move(shown), selected);
-    ReportFailure(path);
+    ReportFailure(messages_, progress_, path);
     OpenFailed(path);
     return false;
   }

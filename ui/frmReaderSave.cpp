@@ -5,29 +5,9 @@
 #include "ExportHistoryCsv.h"
 #include "ExportTarget.h"
 #include "FileTools.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ReaderCommands.h"
 #include "frmReader.h"
-
-namespace {
-
-// What the export sees of the window: the history file opened last, not the
-// file box as edited since, so that the CSV's header block and its samples
-// come from the same trend.
-class SavedTrendWindow : public ExportWindow {
- public:
-  SavedTrendWindow(frmReader& window, std::string historyPath)
-      : window_(window), historyPath_(std::move(historyPath)) {}
-  std::string FileBoxText() const override { return historyPath_; }
-  std::string ReportText() const override { return window_.ReportText(); }
-  void SetBusyPointer(bool busy) override { window_.SetBusyPointer(busy); }
-
- private:
-  frmReader& window_;
-  std::string historyPath_;
-};
-
-}  // namespace
 
 void frmReader::OnSaveAs() {
   if (busy_ || session_.History().empty()) return;
@@ -41,13 +21,14 @@ void frmReader::SaveTo(const std::string& csvPath) {
   // anything opens it.
   const ExportTarget target = CheckExportTarget(csvPath, session_.History());
   if (!target.refusal.empty()) {
-    MsgBox(target.refusal, MsgButtons::Ok, MsgIcon::Error);
+    MsgBox(messages_, target.refusal, MsgButtons::Ok, MsgIcon::Error);
     return;
   }
   // A folder that refuses the file (a read-only share, no permission) is told
   // before anything is touched, with the path, and Save As is offered.
   if (const int refusal = NewFileRefusal(csvPath)) {
-    if (MsgBox(ErrorMessage(refusal) + ": " + csvPath +
+    if (MsgBox(messages_,
+               ErrorMessage(refusal) + ": " + csvPath +
                    "\n\nChoose another folder or name with Save As?",
                MsgButtons::OkCancel, MsgIcon::None) == MsgAnswer::Ok) {
       OnSaveAs();
@@ -55,27 +36,33 @@ void frmReader::SaveTo(const std::string& csvPath) {
     return;
   }
   // A file the user agrees to replace stays until the new one takes its place.
-  if (target.exists && MsgBox("File already exists. Do you wish to overwrite it?\n\n" + csvPath,
-                              MsgButtons::OkCancel, MsgIcon::None) != MsgAnswer::Ok) {
+  if (target.exists &&
+      MsgBox(messages_, "File already exists. Do you wish to overwrite it?\n\n" + csvPath,
+             MsgButtons::OkCancel, MsgIcon::None) != MsgAnswer::Ok) {
     return;
   }
 
   ExportOutcome outcome = ExportOutcome::Failed;
   {
-    BusyScope busy(*this, false);
-    SavedTrendWindow trend(*this, session_.History());
+    BusyScope busy(*this, true);
+    // The CSV's header block is the report on screen, and its samples come
+    // from the trend that report was made of.
+    ExportRequest request =
+        ExportRequestOf(session_.Trend(), csvPath,
+                        target.exists ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);
+    request.report = ReportText();
     try {
-      outcome = ExportHistoryCsv(
-          csvPath, trend, target.exists ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting);
+      outcome = ExportHistoryCsv(request, progress_, messages_);
     } catch (...) {
       // The export reports its own failures; this only keeps one that slipped
       // through from ending the program.
-      ReportFailure();
+      ReportFailure(messages_, progress_);
     }
   }
   // A cut-off CSV named like a finished export must not pass for one.
   if (outcome == ExportOutcome::Cancelled && FileExists(csvPath)) {
-    MsgBox("Export cancelled: " + FileNameOf(csvPath) +
+    MsgBox(messages_,
+           "Export cancelled: " + FileNameOf(csvPath) +
                " holds only the lines written before the cancel.",
            MsgButtons::Ok, MsgIcon::None);
   }

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "LayoutUnits.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "TrendError.h"
 
 namespace {

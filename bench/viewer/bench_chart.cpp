@@ -83,8 +83,9 @@ void WriteTrend(const std::string& path, int64_t count, const std::string& units
 
 ChartScene Open(const std::string& path) {
   ProgressWindowBase quiet;
+  QuietMessages silent;
   ChartScene scene;
-  scene.AddTrend(TrendEnvelope::Open(LoadTrendFile(path), quiet));
+  scene.AddTrend(TrendEnvelope::Open(LoadTrendFile(path, silent), quiet, silent));
   return scene;
 }
 
@@ -150,10 +151,11 @@ BENCHMARK(BM_ZoomPanFrame)->Unit(benchmark::kMillisecond);
 // (state.range(0) == 8) or twice (16).
 void BM_ManySeriesFrame(benchmark::State& state) {
   ProgressWindowBase quiet;
+  QuietMessages silent;
   ChartScene scene;
   for (int64_t n = 0; n < state.range(0); ++n) {
-    scene.AddTrend(
-        TrendEnvelope::Open(LoadTrendFile(SeriesPath(static_cast<int>(n % kSeriesFiles))), quiet));
+    scene.AddTrend(TrendEnvelope::Open(
+        LoadTrendFile(SeriesPath(static_cast<int>(n % kSeriesFiles)), silent), quiet, silent));
   }
   const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
   std::size_t i = 0;
@@ -166,11 +168,12 @@ BENCHMARK(BM_ManySeriesFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 // chart drawn again.
 void BM_AddTrendAndDraw(benchmark::State& state) {
   ProgressWindowBase quiet;
+  QuietMessages silent;
   for (auto _ : state) {
     state.PauseTiming();
     ChartScene scene = Open(kBig);
     state.ResumeTiming();
-    scene.AddTrend(TrendEnvelope::Open(LoadTrendFile(kBig), quiet));
+    scene.AddTrend(TrendEnvelope::Open(LoadTrendFile(kBig, silent), quiet, silent));
     DrawWhole(scene, scene.Whole());
   }
 }

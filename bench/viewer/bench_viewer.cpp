@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "ChartPane.h"
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "TrendWriter.h"
 #include "frmReader.h"
 
@@ -67,7 +67,9 @@ struct Viewer {
 
   TempDir files;
   std::string path;
-  frmReader window;
+  QuietMessages messages;
+  ProgressWindowBase progress;
+  frmReader window{messages, progress};
   QPushButton* open = nullptr;
   QLabel* next = nullptr;
   QLabel* prev = nullptr;
@@ -126,7 +128,9 @@ struct ChartViewer {
   }
   static inline const std::string kBig = "/tmp/korvane-bench-chart/BIG.000";
   static inline const std::string kLink = "/tmp/korvane-bench-chart/BIG-LINK.000";
-  frmReader window;
+  QuietMessages messages;
+  ProgressWindowBase progress;
+  frmReader window{messages, progress};
   QPushButton* open = nullptr;
   bool flip = false;
 };

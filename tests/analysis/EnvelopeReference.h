@@ -36,12 +36,13 @@ inline SampleStatus StatusOfText(const std::string& text) {
 inline std::vector<PlainSample> PlainSamples(const std::string& path) {
   BinaryFile file(path);
   clsDataFile data;
-  data.Load(file);
+  QuietMessages quiet;
+  data.Load(file, quiet);
   const clsDataHeader& h = *data.header();
-  const int32_t count = SampleCountOf(h.FileSize, h.HeaderSize, data.SampleSize());
+  const int32_t count = SampleCountOf(h.FileSize, h.HeaderSize, data.SampleSize(quiet));
   std::vector<PlainSample> samples;
   if (count == 0) return samples;
-  const SampleBlockResult block = data.GetSamples(file, 1, count);
+  const SampleBlockResult block = data.GetSamples(file, 1, count, quiet);
   const bool event = h.HistoryType == 4;
   const bool wide = h.Version == 4 || h.Version == 6;
   const int32_t limit =

@@ -56,8 +56,7 @@ bool SameCell(const AlignedCell& a, const AlignedCell& b) {
 }
 
 TEST(AlignedTableTest, WindowsOfAnySizeGiveTheCellsOfOnePass) {
-  testsupport::RecordingBoxes boxes;
-  SetMessageBoxes(&boxes);
+  testsupport::MessageRecorder boxes;
   trendwriter::TempDir dir;
   // 3,000 samples of 7 s and 2,000 events out of order, on 60 s buckets.
   DataHeaderFields periodic;
@@ -80,7 +79,7 @@ TEST(AlignedTableTest, WindowsOfAnySizeGiveTheCellsOfOnePass) {
   const std::string b = dir.Write(
       "B.000", trendwriter::DataHeaderBytes(events) + trendwriter::Events12Bytes(records));
 
-  const AlignedTable table({a, b}, 60 * kSecond, {});
+  const AlignedTable table({a, b}, 60 * kSecond, {}, boxes);
   ASSERT_GT(table.Rows(), 300);
   std::vector<AlignedCell> whole;
   table.Aggregate(0, table.Rows(), whole);
@@ -99,7 +98,6 @@ TEST(AlignedTableTest, WindowsOfAnySizeGiveTheCellsOfOnePass) {
   int64_t counted = 0;
   for (const AlignedCell& cell : whole) counted += cell.count;
   EXPECT_EQ(counted, 3000 + 2000);
-  SetMessageBoxes(nullptr);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ class RecordingList : public SampleList {
 
 // The hover readout of every sample is the list line the listing writes for it.
 TEST(SampleListLine, IsTheListingsLineForEveryKindOfRecord) {
-  testsupport::MessageRecorder quiet;
   TempDir dir;
   const double na = DoubleFromBits(kNaBits), gated = DoubleFromBits(kGatedBits);
   const struct {
@@ -65,14 +64,15 @@ TEST(SampleListLine, IsTheListingsLineForEveryKindOfRecord) {
     const std::string path = dir.Write("LINE.000", DataHeaderBytes(h) + c.records);
 
     RecordingList list;
+    ProgressWindowBase progress;
+    QuietMessages quiet;
     {
       BinaryFile file(path);
-      const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file).data;
+      const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file, quiet).data;
       int32_t start = 1;
-      ListSamples(loaded, &list, start, file, nullptr, 0, 0, false);
+      ListSamples(loaded, &list, start, file, nullptr, 0, 0, false, progress, quiet);
     }
-    ProgressWindowBase progress;
-    const auto trend = TrendEnvelope::Open(LoadTrendFile(path), progress);
+    const auto trend = TrendEnvelope::Open(LoadTrendFile(path, quiet), progress, quiet);
     const DataFileEnvelope& data = *trend->Files()[0];
     ASSERT_EQ(list.lines.size(), 6U);
     for (int64_t n = 1; n <= 6; ++n) {

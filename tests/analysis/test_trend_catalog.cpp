@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "DateTimeTools.h"
-#include "MessageRecorder.h"
 #include "RecordKind.h"
 #include "TrendCatalog.h"
 #include "TrendWriter.h"
@@ -59,9 +58,6 @@ std::string History(int16_t nFiles) {
 
 class TrendCatalogTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetMessageBoxes(&boxes); }
-  void TearDown() override { SetMessageBoxes(nullptr); }
-  testsupport::RecordingBoxes boxes;
   trendwriter::TempDir dir;
 };
 
@@ -116,7 +112,6 @@ TEST_F(TrendCatalogTest, RowsOfTrendsOfEveryShape) {
     const std::string path = dir.PathOf(c.name);
     EXPECT_EQ(CatalogCsvRow(ReadCatalogEntry(path)), path + "," + c.row);
   }
-  EXPECT_TRUE(boxes.shown.empty()) << "the catalogue shows no message itself";
 }
 
 TEST_F(TrendCatalogTest, FoldersListHistoryFilesAndTheDataFilesOfNone) {

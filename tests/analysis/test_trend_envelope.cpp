@@ -127,7 +127,8 @@ void ExpectSameBuckets(const TrendEnvelope& trend, const std::vector<PlainSample
 
 std::unique_ptr<TrendEnvelope> OpenQuietly(const std::string& path) {
   ProgressWindowBase progress;
-  return TrendEnvelope::Open(LoadTrendFile(path), progress);
+  QuietMessages quiet;
+  return TrendEnvelope::Open(LoadTrendFile(path, quiet), progress, quiet);
 }
 
 const TrendCase kCases[] = {
@@ -152,7 +153,6 @@ const TrendCase kCases[] = {
 };
 
 TEST(TrendEnvelope, AgreesWithAPlainReadingOnEveryKindOfFile) {
-  testsupport::MessageRecorder messages;
   trendwriter::TempDir dir;
   for (const TrendCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -269,13 +269,16 @@ TEST(TrendEnvelope, CancelStopsTheBuildAndHidesTheWindowItShowed) {
   // 3 MiB of 2-byte samples: more than one chunk of reading.
   const std::string path = WriteCase(dir, {"big", 5, 0, 3 << 20, 3 << 20});
   CancellingProgress cancelling(1);
-  EXPECT_EQ(TrendEnvelope::Open(LoadTrendFile(path), cancelling, std::chrono::milliseconds{0}),
+  QuietMessages quiet;
+  EXPECT_EQ(TrendEnvelope::Open(LoadTrendFile(path, quiet), cancelling, quiet,
+                                std::chrono::milliseconds{0}),
             nullptr);
   EXPECT_EQ(cancelling.updates, 1);
   EXPECT_FALSE(cancelling.Visible());
 
   CancellingProgress never(0);
-  const auto trend = TrendEnvelope::Open(LoadTrendFile(path), never, std::chrono::milliseconds{0});
+  const auto trend =
+      TrendEnvelope::Open(LoadTrendFile(path, quiet), never, quiet, std::chrono::milliseconds{0});
   ASSERT_TRUE(trend);
   EXPECT_GE(never.updates, 2);
   EXPECT_FALSE(never.Visible());
@@ -284,7 +287,6 @@ TEST(TrendEnvelope, CancelStopsTheBuildAndHidesTheWindowItShowed) {
 }
 
 TEST(TrendEnvelope, AFileWhoseSamplesCannotBeListedRaises) {
-  testsupport::MessageRecorder messages;
   trendwriter::TempDir dir;
   const TrendCase unknownType{"type2", 5, 2, 10, 10};
   EXPECT_NE(testsupport::ErrorNumberOf([&] { OpenQuietly(WriteCase(dir, unknownType)); }), 0);

@@ -18,7 +18,6 @@
 namespace clitest {
 
 using testsupport::MessageRecorder;
-using testsupport::RecordingBoxes;
 
 using testsupport::TankFields;
 using testsupport::TankFileHeader;
@@ -51,37 +50,26 @@ inline std::vector<int16_t> Ramp(int count) {
 }
 
 // OpenTrendFile's report of the file, with its messages recorded.
-inline std::string DescribeInProcess(const std::string& path, RecordingBoxes* boxes = nullptr) {
+inline std::string DescribeInProcess(const std::string& path, MessageRecorder* boxes = nullptr) {
   MessageRecorder recorder;
   std::string report;
   {
     BinaryFile file(path);
-    report = OpenTrendFile(path, file).report;
+    report = OpenTrendFile(path, file, recorder).report;
   }
   if (boxes) boxes->shown = recorder.shown;
   return report;
 }
 
-// The window of an in-process export: the history file and its report.
-class InProcessWindow : public ExportWindow {
- public:
-  explicit InProcessWindow(std::string path)
-      : path_(std::move(path)), report_(DescribeInProcess(path_)) {}
-  std::string FileBoxText() const override { return path_; }
-  std::string ReportText() const override { return report_; }
-  void SetBusyPointer(bool) override {}
-
- private:
-  std::string path_;
-  std::string report_;
-};
-
 // The CSV that the export writes for the history file when the viewer's pane
 // holds its report.
 inline std::string ExportedInProcess(const std::string& historyPath, const std::string& csvPath) {
-  InProcessWindow window(historyPath);
   MessageRecorder quiet;
-  EXPECT_EQ(ExportHistoryCsv(csvPath, window), ExportOutcome::Saved);
+  ProgressWindowBase progress;
+  BinaryFile file(historyPath);
+  const OpenedTrend trend = OpenTrendFile(historyPath, file, quiet);
+  EXPECT_EQ(ExportHistoryCsv(ExportRequestOf(trend, csvPath), progress, quiet),
+            ExportOutcome::Saved);
   return trendwriter::ReadFileBytes(csvPath);
 }
 

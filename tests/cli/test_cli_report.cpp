@@ -39,7 +39,7 @@ TEST(CliReport, PrintsTheViewersReportForEveryLayout) {
   }
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    clitest::RecordingBoxes boxes;
+    clitest::MessageRecorder boxes;
     std::string expected = DescribeInProcess(path, &boxes);
     CliResult run = RunCli({"report", path});
     EXPECT_EQ(run.status, 0);

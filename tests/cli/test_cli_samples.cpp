@@ -34,9 +34,10 @@ class RecordingList : public SampleList {
 std::string ListedInProcess(const std::string& path, int32_t start, bool hideInvalid) {
   clitest::MessageRecorder quiet;
   BinaryFile file(path);
-  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file).data;
+  const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file, quiet).data;
   RecordingList list;
-  ListSamples(loaded, &list, start, file, nullptr, 0, 0, hideInvalid);
+  ProgressWindowBase progress;
+  ListSamples(loaded, &list, start, file, nullptr, 0, 0, hideInvalid, progress, quiet);
   return list.text;
 }
 

@@ -63,13 +63,9 @@ class FakeProgressWindow : public ProgressWindowBase {
   }
 };
 
-// Installs a fake progress window for the life of a test.
-class InstalledStatusBar {
- public:
+// The fake progress window a test hands to the engine.
+struct TestProgress {
   FakeProgressWindow window;
-
- private:
-  ScopedStatusBar installed_{window};
 };
 
 class RecordingList : public SampleList {
@@ -93,20 +89,5 @@ class RecordingList : public SampleList {
 };
 
 using testsupport::MessageRecorder;
-
-class FakeExportWindow : public ExportWindow {
- public:
-  std::string fileBox;
-  std::string report;
-  bool busy = false;
-  std::vector<bool> pointerChanges;
-
-  std::string FileBoxText() const override { return fileBox; }
-  std::string ReportText() const override { return report; }
-  void SetBusyPointer(bool b) override {
-    busy = b;
-    pointerChanges.push_back(b);
-  }
-};
 
 }  // namespace enginefakes

@@ -17,9 +17,8 @@
 
 namespace {
 
-using enginefakes::FakeExportWindow;
-using enginefakes::InstalledStatusBar;
 using enginefakes::MessageRecorder;
+using enginefakes::TestProgress;
 using trendwriter::DataHeaderFields;
 using trendwriter::FileHeaderFields;
 using trendwriter::MasterFields;
@@ -54,7 +53,6 @@ class ExportTest : public ::testing::Test {
     opened.clear();
     FileFaults::beforeOpen = RecordOpen;
     openBefore_ = OpenFileCount();
-    window_.report = "REPORT\r\nlast line";
   }
   void TearDown() override { FileFaults::Reset(); }
 
@@ -65,8 +63,8 @@ class ExportTest : public ::testing::Test {
     m.nFiles = nFiles;
     m.AddOn = addOn;
     const int count = nFiles + addOn > 0 ? nFiles + addOn : 0;
-    window_.fileBox = dir_.Write(
-        "TREND.HST", trendwriter::HistoryFileBytes(m, std::vector<FileHeaderFields>(count)));
+    history_ = dir_.Write("TREND.HST",
+                          trendwriter::HistoryFileBytes(m, std::vector<FileHeaderFields>(count)));
   }
   std::string CsvPath() const { return dir_.PathOf("TREND.csv"); }
   std::string Csv() const { return trendwriter::ReadFileBytes(CsvPath()); }
@@ -79,11 +77,16 @@ class ExportTest : public ::testing::Test {
     return names;
   }
 
-  ExportOutcome Run() {
-    const ExportOutcome outcome = ExportHistoryCsv(CsvPath(), window_);
+  // Opens the history file and exports it to target (by default TREND.csv);
+  // `opened` then lists what the export itself opened.
+  ExportOutcome Run(const std::string& target = {}) {
+    const OpenedTrend trend = LoadTrendFile(history_, messages_);
+    opened.clear();
+    ExportRequest request = ExportRequestOf(trend, target.empty() ? CsvPath() : target);
+    request.report = report_;
+    const ExportOutcome outcome = ExportHistoryCsv(request, bar_.window, messages_);
     EXPECT_EQ(OpenFileCount(), openBefore_) << "a file was left open";
     EXPECT_FALSE(bar_.window.Visible());
-    EXPECT_FALSE(window_.busy);
     return outcome;
   }
   // The single message of a failed export.
@@ -96,8 +99,9 @@ class ExportTest : public ::testing::Test {
   }
 
   trendwriter::TempDir dir_;
-  FakeExportWindow window_;
-  InstalledStatusBar bar_;
+  std::string history_;
+  std::string report_ = "REPORT\r\nlast line";
+  TestProgress bar_;
   MessageRecorder messages_;
   int openBefore_ = 0;
 };
@@ -114,9 +118,7 @@ TEST_F(ExportTest, WholeTrendWithAMissingDataFile) {
                        // the <NA> sample of TREND.002 is left out
                        "01/02/2005 10:01:01.000 GMT,32000,100 %\r\n");
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Saved data to: " + CsvPath()});
-  EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
-  EXPECT_EQ(opened, (std::vector<std::string>{window_.fileBox, dir_.PathOf("TREND.000"),
-                                              dir_.PathOf("TREND.002")}));
+  EXPECT_EQ(opened, (std::vector<std::string>{dir_.PathOf("TREND.000"), dir_.PathOf("TREND.002")}));
   // The progress text counts the missing file: data file 1 of 3, then 3 of 3.
   std::vector<std::string> texts;
   for (const auto& u : bar_.window.updates) texts.push_back(u.line0);
@@ -151,7 +153,7 @@ TEST_F(ExportTest, NoDataFileIsVisitedWithoutFiles) {
     ASSERT_EQ(Run(), ExportOutcome::Saved);
     const std::string lines = c.nFiles == 1 ? "01/02/2005 10:00:00.000 GMT,5,0.015625 %\r\n" : "";
     EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + kColumns5 + lines);
-    EXPECT_EQ(opened.size(), 1u + (c.nFiles == 1 ? 1u : 0u));
+    EXPECT_EQ(opened.size(), c.nFiles == 1 ? 1u : 0u);
     EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Saved data to: " + CsvPath()});
   }
 }
@@ -169,7 +171,7 @@ TEST_F(ExportTest, DataFileNamesHaveAtLeastThreeDigits) {
 
 TEST_F(ExportTest, ReportEndingInCrLfLeavesOneEmptyLine) {
   WriteHistory(1);
-  window_.report = "REPORT\r\n";
+  report_ = "REPORT\r\n";
   ASSERT_EQ(Run(), ExportOutcome::Saved);
   EXPECT_EQ(Csv(), "REPORT\r\n\r\n" + kColumns5);
 }
@@ -183,8 +185,7 @@ TEST_F(ExportTest, CancelDuringTheSecondOfThreeDataFiles) {
   // (4) and is cancelled at its sample 1,000 (5).
   bar_.window.CancelAtUpdate(5);
   EXPECT_EQ(Run(), ExportOutcome::Cancelled);
-  EXPECT_EQ(opened, (std::vector<std::string>{window_.fileBox, dir_.PathOf("TREND.000"),
-                                              dir_.PathOf("TREND.001")}));
+  EXPECT_EQ(opened, (std::vector<std::string>{dir_.PathOf("TREND.000"), dir_.PathOf("TREND.001")}));
   EXPECT_TRUE(messages_.shown.empty());
   const std::string csv = Csv();
   std::size_t lines = 0;
@@ -193,7 +194,6 @@ TEST_F(ExportTest, CancelDuringTheSecondOfThreeDataFiles) {
   }
   EXPECT_EQ(lines, 2u + 1u + 3000u + 999u);  // report, column line, file 1, part of file 2
   EXPECT_TRUE(csv.ends_with("\r\n01/02/2005 10:16:38.000 GMT,1,0.003125 %\r\n"));
-  EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
@@ -213,7 +213,7 @@ TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
   dir_.Write("TREND.002", trendwriter::DataHeaderBytes(wide) + trendwriter::Samples8Bytes({12.5}));
   for (const char* name : {"TREND.001", "TREND.002"}) {
     BinaryFile f(dir_.PathOf(name));
-    EXPECT_THROW((void)OpenTrendFile(dir_.PathOf(name), f), TrendError) << name;
+    EXPECT_THROW((void)OpenTrendFile(dir_.PathOf(name), f, messages_), TrendError) << name;
   }
   opened.clear();
   ASSERT_EQ(Run(), ExportOutcome::Saved);
@@ -224,14 +224,20 @@ TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
             (std::vector<std::string>{"Unknown history type:2", "Saved data to: " + CsvPath()}));
 }
 
-TEST_F(ExportTest, HistoryFileThatNoLongerOpensOrLoads) {
-  window_.fileBox = dir_.PathOf("GONE.HST");
-  ExpectFailure(Run(), ErrorMessage(53) + ": " + window_.fileBox);
-  EXPECT_FALSE(FileExists(CsvPath()));
-
-  messages_.shown.clear();
-  WriteHistory(0, 0);  // no file header at all: the load fails
-  ExpectFailure(Run(), ErrorMessage(9));
+// The export writes the trend as it was opened: the history file is not read
+// again, so one removed since is no failure.
+TEST_F(ExportTest, TheHistoryFileIsNotReadAgain) {
+  WriteHistory(1);
+  dir_.Write("TREND.000", DataFile(Periodic(), {5}));
+  const OpenedTrend trend = LoadTrendFile(history_, messages_);
+  std::remove(history_.c_str());
+  opened.clear();
+  ExportRequest request = ExportRequestOf(trend, CsvPath());
+  request.report = report_;
+  EXPECT_EQ(ExportHistoryCsv(request, bar_.window, messages_), ExportOutcome::Saved);
+  EXPECT_EQ(opened, std::vector<std::string>{dir_.PathOf("TREND.000")});
+  EXPECT_EQ(Csv(),
+            "REPORT\r\nlast line\r\n" + kColumns5 + "01/02/2005 10:00:00.000 GMT,5,0.015625 %\r\n");
 }
 
 TEST_F(ExportTest, DataFileThatCannotBeOpened) {
@@ -248,18 +254,15 @@ TEST_F(ExportTest, DataFileThatCannotBeOpened) {
   // temporary file beside it.
   EXPECT_FALSE(RegularFileExists(CsvPath()));
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"TREND.000", "TREND.HST"}));
-  EXPECT_EQ(window_.pointerChanges, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ExportTest, CsvFileThatCannotBeCreated) {
   WriteHistory(1);
-  const ExportOutcome outcome = ExportHistoryCsv(dir_.PathOf("no/such/folder/T.csv"), window_);
+  const ExportOutcome outcome = Run(dir_.PathOf("no/such/folder/T.csv"));
   EXPECT_EQ(outcome, ExportOutcome::Failed);
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_TRUE(messages_.shown[0].text.starts_with("Error #"));
   EXPECT_EQ(messages_.shown[0].text.find("Saved"), std::string::npos);
-  EXPECT_EQ(OpenFileCount(), openBefore_);
-  EXPECT_FALSE(window_.busy);
 }
 
 TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
@@ -280,7 +283,6 @@ TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
     EXPECT_EQ(Csv(), "the last export");
     EXPECT_EQ(FolderNames(),
               (std::vector<std::string>{"TREND.000", "TREND.001", "TREND.HST", "TREND.csv"}));
-    EXPECT_EQ(window_.pointerChanges.back(), false);
   }
 }
 

@@ -25,10 +25,9 @@
 
 namespace {
 
-using enginefakes::FakeExportWindow;
-using enginefakes::InstalledStatusBar;
 using enginefakes::MessageRecorder;
 using enginefakes::RecordingList;
+using enginefakes::TestProgress;
 using testsupport::ExpectSameText;
 using trendwriter::DataHeaderFields;
 
@@ -117,14 +116,16 @@ class ExportThreads : public ::testing::Test {
   // Exports the data file at path as data file 2 of 3.
   Written ExportFile(const std::string& path, bool hide, int32_t threads) {
     Written w;
-    InstalledStatusBar bar;
+    TestProgress bar;
+    MessageRecorder messages;
     const std::string csvPath = dir_.PathOf("out.csv");
     {
       BinaryFile data(path);
-      const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data).data;
+      const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data, messages).data;
       TextFile csv(csvPath);
       int32_t start = 1;
-      w.result = ListSamples(loaded, nullptr, start, data, &csv, 3, 2, hide, threads);
+      w.result = ListSamples(loaded, nullptr, start, data, &csv, 3, 2, hide, bar.window, messages,
+                             threads);
       csv.Close();
     }
     w.csv = trendwriter::ReadFileBytes(csvPath);
@@ -135,14 +136,15 @@ class ExportThreads : public ::testing::Test {
   // The CSV form of every list page's lines: list mode reads whole pages and
   // makes its lines without the export's pieces.
   std::string ListedAsCsv(const std::string& path, int32_t count, bool hide) {
-    InstalledStatusBar bar;
+    TestProgress bar;
+    MessageRecorder messages;
     BinaryFile data(path);
-    const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data).data;
+    const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data, messages).data;
     std::string csv;
     for (int32_t start = 1; start <= count; start += kPageSize) {
       RecordingList list;
       int32_t pageStart = start;
-      ListSamples(loaded, &list, pageStart, data, nullptr, 0, 0, hide);
+      ListSamples(loaded, &list, pageStart, data, nullptr, 0, 0, hide, bar.window, messages);
       for (const std::string& line : list.lines) {
         if (line == "No valid samples to display") continue;
         AppendCsvLineText(csv, std::string_view(line).substr(line.find(". ") + 2));
@@ -189,10 +191,8 @@ class ExportTrendThreads : public ::testing::Test {
   void SetUp() override {
     trendwriter::MasterFields m;
     m.nFiles = 3;
-    window_.fileBox =
-        dir_.Write("TREND.HST",
-                   trendwriter::HistoryFileBytes(m, std::vector<trendwriter::FileHeaderFields>(3)));
-    window_.report = "REPORT";
+    history_ = dir_.Write("TREND.HST", trendwriter::HistoryFileBytes(
+                                           m, std::vector<trendwriter::FileHeaderFields>(3)));
     dir_.Write("TREND.000", KindFile(kEvent12, 40'000, 39'000));
     dir_.Write("TREND.001", KindFile(kPeriodic2, 50'000, 50'000));
     dir_.Write("TREND.002", KindFile(kEvent12, 3'000, 3'000));
@@ -210,12 +210,15 @@ class ExportTrendThreads : public ::testing::Test {
     std::vector<int32_t> percents;
   };
   Run Export(int32_t threads, std::size_t cancelAt = SIZE_MAX) {
-    InstalledStatusBar bar;
+    TestProgress bar;
     MessageRecorder messages;
     if (cancelAt != SIZE_MAX) bar.window.CancelAtUpdate(cancelAt);
     const std::string csvPath = dir_.PathOf("TREND.csv");
     Run r;
-    r.outcome = ExportHistoryCsv(csvPath, window_, ReplaceRule::ReplaceAgreed, threads);
+    OpenedTrend trend = LoadTrendFile(history_, messages);
+    trend.report = "REPORT";
+    r.outcome = ExportHistoryCsv(
+        ExportRequestOf(trend, csvPath, ReplaceRule::ReplaceAgreed, threads), bar.window, messages);
     // A failed export leaves no CSV behind.
     r.written = std::filesystem::exists(csvPath);
     if (r.written) r.csv = trendwriter::ReadFileBytes(csvPath);
@@ -225,7 +228,7 @@ class ExportTrendThreads : public ::testing::Test {
   }
 
   trendwriter::TempDir dir_;
-  FakeExportWindow window_;
+  std::string history_;
 };
 
 TEST_F(ExportTrendThreads, CancelInTheMiddleKeepsTheLinesBeforeIt) {

@@ -28,12 +28,20 @@ using testsupport::TankFields;
 
 // Loads a header from a data file written with the given fields, so the report
 // is made of what the loader really holds (NUL padding, event number texts).
-clsDataHeader LoadedHeader(const DataHeaderFields& fields) {
+clsDataHeader LoadedHeader(const DataHeaderFields& fields, MessageSink& messages) {
   trendwriter::TempDir dir;
   std::string path = dir.Write("TANK1.000", trendwriter::DataHeaderBytes(fields));
   BinaryFile file(path);
   clsDataHeader header;
-  header.Load(file);
+  header.Load(file, messages);
+  return header;
+}
+
+// The same for a header that loads without a message.
+clsDataHeader LoadedHeader(const DataHeaderFields& fields) {
+  testsupport::MessageRecorder messages;
+  clsDataHeader header = LoadedHeader(fields, messages);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
   return header;
 }
 
@@ -256,12 +264,10 @@ TEST(HeaderReports, FirstCharacterNulGivesAFieldLineNotAHeading) {
 }
 
 TEST(DataHeaderReport, UnknownVersionEndsNormallyWithTimesAsHeadings) {
-  testsupport::RecordingBoxes boxes;
-  SetMessageBoxes(&boxes);
+  testsupport::MessageRecorder boxes;
   DataHeaderFields fields = TankFields(5);
   fields.Version = 9;
-  clsDataHeader header = LoadedHeader(fields);
-  SetMessageBoxes(nullptr);
+  clsDataHeader header = LoadedHeader(fields, boxes);
   EXPECT_EQ(boxes.shown.size(), 1u);
 
   std::string report = DataHeaderReport(header);

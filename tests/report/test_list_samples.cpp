@@ -23,9 +23,9 @@
 
 namespace {
 
-using enginefakes::InstalledStatusBar;
 using enginefakes::MessageRecorder;
 using enginefakes::RecordingList;
+using enginefakes::TestProgress;
 using testsupport::ExpectError;
 using trendwriter::DataHeaderFields;
 using trendwriter::DoubleFromBits;
@@ -60,7 +60,7 @@ class ListSamplesTest : public ::testing::Test {
     file_.reset();
     path_ = dir_.Write("trend.001", trendwriter::DataHeaderBytes(fields) + samples);
     file_ = std::make_unique<BinaryFile>(path_);
-    data_ = LoadTrendFile(path_, *file_).data;
+    data_ = LoadTrendFile(path_, *file_, messages_).data;
   }
 
   // The reference listing (tests/support) over the open data file; it must end
@@ -74,7 +74,7 @@ class ListSamplesTest : public ::testing::Test {
   }
 
   ListResult ListPage(int32_t& start, bool hide = false) {
-    return ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide);
+    return ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide, bar_.window, messages_);
   }
   ListResult Export(std::vector<std::string>& lines, bool hide = true, int32_t fileCount = 1,
                     int32_t fileIndex = 1) {
@@ -83,7 +83,8 @@ class ListSamplesTest : public ::testing::Test {
     {
       TextFile csv(csvPath);
       int32_t start = 77;
-      r = ListSamples(data_, nullptr, start, *file_, &csv, fileCount, fileIndex, hide);
+      r = ListSamples(data_, nullptr, start, *file_, &csv, fileCount, fileIndex, hide, bar_.window,
+                      messages_);
       EXPECT_EQ(start, 1);
       csv.Close();
     }
@@ -109,7 +110,7 @@ class ListSamplesTest : public ::testing::Test {
   std::unique_ptr<BinaryFile> file_;
   std::shared_ptr<clsDataFile> data_;
   RecordingList list_;
-  InstalledStatusBar bar_;
+  TestProgress bar_;
   MessageRecorder messages_;
 };
 
@@ -349,7 +350,7 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
     Open(trends[i].first, trends[i].second);
     for (bool hide : {false, true}) {
       int32_t start = 1;
-      ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide);
+      ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide, bar_.window, messages_);
       EXPECT_EQ(list_.lines, ReferenceLines(1, kCount, hide, false));
     }
     for (bool hide : {false, true}) {
@@ -429,10 +430,10 @@ TEST_F(ListSamplesTest, ListCallEnteredAgainFromTheList) {
   RecordingList inner;
   outer.onFirstLine = [&] {
     int32_t start = 2001;
-    ListSamples(data_, &inner, start, *file_, nullptr, 0, 0, false);
+    ListSamples(data_, &inner, start, *file_, nullptr, 0, 0, false, bar_.window, messages_);
   };
   start = 1;
-  ListSamples(data_, &outer, start, *file_, nullptr, 0, 0, false);
+  ListSamples(data_, &outer, start, *file_, nullptr, 0, 0, false, bar_.window, messages_);
   EXPECT_EQ(outer.lines, whole);
   EXPECT_EQ(inner.lines, ReferenceLines(2001, 3000, false, false));
 }
@@ -516,7 +517,7 @@ TEST_F(ListSamplesTest, ListIsFilledWhileHiddenAndShownAfter) {
   {
     TextFile unused(dir_.PathOf("unused.csv"));
     start = 1;
-    ListSamples(data_, &list_, start, *file_, &unused, 0, 0, false);
+    ListSamples(data_, &list_, start, *file_, &unused, 0, 0, false, bar_.window, messages_);
     unused.Close();
   }
   EXPECT_EQ(list_.lines.size(), 3u);
@@ -709,7 +710,9 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   {
     TextFile csv(dir_.PathOf("fail.csv"));
     start = 1;
-    EXPECT_THROW(ListSamples(data_, nullptr, start, *file_, &csv, 1, 1, true), TrendError);
+    EXPECT_THROW(
+        ListSamples(data_, nullptr, start, *file_, &csv, 1, 1, true, bar_.window, messages_),
+        TrendError);
     csv.Close();
   }
   EXPECT_EQ(SplitCrLf(trendwriter::ReadFileBytes(dir_.PathOf("fail.csv"))).size(), 2u);

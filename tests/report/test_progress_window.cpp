@@ -83,14 +83,8 @@ TEST(ProgressWindow, TextsAndVisibilityCarryOver) {
   }
 }
 
-TEST(ProgressWindow, StatusBarIsTheInstalledWindowOrAQuietOne) {
-  FakeProgressWindow w;
-  SetStatusBar(&w);
-  EXPECT_EQ(&StatusBar(), &w);
-  SetStatusBar(nullptr);
-  ProgressWindow& quiet = StatusBar();
-  EXPECT_NE(&quiet, &w);
-  EXPECT_EQ(&StatusBar(), &quiet);  // the same one every time
+TEST(ProgressWindow, TheBaseWindowAloneNeverCancels) {
+  ProgressWindowBase quiet;
   int32_t cancel = 0;
   quiet.Update(50, cancel);
   quiet.Update(50, cancel);

@@ -55,11 +55,7 @@ std::string EventBytes(int16_t version, const std::vector<int64_t>& seconds) {
 
 class RecordRangeTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetMessageBoxes(&boxes); }
-  void TearDown() override {
-    SetMessageBoxes(nullptr);
-    FileFaults::Reset();
-  }
+  void TearDown() override { FileFaults::Reset(); }
 
   // Locates each range in the file and holds the span against the sample
   // numbers whose decoded time the range contains: without Filter exactly
@@ -70,7 +66,7 @@ class RecordRangeTest : public ::testing::Test {
     const std::string path = dir.Write("T.000", trendwriter::DataHeaderBytes(fields) + records);
     BinaryFile file(path);
     clsDataHeader header;
-    header.Load(file);
+    header.Load(file, boxes);
     const SampleDecoder decoder(header);
     const int64_t count = decoder.SampleCount(header.FileSize);
     std::vector<std::byte> bytes(static_cast<std::size_t>(count * decoder.RecordSize()));
@@ -121,7 +117,7 @@ class RecordRangeTest : public ::testing::Test {
     };
   }
 
-  testsupport::RecordingBoxes boxes;
+  testsupport::MessageRecorder boxes;
   trendwriter::TempDir dir;
 };
 
@@ -142,7 +138,7 @@ TEST_F(RecordRangeTest, PeriodicSpanOfAHugeFileReadsNoRecord) {
   const std::string path = dir.Write("T.000", trendwriter::DataHeaderBytes(fields));
   BinaryFile file(path);
   clsDataHeader header;
-  header.Load(file);
+  header.Load(file, boxes);
   header.FileSize = header.HeaderSize + 50'000'000LL * 8;
   FileFaults::failReadAtOffset = header.HeaderSize;
   const RecordSpan span =

@@ -18,9 +18,9 @@
 
 namespace {
 
-using enginefakes::InstalledStatusBar;
 using enginefakes::MessageRecorder;
 using enginefakes::RecordingList;
+using enginefakes::TestProgress;
 using trendwriter::DataHeaderFields;
 using trendwriter::DoubleFromBits;
 
@@ -113,7 +113,7 @@ class SampleDecoderTest : public ::testing::Test {
  protected:
   trendwriter::TempDir dir_;
   RecordingList list_;
-  InstalledStatusBar bar_;
+  TestProgress bar_;
   MessageRecorder messages_;
 };
 
@@ -125,13 +125,13 @@ TEST_F(SampleDecoderTest, AgreesWithTheSampleLines) {
     const std::string path =
         dir_.Write("trend.001", trendwriter::DataHeaderBytes(trend.fields) + trend.samples);
     BinaryFile file(path);
-    const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file).data;
+    const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file, messages_).data;
     const clsDataHeader& header = *loaded->header();
 
     int32_t start = 1;
-    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, false);
+    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, false, bar_.window, messages_);
     const std::vector<std::string> lines = list_.lines;
-    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, true);
+    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, true, bar_.window, messages_);
     const std::vector<std::string> kept = list_.lines;
 
     const SampleDecoder decoder(header);

@@ -21,11 +21,7 @@ constexpr int64_t kTicks2005 = kTicks1601To1970 + kSeconds2005 * kTicksPerSecond
 
 class SampleSearch : public ::testing::Test {
  protected:
-  void SetUp() override { SetMessageBoxes(&boxes); }
-  void TearDown() override {
-    SetMessageBoxes(nullptr);
-    FileFaults::Reset();
-  }
+  void TearDown() override { FileFaults::Reset(); }
 
   // Writes the file and searches it for each time, the file opened and its
   // header loaded once, as the viewer does.
@@ -34,13 +30,13 @@ class SampleSearch : public ::testing::Test {
     const std::string path = dir.Write("T.000", trendwriter::DataHeaderBytes(header) + samples);
     BinaryFile file(path);
     clsDataHeader loaded;
-    loaded.Load(file);
+    loaded.Load(file, boxes);
     std::vector<TimeSearchResult> results;
     for (int64_t t : times) results.push_back(FindSampleAtOrAfter(loaded, file, t));
     return results;
   }
 
-  testsupport::RecordingBoxes boxes;
+  testsupport::MessageRecorder boxes;
   trendwriter::TempDir dir;
 };
 

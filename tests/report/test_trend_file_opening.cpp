@@ -20,22 +20,19 @@ using trendwriter::DataHeaderFields;
 using trendwriter::FileHeaderFields;
 using trendwriter::MasterFields;
 
-using testsupport::RecordingBoxes;
+using testsupport::MessageRecorder;
 
 class TrendFileOpening : public ::testing::Test {
  protected:
-  void SetUp() override { SetMessageBoxes(&boxes); }
-  void TearDown() override { SetMessageBoxes(nullptr); }
-
   OpenedTrend Open(const std::string& name, const std::string& path) {
     BinaryFile file(path);
-    OpenedTrend trend = OpenTrendFile(name, file);
+    OpenedTrend trend = OpenTrendFile(name, file, boxes);
     EXPECT_TRUE(file.IsOpen()) << "the caller closes the file";
     EXPECT_EQ(trend.path, name);
     return trend;
   }
 
-  RecordingBoxes boxes;
+  MessageRecorder boxes;
   trendwriter::TempDir dir;
 };
 
@@ -170,7 +167,7 @@ TEST_F(TrendFileOpening, ALoadFailureReachesTheCaller) {
   std::string path = dir.Write("FLOW.HST", HistoryBytes(0, 0, 0));
   BinaryFile file(path);
   try {
-    (void)OpenTrendFile(path, file);
+    (void)OpenTrendFile(path, file, boxes);
     FAIL() << "a history file without file headers loads no headers";
   } catch (const TrendError& e) {
     EXPECT_EQ(e.Number(), kErrSubscript);
@@ -229,13 +226,13 @@ TEST_F(TrendFileOpening, LoadTrendFileLoadsWhatTheReportCannotShow) {
     std::string path = dir.Write("TANK1.000", trendwriter::DataHeaderBytes(fields));
     BinaryFile file(path);
     try {
-      (void)OpenTrendFile(path, file);
+      (void)OpenTrendFile(path, file, boxes);
       ADD_FAILURE() << "the report should have failed";
     } catch (const TrendError& e) {
       EXPECT_EQ(e.Number(), c.reportError);
     }
     OpenedTrend trend;
-    EXPECT_NO_THROW(trend = LoadTrendFile(path, file));
+    EXPECT_NO_THROW(trend = LoadTrendFile(path, file, boxes));
     ASSERT_TRUE(trend.data && trend.data->header());
     EXPECT_EQ(TrimAtNul(trend.data->header()->Title), "Tank 1 Level");
     EXPECT_EQ(trend.data->header()->Format, fields.Format);

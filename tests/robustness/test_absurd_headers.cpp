@@ -81,7 +81,8 @@ TEST(AbsurdHeaders, HeaderCountsOutside16BitsOrBelowOneAreNumberedErrors) {
     const RunResult exported = trendfuzz::CheckTrendInput(dir, MasterOnly(c.nFiles, c.addOn));
     EXPECT_TRUE(exported.Clean()) << exported.Describe();
     EXPECT_EQ(exported.outcome, ExportOutcome::Failed);
-    EXPECT_TRUE(Shows(exported, ErrorMessage(c.number)))
+    // The trend does not open, and its failure names the history file.
+    EXPECT_TRUE(Shows(exported, ErrorMessage(c.number) + ": " + dir.PathOf("TREND.HST")))
         << ::testing::PrintToString(exported.messages);
   }
 }
@@ -113,11 +114,11 @@ TEST(AbsurdHeaders, ASparseDataFileOfGigabytesListsOnePageOrIsTooLongForItsHeade
     RunResult r;
     {
       testsupport::MessageRecorder boxes;
+      ProgressWindowBase progress;
       trendfuzz::OpenFilesGuard guard;
-      trendfuzz::ReportStage(r, path);
-      trendfuzz::ListPage(r, path, 1, false, false);
-      trendfuzz::ListPage(r, path, -1, false, false);
-      StatusBar().Hide();
+      trendfuzz::ReportStage(r, path, boxes);
+      trendfuzz::ListPage(r, path, 1, false, false, progress, boxes);
+      trendfuzz::ListPage(r, path, -1, false, false, progress, boxes);
       guard.Check(r, "after the sparse file");
     }
     ASSERT_TRUE(r.Clean()) << r.Describe();

@@ -1,13 +1,13 @@
 #pragma once
 
-// Message boxes for the tests: every message is recorded instead of shown, and
+// Messages for the tests: every message is recorded instead of shown, and
 // answered from a script (OK once the script runs out). Test-only, header-only.
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 
 namespace testsupport {
 
@@ -17,8 +17,9 @@ struct ShownMessage {
   MsgIcon icon;
 };
 
-// A recorder the test installs itself (SetMessageBoxes), e.g. from a fixture.
-class RecordingBoxes : public MessageBoxes {
+// A message sink that records what it is given; the test hands it to the code
+// under test.
+class MessageRecorder : public MessageSink {
  public:
   MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
     shown.push_back({text, buttons, icon});
@@ -42,15 +43,6 @@ class RecordingBoxes : public MessageBoxes {
 
   std::vector<ShownMessage> shown;
   std::deque<MsgAnswer> answers;
-};
-
-// A recorder installed for the life of the object.
-class MessageRecorder : public RecordingBoxes {
- public:
-  MessageRecorder() { SetMessageBoxes(this); }
-  ~MessageRecorder() override { SetMessageBoxes(nullptr); }
-  MessageRecorder(const MessageRecorder&) = delete;
-  MessageRecorder& operator=(const MessageRecorder&) = delete;
 };
 
 }  // namespace testsupport

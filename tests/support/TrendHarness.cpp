@@ -246,7 +246,8 @@ std::vector<std::string> CsvLines(RunResult& result, const std::string& text) {
 namespace {
 
 void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
-              bool mayCancel, ReferenceMemo& memo) {
+              bool mayCancel, ReferenceMemo& memo, ProgressWindow& progress,
+              MessageSink& messages) {
   LineList list;
   PageResult page;
   page.requested = requestedStart;
@@ -254,8 +255,9 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
   std::shared_ptr<clsDataFile> data;  // the data file the engine lists, once loaded
   const EngineRun run = RunEngine(result, "list", [&] {
     BinaryFile file(path);
-    data = LoadTrendFile(path, file).data;
-    return ListSamples(data, &list, page.start, file, nullptr, 0, 0, hideInvalid);
+    data = LoadTrendFile(path, file, messages).data;
+    return ListSamples(data, &list, page.start, file, nullptr, 0, 0, hideInvalid, progress,
+                       messages);
   });
   page.returned = run.returned;
   page.listed = {run.value, run.ending};
@@ -286,15 +288,15 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
 }  // namespace
 
 void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
-              bool mayCancel) {
+              bool mayCancel, ProgressWindow& progress, MessageSink& messages) {
   ReferenceMemo memo;
-  ListPage(result, path, requestedStart, hideInvalid, mayCancel, memo);
+  ListPage(result, path, requestedStart, hideInvalid, mayCancel, memo, progress, messages);
 }
 
-void ReportStage(RunResult& result, const std::string& path) {
+void ReportStage(RunResult& result, const std::string& path, MessageSink& messages) {
   const bool returned = RunStage(result, "report", [&] {
     BinaryFile file(path);
-    result.report = OpenTrendFile(path, file).report;
+    result.report = OpenTrendFile(path, file, messages).report;
     if (result.report.empty()) result.Violation("empty report");
   });
   if (!returned) result.reportError = result.errors.empty() ? -1 : result.errors.back();
@@ -307,21 +309,21 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
   WatchingProgress quiet;
   ProgressWindow& window = progress ? *progress : quiet;
   {
-    ScopedStatusBar bar(window);
     OpenFilesGuard guard;
     ReferenceMemo memo;
-    ReportStage(result, path);
-    ListPage(result, path, 1, false, progress != nullptr, memo);
-    ListPage(result, path, -1, true, progress != nullptr, memo);
+    ReportStage(result, path, boxes);
+    ListPage(result, path, 1, false, progress != nullptr, memo, window, boxes);
+    ListPage(result, path, -1, true, progress != nullptr, memo, window, boxes);
     std::shared_ptr<clsDataFile> data;
     bool written = false;
     const EngineRun run = RunEngine(result, "export lines", [&] {
       BinaryFile file(path);
-      data = LoadTrendFile(path, file).data;
+      data = LoadTrendFile(path, file, boxes).data;
       TextFile out(csvPath);
       written = true;
       int32_t start = 1;
-      const ListResult listed = ListSamples(data, nullptr, start, file, &out, 1, 1, true);
+      const ListResult listed =
+          ListSamples(data, nullptr, start, file, &out, 1, 1, true, window, boxes);
       out.Close();
       return listed;
     });
@@ -349,7 +351,7 @@ RunResult CheckHistoryFile(const std::string& path) {
   testsupport::MessageRecorder boxes;
   {
     OpenFilesGuard guard;
-    ReportStage(result, path);
+    ReportStage(result, path, boxes);
     guard.Check(result, "after the history file");
   }
   result.messages = boxes.Texts();
@@ -363,15 +365,28 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
   WatchingProgress quiet;
   ProgressWindow& window = progress ? *progress : quiet;
   {
-    ScopedStatusBar bar(window);
     OpenFilesGuard guard;
-    ReportStage(result, hstPath);
+    ReportStage(result, hstPath, boxes);
     const std::size_t messagesBefore = boxes.shown.size();
-    FixedExportWindow exportWindow(hstPath, result.report);
     // A place the export refuses is reported by its refusal, not by a number.
     const std::string refusal = CheckExportTarget(csvPath, hstPath).refusal;
-    const bool returned = RunStage(
-        result, "export", [&] { result.outcome = ExportHistoryCsv(csvPath, exportWindow); });
+    const bool returned = RunStage(result, "export", [&] {
+      if (!refusal.empty()) {
+        MsgBox(boxes, refusal, MsgButtons::Ok, MsgIcon::Error);
+        result.outcome = ExportOutcome::Failed;
+        return;
+      }
+      OpenedTrend trend;
+      try {
+        trend = LoadTrendFile(hstPath, boxes);
+      } catch (const TrendError& e) {
+        MsgBox(boxes, e.Message());
+        result.outcome = ExportOutcome::Failed;
+        return;
+      }
+      trend.report = result.report;
+      result.outcome = ExportHistoryCsv(ExportRequestOf(trend, csvPath), window, boxes);
+    });
     if (!returned) result.Violation("the export let an error through instead of reporting it");
     guard.Check(result, "after the export");
 
@@ -407,7 +422,6 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
         if (savedShown != 0) result.Violation("a cancelled export was reported as saved");
         break;
     }
-    if (exportWindow.Busy()) result.Violation("busy pointer left on");
     if (window.Visible()) result.Violation("progress window left visible");
   }
   result.messages = boxes.Texts();

@@ -54,26 +54,6 @@ class WatchingProgress : public ProgressWindowBase {
   }
 };
 
-// The viewer window as the export sees it.
-class FixedExportWindow : public ExportWindow {
- public:
-  FixedExportWindow(std::string fileBox, std::string report)
-      : fileBox_(std::move(fileBox)), report_(std::move(report)) {}
-  std::string FileBoxText() const override { return fileBox_; }
-  std::string ReportText() const override { return report_; }
-  void SetBusyPointer(bool busy) override {
-    busy_ = busy;
-    if (busy) ++busyCalls;
-  }
-  bool Busy() const { return busy_; }
-  int busyCalls = 0;
-
- private:
-  std::string fileBox_;
-  std::string report_;
-  bool busy_ = false;
-};
-
 // ---------------------------------------------------------------------------
 // What the process holds open and what a folder holds.
 
@@ -170,10 +150,10 @@ uint64_t OpenLowDescriptors();
 // A list-mode page as the viewer's open command lists it, compared with the
 // reference listing of the same samples.
 void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
-              bool mayCancel);
+              bool mayCancel, ProgressWindow& progress, MessageSink& messages);
 
 // Builds the report of the trend file at path as the viewer's open command does.
-void ReportStage(RunResult& result, const std::string& path);
+void ReportStage(RunResult& result, const std::string& path, MessageSink& messages);
 
 // Opens a data file as the viewer does (report), lists its first page with
 // every sample and its last page without the invalid ones, and writes all its
@@ -186,8 +166,10 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
 RunResult CheckHistoryFile(const std::string& path);
 
 // Saves the trend of the history file at hstPath to csvPath as the Save
-// command does, with the report the viewer would show (empty when it could not
-// make one), and checks the promises of the export.
+// command does: the target checked first, then the export of the trend as it
+// was opened, with the report the viewer would show (empty when it could not
+// make one); a trend that does not load is shown as its "Error #" message.
+// Checks the promises of the export.
 RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPath,
                            ProgressWindow* progress = nullptr);
 

@@ -37,10 +37,11 @@ struct Opened {
   TempDir dir;
   std::string path;
   BinaryFile file;
+  MessageRecorder messages;  // what loading and reading it showed
   clsDataFile data;
 
   explicit Opened(const std::string& bytes) : path(dir.Write("trend.000", bytes)), file(path) {
-    data.Load(file);
+    data.Load(file, messages);
   }
 };
 
@@ -58,7 +59,7 @@ TEST(DataFile, SampleSizeByVersionAndHistoryType) {
                {5, 4, 12}, {5, -1, 2}, {4, 0, 8},  {4, 4, 16}, {6, 2, 8},  {6, 4, 16}};
   for (const Case& c : cases) {
     Opened o(Header(c.version, c.historyType));
-    EXPECT_EQ(o.data.SampleSize(), c.size) << c.version << "/" << c.historyType;
+    EXPECT_EQ(o.data.SampleSize(o.messages), c.size) << c.version << "/" << c.historyType;
     EXPECT_EQ(o.data.RecordSize(), c.size) << c.version << "/" << c.historyType;
   }
 }
@@ -100,7 +101,7 @@ TEST(DataFile, SampleRecordsBeginAtHeaderSizePlusPrecedingRecords) {
       std::memcpy(at + 8, &ticks, 8);
     }
     Opened o(bytes);
-    o.data.GetSamples(o.file, c.sampleNo, c.sampleNo);
+    o.data.GetSamples(o.file, c.sampleNo, c.sampleNo, o.messages);
     const SampleValueT v = o.data.SampleValue(c.sampleNo);
     const int64_t t = o.data.SampleTime(c.sampleNo);
     const std::string where = std::to_string(c.version) + "/" + std::to_string(c.historyType);
@@ -123,7 +124,7 @@ TEST(DataFile, OneSampleRangeGivesABlockWhoseOnlyIndexIsItsNumber) {
   std::vector<int16_t> values(12);
   for (int i = 0; i < 12; ++i) values[i] = static_cast<int16_t>(100 + i);
   Opened o(Header(2, 0) + Samples2Bytes(values));
-  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 10, 10));
+  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 10, 10, o.messages));
   ASSERT_TRUE(block);
   EXPECT_EQ(block->First(), 10);
   EXPECT_EQ(block->Last(), 10);
@@ -138,7 +139,7 @@ TEST(DataFile, ValuesOfEveryRecordSize) {
   const double na = DoubleFromBits(kNaBits);
   {
     Opened o(Header(5, 0) + Samples2Bytes({0, -1, 32767, -32768}));
-    auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 4));
+    auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 4, o.messages));
     ASSERT_TRUE(block);
     EXPECT_EQ(block->At(2), -1);  // stored 0xFFFF
     EXPECT_EQ(o.data.SampleValue(2), SampleValueT(int16_t{-1}));
@@ -146,7 +147,7 @@ TEST(DataFile, ValuesOfEveryRecordSize) {
   }
   {
     Opened o(Header(6, 0) + Samples8Bytes({1.5, na, -0.0}));
-    auto block = BlockOf<double>(o.data.GetSamples(o.file, 1, 3));
+    auto block = BlockOf<double>(o.data.GetSamples(o.file, 1, 3, o.messages));
     ASSERT_TRUE(block);
     EXPECT_EQ(std::bit_cast<uint64_t>(block->At(2)), kNaBits);  // NaN bits kept
     EXPECT_TRUE(std::signbit(std::get<double>(o.data.SampleValue(3))));
@@ -154,7 +155,8 @@ TEST(DataFile, ValuesOfEveryRecordSize) {
   }
   {
     Opened o(Header(3, 4) + Events12Bytes({{-100000, 1104537600, 999}, {INT32_MIN, -1, -1}}));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(o.data.GetSamples(o.file, 1, 2)));
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(o.data.GetSamples(o.file, 1, 2, o.messages)));
     EXPECT_EQ(o.data.SampleValue(1), SampleValueT(int32_t{-100000}));
     EXPECT_EQ(o.data.SampleTime(1), (1104537600LL + 11644473600LL) * 10000000 + 9990000);
     EXPECT_EQ(o.data.SampleValue(2), SampleValueT(int32_t{INT32_MIN}));
@@ -162,7 +164,8 @@ TEST(DataFile, ValuesOfEveryRecordSize) {
   }
   {
     Opened o(Header(4, 4) + Events16Bytes({{-2.5, -1}, {1e300, INT64_MAX}}));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(o.data.GetSamples(o.file, 1, 2)));
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(o.data.GetSamples(o.file, 1, 2, o.messages)));
     EXPECT_EQ(o.data.SampleValue(1), SampleValueT(-2.5));
     EXPECT_EQ(o.data.SampleTime(1), -1);
     EXPECT_EQ(o.data.SampleTime(2), INT64_MAX);
@@ -171,7 +174,7 @@ TEST(DataFile, ValuesOfEveryRecordSize) {
 
 TEST(DataFile, ExtremeEventSecondsAndMillisDoNotOverflow) {
   Opened o(Header(5, 4) + Events12Bytes({{0, INT32_MAX, INT32_MAX}, {0, INT32_MIN, INT32_MIN}}));
-  o.data.GetSamples(o.file, 1, 2);
+  o.data.GetSamples(o.file, 1, 2, o.messages);
   EXPECT_EQ(o.data.SampleTime(1), ((2147483647LL + 11644473600LL) * 1000 + 2147483647) * 10000);
   EXPECT_EQ(o.data.SampleTime(2), ((-2147483648LL + 11644473600LL) * 1000 - 2147483648) * 10000);
 }
@@ -180,8 +183,8 @@ TEST(DataFile, EachReadReplacesTheBlockOfItsSize) {
   std::vector<int16_t> values(20);
   for (int i = 0; i < 20; ++i) values[i] = static_cast<int16_t>(i + 1);
   Opened o(Header(1, 0) + Samples2Bytes(values));
-  auto first = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 10));
-  auto second = BlockOf<int16_t>(o.data.GetSamples(o.file, 11, 20));
+  auto first = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 10, o.messages));
+  auto second = BlockOf<int16_t>(o.data.GetSamples(o.file, 11, 20, o.messages));
   ExpectError(9, [&] { o.data.SampleValue(5); });
   EXPECT_EQ(o.data.SampleValue(15), SampleValueT(int16_t{15}));
   // What an earlier call handed out stays as it was.
@@ -192,18 +195,18 @@ TEST(DataFile, EachReadReplacesTheBlockOfItsSize) {
 
 TEST(DataFile, ReadingOneSizeLeavesTheOtherBlocks) {
   Opened o(Header(5, 0) + Samples2Bytes({7, 8, 9}));
-  o.data.GetSamples(o.file, 1, 3);
+  o.data.GetSamples(o.file, 1, 3, o.messages);
   const auto kept = o.data.Samples2();
   // The same file seen as an event file: only the 12-byte block is filled.
   o.data.header()->HistoryType = 4;
-  o.data.GetSamples(o.file, 1, 1);
+  o.data.GetSamples(o.file, 1, 1, o.messages);
   EXPECT_EQ(o.data.Samples2(), kept);
   EXPECT_TRUE(o.data.Events12());
   EXPECT_FALSE(o.data.Samples8());
   EXPECT_FALSE(o.data.Events16());
   // Load makes a new header and leaves the blocks alone.
   const auto oldHeader = o.data.header();
-  o.data.Load(o.file);
+  o.data.Load(o.file, o.messages);
   EXPECT_NE(o.data.header(), oldHeader);
   EXPECT_EQ(o.data.header()->HistoryType, 0);
   EXPECT_EQ(o.data.Samples2(), kept);
@@ -211,12 +214,12 @@ TEST(DataFile, ReadingOneSizeLeavesTheOtherBlocks) {
 
 TEST(DataFile, RangePastTheEndReadsZeros) {
   Opened o(Header(5, 0) + Samples2Bytes({11, 22, 33}) + "\x05");  // half a 4th record
-  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 2, 7));
+  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 2, 7, o.messages));
   ASSERT_TRUE(block);
   const int16_t expected[] = {22, 33, 5, 0, 0, 0};
   for (int n = 2; n <= 7; ++n) EXPECT_EQ(block->At(n), expected[n - 2]) << n;
 
-  auto beyond = BlockOf<int16_t>(o.data.GetSamples(o.file, 1000, 1001));
+  auto beyond = BlockOf<int16_t>(o.data.GetSamples(o.file, 1000, 1001, o.messages));
   ASSERT_TRUE(beyond);
   EXPECT_EQ(beyond->At(1000), 0);
   EXPECT_EQ(beyond->At(1001), 0);
@@ -231,7 +234,7 @@ TEST(DataFile, ValueLookupsOutsideTheBlockOrBeforeAnyRead) {
     const std::string where = std::to_string(c.version) + "/" + std::to_string(c.historyType);
     ExpectError(
         9, [&] { o.data.SampleValue(1); }, where + " before any read");
-    o.data.GetSamples(o.file, 2, 3);
+    o.data.GetSamples(o.file, 2, 3, o.messages);
     ExpectError(
         9, [&] { o.data.SampleValue(1); }, where + " below");
     ExpectError(
@@ -250,8 +253,8 @@ TEST(DataFile, NoLookupWhereTheAnswerIsEmpty) {
   // HistoryType 1 under version 2: a 16-bit block is read and returned, but
   // samples have neither a value nor a time.
   Opened o(Header(2, 1) + Samples2Bytes({1, 2}));
-  EXPECT_EQ(o.data.SampleSize(), 2);
-  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 2));
+  EXPECT_EQ(o.data.SampleSize(o.messages), 2);
+  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 2, o.messages));
   ASSERT_TRUE(block);
   EXPECT_EQ(block->At(2), 2);
   for (int32_t n : {1, 99, 0, -5}) {
@@ -264,14 +267,14 @@ TEST(DataFile, NoLookupWhereTheAnswerIsEmpty) {
 }
 
 TEST(DataFile, UnknownVersionAfterLoadReadsTwoByteSamplesFromOffsetZero) {
-  MessageRecorder messages;
   std::string bytes = Header(6, 0);
   bytes[138] = 7;
   bytes.replace(0, 2, "\x02\x01", 2);
   Opened o(bytes);
+  const MessageRecorder& messages = o.messages;
   ASSERT_EQ(messages.shown.size(), 1u);  // the header's own message
-  EXPECT_EQ(o.data.SampleSize(), 2);
-  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 1));
+  EXPECT_EQ(o.data.SampleSize(o.messages), 2);
+  auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, 1, o.messages));
   ASSERT_TRUE(block);
   EXPECT_EQ(block->At(1), 0x0102);
   EXPECT_EQ(messages.shown.size(), 1u);
@@ -279,21 +282,22 @@ TEST(DataFile, UnknownVersionAfterLoadReadsTwoByteSamplesFromOffsetZero) {
 
 TEST(DataFile, UnknownVersionInTheHeaderShowsMessagesAndReadsNothing) {
   Opened o(Header(5, 4) + Events12Bytes({{1, 2, 3}}));
-  o.data.GetSamples(o.file, 1, 1);
+  o.data.GetSamples(o.file, 1, 1, o.messages);
   const auto events = o.data.Events12();
   o.data.header()->Version = 9;
 
-  MessageRecorder messages;
+  MessageRecorder& messages = o.messages;
+  messages.shown.clear();
   EXPECT_EQ(o.data.RecordSize(), 0);
   EXPECT_TRUE(messages.shown.empty()) << "the record size alone shows nothing";
-  EXPECT_EQ(o.data.SampleSize(), 0);
+  EXPECT_EQ(o.data.SampleSize(o.messages), 0);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Unknown trend version (9).");
   EXPECT_EQ(messages.shown[0].buttons, MsgButtons::Ok);
   EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
 
   messages.shown.clear();
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(o.data.GetSamples(o.file, 1, 5)));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(o.data.GetSamples(o.file, 1, 5, o.messages)));
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[0].text, "Unknown trend version (9).");
   EXPECT_EQ(messages.shown[1].text, "Invalid trend type:4");
@@ -305,7 +309,7 @@ TEST(DataFile, UnknownVersionInTheHeaderShowsMessagesAndReadsNothing) {
   o.data.header()->Version = -1;
   messages.shown.clear();
   o.data.header()->HistoryType = -3;
-  o.data.GetSamples(o.file, 1, 1);
+  o.data.GetSamples(o.file, 1, 1, o.messages);
   ASSERT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(messages.shown[0].text, "Unknown trend version (-1).");
   EXPECT_EQ(messages.shown[1].text, "Invalid trend type:-3");
@@ -314,30 +318,30 @@ TEST(DataFile, UnknownVersionInTheHeaderShowsMessagesAndReadsNothing) {
 TEST(DataFile, RangeErrors) {
   Opened o(Header(2, 0) + Samples2Bytes({1, 2, 3}));
   ExpectError(
-      9, [&] { o.data.GetSamples(o.file, 3, 2); }, "empty range");
+      9, [&] { o.data.GetSamples(o.file, 3, 2, o.messages); }, "empty range");
   ExpectError(
-      9, [&] { o.data.GetSamples(o.file, 0, 2); }, "sample 0");
+      9, [&] { o.data.GetSamples(o.file, 0, 2, o.messages); }, "sample 0");
   ExpectError(
-      9, [&] { o.data.GetSamples(o.file, -4, 2); }, "negative start");
+      9, [&] { o.data.GetSamples(o.file, -4, 2, o.messages); }, "negative start");
   // With 224 header bytes and 2-byte records, sample 1073741712 is the last
   // whose position (2147483646) fits 32 bits.
-  auto last = BlockOf<int16_t>(o.data.GetSamples(o.file, 1073741712, 1073741712));
+  auto last = BlockOf<int16_t>(o.data.GetSamples(o.file, 1073741712, 1073741712, o.messages));
   ASSERT_TRUE(last);
   EXPECT_EQ(last->At(1073741712), 0);
   ExpectError(
-      6, [&] { o.data.GetSamples(o.file, 1073741713, 1073741713); }, "position");
+      6, [&] { o.data.GetSamples(o.file, 1073741713, 1073741713, o.messages); }, "position");
   ExpectError(
-      6, [&] { o.data.GetSamples(o.file, kMax32, kMax32); }, "largest start");
+      6, [&] { o.data.GetSamples(o.file, kMax32, kMax32, o.messages); }, "largest start");
 
   Opened wide(Header(6, 4));  // 16-byte records
   ExpectError(
-      6, [&] { wide.data.GetSamples(wide.file, 134217710, 134217710); }, "wide");
+      6, [&] { wide.data.GetSamples(wide.file, 134217710, 134217710, wide.messages); }, "wide");
 }
 
 TEST(DataFile, ReadErrorReachesTheCaller) {
   Opened o(Header(5, 0) + Samples2Bytes({1, 2, 3, 4}));
   FileFaults::failReadAtOffset = 276;  // inside sample 3
-  ExpectError(57, [&] { o.data.GetSamples(o.file, 1, 4); });
+  ExpectError(57, [&] { o.data.GetSamples(o.file, 1, 4, o.messages); });
   FileFaults::Reset();
 }
 
@@ -347,7 +351,7 @@ TEST(DataFile, ReadErrorReachesTheCaller) {
 TEST(DataFile, HugeRangeOfATinyFile) {
   Opened o(Header(5, 0) + Samples2Bytes({42}));
   try {
-    auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, kMax32));
+    auto block = BlockOf<int16_t>(o.data.GetSamples(o.file, 1, kMax32, o.messages));
     ASSERT_TRUE(block);
     EXPECT_EQ(block->Count(), static_cast<std::size_t>(kMax32));
     EXPECT_EQ(block->At(1), 42);
@@ -380,7 +384,7 @@ TEST(DataFileDeathTest, FailedAllocationIsTheOutOfMemoryError) {
         cap.rlim_cur = cap.rlim_max = rlim_t{1} << 30;
         if (setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
         try {
-          o.data.GetSamples(o.file, 1, 100000000);  // 1.6 GB of 16-byte records
+          o.data.GetSamples(o.file, 1, 100000000, o.messages);  // 1.6 GB of 16-byte records
         } catch (const TrendError& e) {
           std::_Exit(e.Number() == 7 && e.Description() == "Out of memory" ? 0 : 1);
         }

@@ -21,10 +21,18 @@ using trendwriter::TempDir;
 
 namespace {
 
-clsDataHeader LoadFrom(const std::string& path) {
+clsDataHeader LoadFrom(const std::string& path, MessageSink& messages) {
   BinaryFile file(path);
   clsDataHeader header;
-  header.Load(file);
+  header.Load(file, messages);
+  return header;
+}
+
+// The same for a header that loads without a message.
+clsDataHeader LoadFrom(const std::string& path) {
+  MessageRecorder messages;
+  clsDataHeader header = LoadFrom(path, messages);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
   return header;
 }
 
@@ -85,7 +93,7 @@ TEST_P(DataHeaderLayouts, EveryFieldRoundTrips) {
   BinaryFile file(path);
   file.Seek(77);  // Load reads at absolute offsets, not from the position
   clsDataHeader h;
-  h.Load(file);
+  h.Load(file, messages);
 
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(h.Title, Padded(f.Title, 112));
@@ -210,7 +218,7 @@ TEST(DataHeader, UnknownVersionIsReportedOnceAndLeavesTheHeaderNew) {
 
     TempDir dir;
     MessageRecorder messages;
-    const clsDataHeader h = LoadFrom(dir.Write("log.000", bytes));
+    const clsDataHeader h = LoadFrom(dir.Write("log.000", bytes), messages);
 
     ASSERT_EQ(messages.shown.size(), 1u) << probe;
     EXPECT_EQ(messages.shown[0].text,
@@ -248,7 +256,7 @@ TEST(DataHeader, ShortFileReadsMissingBytesAsZero) {
   TempDir dir;
   for (const Case& c : cases) {
     MessageRecorder messages;
-    const clsDataHeader h = LoadFrom(dir.Write("s.000", full.substr(0, c.length)));
+    const clsDataHeader h = LoadFrom(dir.Write("s.000", full.substr(0, c.length)), messages);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(h.FileSize, static_cast<int32_t>(c.length));
     EXPECT_EQ(h.HeaderSize, c.headerSize);
@@ -274,7 +282,8 @@ TEST(DataHeader, ReadErrorReachesTheCaller) {
   BinaryFile file(dir.Write("r.000", DataHeaderBytes(f)));
   clsDataHeader h;
   FileFaults::failReadAtOffset = 200;  // the probe succeeds, the header read fails
-  ExpectError(57, [&] { h.Load(file); });
+  MessageRecorder messages;
+  ExpectError(57, [&] { h.Load(file, messages); });
   FileFaults::Reset();
   EXPECT_EQ(h.FileSize, 272);  // taken before anything was read
 }

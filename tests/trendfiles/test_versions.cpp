@@ -79,7 +79,8 @@ TEST_P(Versions, ReadersFollowTheTable) {
     d.SamplePeriodRaw = 1500;
     BinaryFile dataFile(dir.Write("T.000", DataHeaderBytes(d) + std::string(64, '\0')));
     clsDataHeader data;
-    data.Load(dataFile);
+    QuietMessages quiet;
+    data.Load(dataFile, quiet);
     EXPECT_EQ(data.HeaderSize, c.dataHeaderSize);
     EXPECT_EQ(data.SamplePeriod, c.period);
   }

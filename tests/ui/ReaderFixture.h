@@ -27,7 +27,7 @@ namespace readertest {
 
 using namespace trendwriter;
 
-using testsupport::RecordingBoxes;
+using testsupport::MessageRecorder;
 
 // A progress window whose event processing a test can script: press Cancel at
 // the n-th update, or act as a user who clicks while the listing runs.
@@ -86,19 +86,15 @@ class ViewerTest : public ::testing::Test {
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(settingsDir.Path()));
-    SetMessageBoxes(&boxes);
-    SetStatusBar(&progress);
   }
   void TearDown() override {
     window.reset();
-    SetStatusBar(nullptr);
-    SetMessageBoxes(nullptr);
     FileFaults::Reset();
   }
 
   TempDir settingsDir;
   TempDir files;
-  RecordingBoxes boxes;
+  MessageRecorder boxes;
   Progress progress;
   std::unique_ptr<frmReader> window;
 };
@@ -106,7 +102,7 @@ class ViewerTest : public ::testing::Test {
 class FrmReaderTest : public ViewerTest<ScriptedProgress> {
  protected:
   frmReader& Start() {
-    window = std::make_unique<frmReader>();
+    window = std::make_unique<frmReader>(boxes, progress);
     window->show();
     QCoreApplication::processEvents();
     return *window;

@@ -42,7 +42,7 @@ std::string ChartTrend(const TempDir& dir) {
 class ChartWindowTest : public readertest::ViewerTest<ProgressWindowBase> {
  protected:
   frmReader& Start() {
-    window = std::make_unique<frmReader>();
+    window = std::make_unique<frmReader>(boxes, progress);
     window->resize(1200, 900);
     window->show();
     QCoreApplication::processEvents();

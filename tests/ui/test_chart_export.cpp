@@ -44,7 +44,7 @@ TEST(ChartExport, WritesPngAndSvgAndRejectsBadArguments) {
   EXPECT_EQ(request.size, QSize(800, 300));
   EXPECT_EQ(request.from, k2005 + 3600 * kSecond);
   EXPECT_EQ(request.to, k2005 + 7200 * kSecond + kSecond / 2);
-  ASSERT_TRUE(WriteChartImage(request));
+  ASSERT_TRUE(WriteChartImage(request, quiet));
   const QImage image(QString::fromStdString(dir.PathOf("c.png")));
   ASSERT_EQ(image.size(), QSize(800, 300));
   int curve = 0;
@@ -54,7 +54,7 @@ TEST(ChartExport, WritesPngAndSvgAndRejectsBadArguments) {
   EXPECT_GT(curve, 500) << "the curve is drawn";
 
   request.output = dir.PathOf("c.svg");
-  ASSERT_TRUE(WriteChartImage(request));
+  ASSERT_TRUE(WriteChartImage(request, quiet));
   QFile svg(QString::fromStdString(request.output));
   ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
   EXPECT_TRUE(svg.readAll().contains("<svg"));
@@ -112,7 +112,7 @@ TEST(ChartExport, AFullDiskKeepsTheOldImageAndLeavesNothing) {
       ChartExportRequest request = ParseChartExportArgs({"--export-chart", path, "-o", out});
       FileFaults::failWriteAfterBytes = after;
       try {
-        WriteChartImage(request);
+        WriteChartImage(request, quiet);
         ADD_FAILURE() << "written on a full disk";
       } catch (const TrendError& e) {
         EXPECT_EQ(e.Message(), "Error #61 Disk full: " + out);
@@ -130,9 +130,11 @@ TEST(ChartExport, AFullDiskKeepsTheOldImageAndLeavesNothing) {
   }
   // A trend file is refused before anything is drawn.
   try {
-    WriteChartImage(ParseChartExportArgs({"--export-chart", path, "-o", dir.PathOf("x.png")}));
+    WriteChartImage(ParseChartExportArgs({"--export-chart", path, "-o", dir.PathOf("x.png")}),
+                    quiet);
     std::filesystem::create_symlink(path, dir.PathOf("link.png"));
-    WriteChartImage(ParseChartExportArgs({"--export-chart", path, "-o", dir.PathOf("link.png")}));
+    WriteChartImage(ParseChartExportArgs({"--export-chart", path, "-o", dir.PathOf("link.png")}),
+                    quiet);
     ADD_FAILURE() << "written through a link to the data file";
   } catch (const ChartOutputRefused& e) {
     EXPECT_EQ(std::string(e.what()), "Will not write over a trend file: " + dir.PathOf("link.png"));
@@ -152,7 +154,7 @@ TEST(ChartExport, ADataFileCutShortWhileReadEndsTheExport) {
     if (path == victim && offset > 4096) std::filesystem::resize_file(path, 4096);
   };
   try {
-    WriteChartImage(ParseChartExportArgs({"--export-chart", victim, "-o", out}));
+    WriteChartImage(ParseChartExportArgs({"--export-chart", victim, "-o", out}), quiet);
     ADD_FAILURE() << "drawn from a file cut short";
   } catch (const TrendError& e) {
     EXPECT_EQ(e.Message(), "Error #57 Device I/O error: " + victim + " changed while it was read");

@@ -70,8 +70,9 @@ std::string PlantTrend(const TempDir& dir, const std::string& name = "PLANT") {
 }
 
 std::shared_ptr<const TrendEnvelope> Open(const std::string& path) {
-  ProgressWindowBase quiet;
-  return TrendEnvelope::Open(LoadTrendFile(path), quiet);
+  ProgressWindowBase progress;
+  QuietMessages quiet;
+  return TrendEnvelope::Open(LoadTrendFile(path, quiet), progress, quiet);
 }
 
 TEST(ChartSeries, EveryDataFileIsASeriesAndEveryUnitsTextALane) {
@@ -222,7 +223,7 @@ TEST(ChartSeries, TheExportDrawsSeveralFilesWithTheirNamesAndUnits) {
   ChartExportRequest request =
       ParseChartExportArgs({"--export-chart", plant, other, "-o", dir.PathOf("c.svg")});
   ASSERT_EQ(request.inputs, (std::vector<std::string>{plant, other}));
-  ASSERT_TRUE(WriteChartImage(request));
+  ASSERT_TRUE(WriteChartImage(request, quiet));
   QFile file(QString::fromStdString(request.output));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString svg = QString::fromUtf8(file.readAll());
@@ -266,11 +267,12 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
   const std::string plant = PlantTrend(dir);
   const std::string pressure = PressureFile(dir, "PRESS.000", 400);
   const std::string dropped = PressureFile(dir, "DROP.000", 50);
-  ChartPane pane;
+  ProgressWindowBase progress;
+  ChartPane pane(progress, quiet);
   pane.resize(1000, 420);
   pane.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-  pane.ShowTrend(LoadTrendFile(plant));
+  pane.ShowTrend(LoadTrendFile(plant, quiet));
   ChartView& view = pane.View();
   std::string save;
   pane.SetFileChooser([&](ChartPane::FileChoice choice) {
@@ -299,7 +301,7 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
   }
   EXPECT_EQ(view.Scene().TrendCount(), 3);
   // A new opened trend keeps the added ones.
-  pane.ShowTrend(LoadTrendFile(plant));
+  pane.ShowTrend(LoadTrendFile(plant, quiet));
 
   // The menu removes an added trend.
   view.repaint();
@@ -321,7 +323,7 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
       {"--export-chart", plant, pressure, "-o", dir.PathOf("cli.png"), "--size",
        std::to_string(view.width()) + "x" + std::to_string(view.height()), "--from",
        "2005-01-01T00:01:00Z", "--to", "2005-01-01T00:05:00Z"});
-  ASSERT_TRUE(WriteChartImage(request));
+  ASSERT_TRUE(WriteChartImage(request, quiet));
   EXPECT_TRUE(ReadFileBytes(save) == ReadFileBytes(dir.PathOf("cli.png")));
   // Through the same guard: a file of a trend shown is never written.
   const std::string before = ReadFileBytes(pressure);
@@ -383,9 +385,10 @@ TEST(ChartSeries, ExportRangeWritesWhatTheCommandLineExportWrites) {
   testsupport::MessageRecorder quiet;
   TempDir dir;
   const std::string plant = PlantTrend(dir);
-  ChartPane pane;
+  ProgressWindowBase progress;
+  ChartPane pane(progress, quiet);
   pane.resize(1000, 420);
-  pane.ShowTrend(LoadTrendFile(plant));
+  pane.ShowTrend(LoadTrendFile(plant, quiet));
   ChartView& view = pane.View();
   const auto cli = [&](const std::string& args, const std::string& out) {
     const std::string command = "'" + std::string(KORVANE_CLI_PATH) + "' export '" + plant + "' " +

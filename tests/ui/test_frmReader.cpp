@@ -237,7 +237,8 @@ TEST_F(FrmReaderTest, HistoryFileShowsItsReportAndSaveButNoSamples) {
   std::string expected;
   {
     BinaryFile file(hst);
-    expected = OpenTrendFile(hst, file).report;
+    MessageRecorder quiet;
+    expected = OpenTrendFile(hst, file, quiet).report;
   }
   EXPECT_EQ(window->ReportText(), expected) << "the pane keeps the report, CR LF included";
   EXPECT_EQ(List().Count(), 0);

@@ -58,7 +58,7 @@ class SaveTargets : public readertest::ViewerTest<QuietProgress> {
  protected:
   // Opens the history file through the Open button and presses Save.
   void OpenAndSave(const std::string& hst) {
-    window = std::make_unique<frmReader>();
+    window = std::make_unique<frmReader>(boxes, progress);
     window->show();
     window->SetOpenDialog([hst](const std::string&, const std::string&, int32_t) { return hst; });
     QTest::mouseClick(window->findChild<QPushButton*>("cmdOpen"), Qt::LeftButton);

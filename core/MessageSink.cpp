@@ -1,10 +1,8 @@
-#include "MessageBoxes.h"
+#include "MessageSink.h"
 
 #include <cstdio>
 
 namespace {
-
-MessageBoxes* installed = nullptr;
 
 // A message may hold CR LF (the unknown-version text does); on a terminal line
 // it reads better as one line with a blank in its place.
@@ -27,7 +25,7 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-MsgAnswer StderrMessageBoxes::Show(const std::string& text, MsgButtons, MsgIcon) {
+MsgAnswer StderrMessages::Show(const std::string& text, MsgButtons, MsgIcon) {
   std::string line = OneLine(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -35,13 +33,6 @@ MsgAnswer StderrMessageBoxes::Show(const std::string& text, MsgButtons, MsgIcon)
   return MsgAnswer::Ok;
 }
 
-void SetMessageBoxes(MessageBoxes* boxes) { installed = boxes; }
-
-MessageBoxes& CurrentMessageBoxes() {
-  static StderrMessageBoxes fallback;
-  return installed ? *installed : fallback;
-}
-
-MsgAnswer MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon) {
-  return CurrentMessageBoxes().Show(text, buttons, icon);
+MsgAnswer MsgBox(MessageSink& sink, const std::string& text, MsgButtons buttons, MsgIcon icon) {
+  return sink.Show(text, buttons, icon);
 }
