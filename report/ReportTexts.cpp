@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DoubleText.h"
+#include "RecordKind.h"
 #include "StringTools.h"
 #include "TrendError.h"
 #include "Versions.h"
@@ -121,9 +122,9 @@ std::string VersionName(int32_t version) { return std::string(VersionDisplayName
 
 std::string HistoryTypeName(int32_t historyType) {
   switch (historyType) {
-    case 0:
+    case kPeriodicHistory:
       return "Periodic Trend";
-    case 4:
+    case kEventHistory:
       return "Event Trend";
     default:
       return "Unknown";
