@@ -95,6 +95,7 @@ frmFolder::frmFolder(QWidget* parent)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->installEventFilter(this);
   filter_->setObjectName(QStringLiteral("txtFilter"));
@@ -105,8 +106,13 @@ frmFolder::frmFolder(QWidget* parent)
   auto* open = new QPushButton(QStringLiteral("&Open"), this);
   open->setObjectName(QStringLiteral("cmdOpenTrend"));
 
+  // Enter in the filter box opens the current trend, as it does in the table.
+  open->setDefault(true);
+  addButton_->setAutoDefault(false);
+  auto* filterLabel = new QLabel(QStringLiteral("F&ilter:"), this);
+  filterLabel->setBuddy(filter_);
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("F&ilter:"), this));
+  top->addWidget(filterLabel);
   top->addWidget(filter_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(status_, 1);

@@ -66,7 +66,10 @@ const char* const kSaveAsText =
     "complete.";
 const char* const kRecentText =
     "The arrow at the right of the Trend File box (or Alt+Down) lists the files opened last; "
-    "choose one to open it again. A file that no longer opens leaves the list.";
+    "choose one to open it again. A file that no longer opens leaves the list. Open Folder "
+    "(Ctrl+Shift+O) lists the trends of a folder with their titles, units, kinds and times; "
+    "type in its filter box to find one, sort by any column, press Enter or double-click to "
+    "open a trend, or select several and add them to the chart.";
 const char* const kDropText =
     "A trend file dropped on the window opens as if chosen with Open. Keys: Ctrl+O Open, "
     "PageUp and PageDown the previous and next page of samples, Ctrl+Home and Ctrl+End the "
