@@ -13,8 +13,8 @@
 #include <future>
 #include <vector>
 
+#include "ChartSeriesData.h"
 #include "DateTimeTools.h"
-#include "ThreadTools.h"
 
 namespace {
 
@@ -44,110 +44,6 @@ struct Painting {
 };
 
 bool Finite(double v) { return std::isfinite(v); }
-
-// The finite least and greatest value of the series' samples in the view.
-void AddRange(const ChartSeries& series, TimeView view, double& lo, double& hi) {
-  std::vector<BucketStats> one(1);
-  series.Data().AddBuckets(BucketIndex(view.T0, view.T1, 1), one);
-  if (one[0].Valid == 0) return;
-  if (Finite(one[0].Min) && Finite(one[0].Max)) {
-    lo = std::min(lo, one[0].Min);
-    hi = std::max(hi, one[0].Max);
-    return;
-  }
-  // A non-finite value among them: the finite ends of finer buckets.
-  std::vector<BucketStats> columns(512);
-  series.Data().AddBuckets(BucketIndex(view.T0, view.T1, 512), columns);
-  for (const BucketStats& b : columns) {
-    for (const double v : {b.Min, b.Max, b.FirstValue, b.LastValue}) {
-      if (b.Valid > 0 && Finite(v)) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-    }
-  }
-}
-
-// The valid sample nearest before the view (after it) of a data file, when no
-// other sample lies between it and the view, so the line goes on to it.
-std::optional<std::pair<int64_t, double>> Neighbour(const DataFileEnvelope& data, TimeView view,
-                                                    bool before) {
-  if (data.Totals().Samples == 0) return std::nullopt;
-  const int64_t edge = before ? view.T0 : view.T1;
-  if (before ? data.FirstTicks() >= edge : data.LastTicks() <= edge) return std::nullopt;
-  const auto stats = [&](int64_t a, int64_t b) {
-    std::vector<BucketStats> one(1);
-    if (a <= b) data.AddBuckets(BucketIndex(a, b, 1), one);
-    return one[0];
-  };
-  const BucketStats outside =
-      before ? stats(data.FirstTicks(), edge - 1) : stats(edge + 1, data.LastTicks());
-  if (outside.Valid == 0) return std::nullopt;
-  const int64_t t = before ? outside.LastTicks : outside.FirstTicks;
-  const double v = before ? outside.LastValue : outside.FirstValue;
-  if (!Finite(v)) return std::nullopt;
-  const BucketStats between = before ? stats(t + 1, edge - 1) : stats(edge + 1, t - 1);
-  if (between.Samples > 0) return std::nullopt;
-  return std::pair{t, v};
-}
-
-// What a series draws over the view: the samples themselves with their
-// neighbours outside when there are few, else the buckets of its columns.
-struct SeriesDrawing {
-  std::vector<BucketStats> buckets;
-  bool sampled = false;
-  std::vector<EnvelopeSample> samples;
-  std::optional<std::pair<int64_t, double>> before, after;
-};
-
-SeriesDrawing ReadSeries(const ChartSeries& series, TimeView view, int64_t columns, int width) {
-  SeriesDrawing d;
-  const DataFileEnvelope& data = series.Data();
-  d.buckets.resize(static_cast<std::size_t>(columns));
-  data.AddBuckets(BucketIndex(view.T0, view.T1, columns), d.buckets);
-  int64_t inView = 0;
-  for (const BucketStats& b : d.buckets) inView += b.Samples;
-  if (inView <= width &&
-      data.AddSamples(view.T0, view.T1, static_cast<std::size_t>(width), series.File, d.samples)) {
-    d.sampled = true;
-    d.before = Neighbour(data, view, true);
-    d.after = Neighbour(data, view, false);
-  }
-  return d;
-}
-
-// The drawings of many series, read on several threads: each data file is
-// read through its own positioned reads, so they do not disturb each other.
-std::vector<SeriesDrawing> ReadAllSeries(const std::vector<const ChartSeries*>& series,
-                                         TimeView view, int64_t columns, int width) {
-  std::vector<SeriesDrawing> out(series.size());
-  const auto workers =
-      std::min<std::size_t>(series.size(), static_cast<std::size_t>(AvailableCores()));
-  if (workers <= 1) {
-    for (std::size_t i = 0; i < series.size(); ++i)
-      out[i] = ReadSeries(*series[i], view, columns, width);
-    return out;
-  }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::future<void>> running;
-  for (std::size_t w = 0; w < workers; ++w) {
-    running.push_back(std::async(std::launch::async, [&] {
-      for (std::size_t i; (i = next++) < series.size();)
-        out[i] = ReadSeries(*series[i], view, columns, width);
-    }));
-  }
-  // Every worker is waited for before an error is passed on.
-  std::exception_ptr failure;
-  for (auto& r : running) {
-    try {
-      r.get();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
-  return out;
-}
 
 void Band(Painting& c, const ChartLane& lane, double x, double width, bool gated) {
   c.p.fillRect(QRectF(x, lane.rect.bottom() + 1 - kBandHeight, width, kBandHeight),
@@ -475,7 +371,7 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     if (setting.Automatic) {
       for (const int s : lane.series)
-        AddRange(scene.Series()[static_cast<std::size_t>(s)], view, lo, hi);
+        AddFiniteRange(scene.Series()[static_cast<std::size_t>(s)].Data(), view, lo, hi);
       lane.scale = AutoScale(lo, hi, setting.Log);
     } else if (!MakeScale(setting.Lo, setting.Hi, setting.Log, lane.scale)) {
       lane.scale = AutoScale(lo, hi, false);
@@ -515,7 +411,11 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     }
   }
   const auto columns = static_cast<int64_t>(std::lround(plot.width() * dpr));
-  const std::vector<SeriesDrawing> drawings = ReadAllSeries(drawn, view, columns, plot.width());
+  std::vector<SeriesSource> sources;
+  sources.reserve(drawn.size());
+  for (const ChartSeries* series : drawn) sources.push_back({&series->Data(), series->File});
+  const std::vector<SeriesDrawing> drawings =
+      ReadSeriesDrawings(sources, view, columns, plot.width());
   for (std::size_t i = 0; i < drawn.size(); ++i) PaintSeries(c, *laneOf[i], *drawn[i], drawings[i]);
   PaintMarks(c);
   if (samples == 0) {

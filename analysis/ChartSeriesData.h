@@ -1,0 +1,44 @@
+#pragma once
+
+// What the chart reads of a data file for one frame, kept apart from the
+// painting so that many series can be read at once: the finite value range
+// for the automatic value axis, and the buckets of the pixel columns or, when
+// the view holds few samples, the samples themselves with their neighbours
+// outside the view.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "BucketStats.h"
+#include "ChartTimeAxis.h"
+#include "DataFileEnvelope.h"
+
+// Widens [lo, hi] to the finite least and greatest value of the file's valid
+// samples in the view (NaN and infinities are no values).
+void AddFiniteRange(const DataFileEnvelope& data, TimeView view, double& lo, double& hi);
+
+struct SeriesSource {
+  const DataFileEnvelope* data;
+  int32_t fileNo;  // the tag its samples carry
+};
+
+struct SeriesDrawing {
+  std::vector<BucketStats> buckets;  // one per column
+  bool sampled = false;              // then samples holds every sample in view
+  std::vector<EnvelopeSample> samples;
+  // The valid samples just outside the view that the line goes on to (none
+  // where another sample lies between them and the view).
+  std::optional<std::pair<int64_t, double>> before, after;
+};
+
+// The drawing of one series over the view in `columns` columns; samples are
+// taken when there are at most `width` of them.
+SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64_t columns,
+                                int width);
+// The same for many series, read on up to the available cores: each data file
+// is read through its own positioned reads, so they do not disturb each other.
+// An error of any is raised once all are done.
+std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& series,
+                                              TimeView view, int64_t columns, int width);
