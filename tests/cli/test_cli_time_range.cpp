@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,6 +235,31 @@ TEST_F(CliTimeRange, StatsOfARangeEqualAPlainReductionOfItsSamples) {
       const CliResult stats = Run({"stats", hst}, TimeArg(c.from), TimeArg(c.to));
       EXPECT_EQ(stats.status, 0) << stats.err;
       EXPECT_EQ(stats.out, PlainStats(tidyLines, c));
+    }
+  }
+}
+
+TEST_F(CliTimeRange, StatsOfARangeHoldingEverySampleAreTheWholeStats) {
+  // Beside the trends of every kind, 8-byte values that are not finite: the
+  // statistics of a range take them as the whole file's do.
+  DataHeaderFields f = clitest::TankFields(6);
+  f.FilePointer = 5;
+  const double inf = std::numeric_limits<double>::infinity();
+  dir.Write("ODD.000", trendwriter::DataHeaderBytes(f) +
+                           trendwriter::Samples8Bytes({2.5, inf, std::nan(""), -inf, 4, 1}));
+  for (std::size_t k = 0; k <= std::size(kKinds); ++k) {
+    // The trend of each kind in turn is written over the one before.
+    const std::string hst = k == 0 ? dir.PathOf("ODD.000") : WriteTrend(kKinds[k - 1]);
+    SCOPED_TRACE(k == 0 ? "not finite" : kKinds[k - 1].name);
+    for (const std::vector<std::string>& extra :
+         std::vector<std::vector<std::string>>{{}, {"--buckets", "7"}}) {
+      std::vector<std::string> args = {"stats", hst};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const CliResult whole = RunCli(args);
+      const CliResult ranged =
+          Run(args, IsoText(kTicks2005 - kSecond), IsoText(kTicks2005 + 60 * kSecond));
+      EXPECT_EQ(whole.status, 0) << whole.err;
+      EXPECT_EQ(ranged.out, whole.out);
     }
   }
 }
