@@ -3,9 +3,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BinaryFile.h"
 #include "Commands.h"
+#include "DataFileProblems.h"
 #include "ExportHistoryCsv.h"
 #include "ExportJobs.h"
 #include "ExportTarget.h"
@@ -57,10 +59,18 @@ ExportOutcome ExportTidy(const std::string& path, const std::string& output, Rep
     } else {
       OutputFile out(output, rule);
       ending = WriteTidyCsv(trend, out.Text(), progress, messages, threads, range);
-      // A cancelled export keeps what it wrote under the name, as the viewer's does.
+      if (ending == ListEnding::Cancelled) {
+        // As the viewer's export: what was written stays, but never in place
+        // of an old file.
+        return out.CommitCancelled() ? ExportOutcome::Cancelled : ExportOutcome::CancelledOldKept;
+      }
       out.Commit();
     }
-    return ending == ListEnding::Cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
+    if (ending == ListEnding::Cancelled) return ExportOutcome::Cancelled;
+    for (const DataFileProblem& problem : HistoryDataFileProblems(trend)) {
+      MsgBox(messages, ProblemText(problem));
+    }
+    return ExportOutcome::Saved;
   } catch (const TrendError& e) {
     progress.Hide();
     MsgBox(messages, e.Message());
@@ -100,12 +110,18 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
   } else {
     // The CSV file begins with the report the viewer would show for the file.
     OpenedTrend trend;
-    {
+    try {
       BinaryFile file(path);
       trend = OpenTrendFile(path, file, messages);
+    } catch (const TrendError& e) {
+      // One trend of a batch that cannot be read does not end the batch.
+      WriteStderrLine(e.Message());
+      return kExitFailure;
     }
+    std::vector<DataFileProblem> problems;
     ExportRequest request = ExportRequestOf(trend, output, rule, job.threads);
     request.range = job.range;
+    request.problems = &problems;
     if (toStdout) {
       TextFile out = StandardOutput();
       outcome = ExportHistoryCsvTo(out, request, progress, messages);
@@ -113,6 +129,9 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
     } else {
       outcome = ExportHistoryCsv(request, progress, messages);
     }
+    // After the "Saved data to:" line, one line for each data file that adds
+    // fewer samples than announced.
+    for (const DataFileProblem& problem : problems) WriteStderrLine(ProblemText(problem));
   }
   progress.Hide();
   switch (outcome) {
@@ -121,6 +140,9 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
     case ExportOutcome::Cancelled:
       WriteStderrLine("Export cancelled: " + (toStdout ? std::string("standard output") : output) +
                       " holds the lines written before the cancel.");
+      return kExitCancelled;
+    case ExportOutcome::CancelledOldKept:
+      WriteStderrLine("Export cancelled: " + output + " was left as it was.");
       return kExitCancelled;
     case ExportOutcome::Failed:
       return kExitFailure;

@@ -44,6 +44,21 @@ std::optional<std::string> CutShortReason(const clsDataHeader& header,
   return std::nullopt;
 }
 
+std::optional<std::string> CutShortReasonOf(const clsDataHeader& header) {
+  try {
+    return CutShortReason(header, SampleDecoder(header));
+  } catch (const TrendError&) {
+    return std::nullopt;
+  }
+}
+
+void SortByFile(std::vector<DataFileProblem>& problems) {
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const DataFileProblem& a, const DataFileProblem& b) {
+                     return a.file.index < b.file.index;
+                   });
+}
+
 std::vector<DataFileProblem> HistoryDataFileProblems(const OpenedTrend& trend) {
   if (!trend.history) return {};
   std::vector<DataFileProblem> problems = MissingDataFiles(trend.path, *trend.history);
@@ -51,22 +66,17 @@ std::vector<DataFileProblem> HistoryDataFileProblems(const OpenedTrend& trend) {
   // work that reads it.
   QuietMessages quiet;
   for (const TrendDataFile& file : trend.dataFiles) {
-    std::optional<std::string> reason;
+    clsDataHeader header;
     try {
       BinaryFile binary(file.path);
-      clsDataHeader header;
       header.Load(binary, quiet);
-      reason = CutShortReason(header, SampleDecoder(header));
     } catch (const TrendError&) {
       continue;
     }
-    if (reason) {
+    if (std::optional<std::string> reason = CutShortReasonOf(header)) {
       problems.push_back({file, DataFileProblemKind::CutShort, kErrDeviceIO, std::move(*reason)});
     }
   }
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const DataFileProblem& a, const DataFileProblem& b) {
-                     return a.file.index < b.file.index;
-                   });
+  SortByFile(problems);
   return problems;
 }

@@ -38,6 +38,12 @@ std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, co
 std::optional<std::string> CutShortReason(const clsDataHeader& header,
                                           const SampleDecoder& decoder);
 
+// CutShortReason of a loaded header with its own decoder; nothing for a header
+// whose samples cannot be decoded (the listing reports those itself).
+std::optional<std::string> CutShortReasonOf(const clsDataHeader& header);
+// Puts problems in file order (a stable sort by data file number).
+void SortByFile(std::vector<DataFileProblem>& problems);
+
 // The announced data files of an opened history file that are missing or cut
 // short, in file order; none for a data file taken alone. The header of each
 // present one is read again without showing anything (what it would show is

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "BinaryFile.h"
 #include "ListSamples.h"
@@ -18,8 +19,10 @@ std::string ColumnLine(int32_t version) {
 
 // Writes the report, the column line and the samples into csv; failures
 // raise. True when cancelled.
+// The data files of the trend that add fewer samples than announced go to
+// `problems`, in file order.
 bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindow& progress,
-                      MessageSink& messages) {
+                      MessageSink& messages, std::vector<DataFileProblem>& problems) {
   if (!request.history || !request.history->MasterHeader()) RaiseError(kErrInvalidCall);
   const clsHST& history = *request.history;
   const int32_t nFiles = history.MasterHeader()->nFiles;
@@ -28,10 +31,14 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
   csv.Write(ColumnLine(history.MasterHeader()->Version));
   csv.Write("\r\n");
 
+  problems = MissingDataFiles(request.historyPath, history);
   bool cancelled = false;
   for (const TrendDataFile& file : PresentDataFiles(request.historyPath, history)) {
     BinaryFile data(file.path);
     const OpenedTrend trend = LoadTrendFile(file.path, data, messages);
+    if (std::optional<std::string> reason = CutShortReasonOf(*trend.data->header())) {
+      problems.push_back({file, DataFileProblemKind::CutShort, kErrDeviceIO, std::move(*reason)});
+    }
     int32_t start = 1;
     const ListResult result =
         ListSamples(trend.data, nullptr, start, data, &csv, nFiles, file.index + 1, true, progress,
@@ -41,18 +48,19 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
     if (cancelled) break;
   }
   progress.Hide();
+  SortByFile(problems);
   return cancelled;
 }
 
-// Runs `write` (true when cancelled) and shows its failure as an "Error #"
-// message; `saved` is shown when it completes.
-template <class Write>
-ExportOutcome RunExport(ProgressWindow& progress, MessageSink& messages, const std::string& saved,
+// Runs `write` (which returns how the export ended) and shows its failure as
+// an "Error #" message; saved() shows what a completed export says.
+template <class Write, class Saved>
+ExportOutcome RunExport(ProgressWindow& progress, MessageSink& messages, Saved&& saved,
                         Write&& write) {
   std::optional<std::string> failure;
-  bool cancelled = false;
+  ExportOutcome outcome = ExportOutcome::Failed;
   try {
-    cancelled = write();
+    outcome = write();
   } catch (const TrendError& e) {
     failure = e.Message();
   } catch (const std::bad_alloc&) {
@@ -67,8 +75,8 @@ ExportOutcome RunExport(ProgressWindow& progress, MessageSink& messages, const s
     MsgBox(messages, *failure);
     return ExportOutcome::Failed;
   }
-  if (!cancelled && !saved.empty()) MsgBox(messages, saved);
-  return cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
+  if (outcome == ExportOutcome::Saved) saved();
+  return outcome;
 }
 
 }  // namespace
@@ -80,20 +88,41 @@ ExportRequest ExportRequestOf(const OpenedTrend& trend, std::string target, Repl
 
 ExportOutcome ExportHistoryCsv(const ExportRequest& request, ProgressWindow& progress,
                                MessageSink& messages) {
-  return RunExport(progress, messages, "Saved data to: " + request.target, [&] {
+  std::vector<DataFileProblem> found;
+  const auto saved = [&] {
+    std::string text = "Saved data to: " + request.target;
+    if (request.problems) {
+      *request.problems = found;
+    } else {
+      for (const DataFileProblem& problem : found) text += "\n" + ProblemText(problem);
+    }
+    MsgBox(messages, text);
+  };
+  return RunExport(progress, messages, saved, [&] {
     OutputFile output(request.target, request.rule);
-    const bool cancelled = WriteExportLines(output.Text(), request, progress, messages);
-    // A cancelled export keeps what it wrote under the name as well.
-    output.Commit();
-    return cancelled;
+    if (!WriteExportLines(output.Text(), request, progress, messages, found)) {
+      output.Commit();
+      return ExportOutcome::Saved;
+    }
+    // A cancelled export keeps what it wrote under the name, unless a file
+    // stood there: a cancel never costs the old file.
+    return output.CommitCancelled() ? ExportOutcome::Cancelled : ExportOutcome::CancelledOldKept;
   });
 }
 
 ExportOutcome ExportHistoryCsvTo(TextFile& csv, const ExportRequest& request,
                                  ProgressWindow& progress, MessageSink& messages) {
-  return RunExport(progress, messages, "", [&] {
-    const bool cancelled = WriteExportLines(csv, request, progress, messages);
+  std::vector<DataFileProblem> found;
+  const auto saved = [&] {
+    if (request.problems) {
+      *request.problems = found;
+    } else {
+      for (const DataFileProblem& problem : found) MsgBox(messages, ProblemText(problem));
+    }
+  };
+  return RunExport(progress, messages, saved, [&] {
+    const bool cancelled = WriteExportLines(csv, request, progress, messages, found);
     csv.Flush();
-    return cancelled;
+    return cancelled ? ExportOutcome::Cancelled : ExportOutcome::Saved;
   });
 }

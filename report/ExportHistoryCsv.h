@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "DataFileProblems.h"
 #include "MessageSink.h"
 #include "OutputFile.h"
 #include "ProgressWindow.h"
@@ -26,18 +28,28 @@ struct ExportRequest {
   ReplaceRule rule = ReplaceRule::ReplaceAgreed;
   int32_t threads = 0;
   TickRange range;  // the times whose samples are written; all by default
+  // Where the announced data files that are missing or cut short go when the
+  // caller names them itself; unset, they are named after the "Saved data
+  // to:" message's path, a line each (standard output: a message each).
+  std::vector<DataFileProblem>* problems = nullptr;
 };
 
 // The request to export an opened history file to target.
 ExportRequest ExportRequestOf(const OpenedTrend& trend, std::string target,
                               ReplaceRule rule = ReplaceRule::ReplaceAgreed, int32_t threads = 0);
 
-enum class ExportOutcome { Saved, Cancelled, Failed };
+enum class ExportOutcome {
+  Saved,
+  Cancelled,         // the lines written before the cancel stand at the output name
+  CancelledOldKept,  // cancelled over an old file: that file kept, the lines discarded
+  Failed,
+};
 
 // Writes the report, the column line and the samples of every data file of the
 // history file present when the export begins to the CSV at request.target.
 // The CSV takes its name only when the export ends (saved or cancelled), by
-// request.rule. With request.range, only the samples whose time lies in it
+// request.rule; a cancel over a file that stood there keeps that file as it
+// was. With request.range, only the samples whose time lies in it
 // are written; the report and the column line stay. Shows its progress on
 // `progress`; failures are shown as "Error #" messages on `messages`, and a
 // completed export says where it saved; the outcome tells the caller how it

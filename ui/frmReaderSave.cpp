@@ -66,4 +66,9 @@ void frmReader::SaveTo(const std::string& csvPath) {
                " holds only the lines written before the cancel.",
            MsgButtons::Ok, MsgIcon::None);
   }
+  // The file the user agreed to replace was not given up for part of an export.
+  if (outcome == ExportOutcome::CancelledOldKept) {
+    MsgBox(messages_, "Export cancelled: " + FileNameOf(csvPath) + " was left as it was.",
+           MsgButtons::Ok, MsgIcon::None);
+  }
 }

@@ -43,7 +43,8 @@ TEST_F(CliExport, WritesTheCsvBesideTheHistoryFile) {
   CliResult run = RunCli({"export", history});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Saved data to: " + csv + "\n");
+  // FLOW.001 is missing: named after the closing message.
+  EXPECT_EQ(run.err, "Saved data to: " + csv + "\n" + dir.PathOf("FLOW.001") + ": missing\n");
   EXPECT_EQ(ReadFileBytes(csv), expected);
   EXPECT_EQ(expected.rfind(clitest::DescribeInProcess(history) + "\r\n", 0), 0u);
   EXPECT_EQ(TrendBytes(), trend) << "trend files are only read";
@@ -58,7 +59,7 @@ TEST_F(CliExport, AnExistingOutputIsKeptUnlessForced) {
 
   CliResult forced = RunCli({"export", "--force", history, "-o", out});
   EXPECT_EQ(forced.status, 0);
-  EXPECT_EQ(forced.err, "Saved data to: " + out + "\n");
+  EXPECT_EQ(forced.err, "Saved data to: " + out + "\n" + dir.PathOf("FLOW.001") + ": missing\n");
   EXPECT_EQ(ReadFileBytes(out), expected);
 }
 

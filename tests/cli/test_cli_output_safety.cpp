@@ -349,7 +349,7 @@ TEST_F(OutputSafety, OfTwoExportsRacingForOneFileOnlyOneSaves) {
     free.insert(free.end(), force.begin(), force.end());
     const CliResult flowRun = RunCli(free);
     EXPECT_EQ(flowRun.status, 0) << flowRun.err;
-    EXPECT_EQ(flowRun.err, "Saved data to: " + out + "\n");
+    EXPECT_EQ(flowRun.err, "Saved data to: " + out + "\n" + dir.PathOf("FLOW.001") + ": missing\n");
 
     const CliResult noisyEnd = noisyRun.ReleaseAndWait();
     EXPECT_EQ(noisyEnd.status, 1);
@@ -448,7 +448,8 @@ TEST_F(OutputSafety, ADataFileNameWithPatternCharactersIsTakenLiterally) {
 
   const CliResult run = RunCli({"export", tank});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "Saved data to: " + dir.PathOf("Tank[1].csv") + "\n");
+  EXPECT_EQ(run.err, "Saved data to: " + dir.PathOf("Tank[1].csv") + "\n" +
+                         dir.PathOf("Tank[1].001") + ": missing\n");
   EXPECT_EQ(ReadFileBytes(dir.PathOf("Tank[1].csv")), expected);
 
   // The command-line tool takes its own argument as a name too.

@@ -38,7 +38,10 @@ DataHeaderFields Periodic(int64_t start = kStart) {
   return f;
 }
 
-std::string DataFile(const DataHeaderFields& f, const std::vector<int16_t>& values) {
+// A data file whose header counts every one of its values as written: none
+// uninitialized, none lost.
+std::string DataFile(DataHeaderFields f, const std::vector<int16_t>& values) {
+  f.FilePointer = static_cast<int32_t>(values.size());
   return trendwriter::DataHeaderBytes(f) + trendwriter::Samples2Bytes(values);
 }
 
@@ -109,7 +112,11 @@ class ExportTest : public ::testing::Test {
 TEST_F(ExportTest, WholeTrendWithAMissingDataFile) {
   WriteHistory(3);
   dir_.Write("TREND.000", DataFile(Periodic(), {16000, 1}));
-  dir_.Write("TREND.002", DataFile(Periodic(kStart + 60), {-32001, 32000}));
+  // TREND.002 has lost its last three samples: its header counts five.
+  DataHeaderFields lost = Periodic(kStart + 60);
+  lost.FilePointer = 5;
+  dir_.Write("TREND.002",
+             trendwriter::DataHeaderBytes(lost) + trendwriter::Samples2Bytes({-32001, 32000}));
 
   EXPECT_EQ(Run(), ExportOutcome::Saved);
   EXPECT_EQ(Csv(), "REPORT\r\nlast line\r\n" + kColumns5 +
@@ -117,7 +124,12 @@ TEST_F(ExportTest, WholeTrendWithAMissingDataFile) {
                        "01/02/2005 10:00:01.000 GMT,1,0.003125 %\r\n"
                        // the <NA> sample of TREND.002 is left out
                        "01/02/2005 10:01:01.000 GMT,32000,100 %\r\n");
-  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Saved data to: " + CsvPath()});
+  // The data files that add fewer samples than announced are named after
+  // the path, a line each in file order.
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{
+                                   "Saved data to: " + CsvPath() + "\n" + dir_.PathOf("TREND.001") +
+                                   ": missing\n" + dir_.PathOf("TREND.002") +
+                                   ": cut short: holds 2 of the 5 samples written into it"});
   EXPECT_EQ(opened, (std::vector<std::string>{dir_.PathOf("TREND.000"), dir_.PathOf("TREND.002")}));
   // The progress text counts the missing file: data file 1 of 3, then 3 of 3.
   std::vector<std::string> texts;
@@ -208,6 +220,7 @@ TEST_F(ExportTest, ListingTroublesAffectOneDataFileOnly) {
   wide.Version = 6;
   wide.StartTime = (kStart + 11644473600LL) * 10'000'000;
   wide.EndTime = 2'700'000'000'000'000'000LL;
+  wide.FilePointer = 1;
   dir_.Write("TREND.000", DataFile(unknownType, {1, 2}));
   dir_.Write("TREND.001", DataFile(badReport, {3}));
   dir_.Write("TREND.002", trendwriter::DataHeaderBytes(wide) + trendwriter::Samples8Bytes({12.5}));

@@ -214,6 +214,8 @@ class ExportTrendThreads : public ::testing::Test {
     MessageRecorder messages;
     if (cancelAt != SIZE_MAX) bar.window.CancelAtUpdate(cancelAt);
     const std::string csvPath = dir_.PathOf("TREND.csv");
+    // Each run starts with no CSV: a cancel over an old one would keep it.
+    std::filesystem::remove(csvPath);
     Run r;
     OpenedTrend trend = LoadTrendFile(history_, messages);
     trend.report = "REPORT";

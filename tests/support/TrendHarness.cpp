@@ -403,7 +403,9 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
         });
     switch (result.outcome) {
       case ExportOutcome::Saved: {
-        if (savedShown != 1 || exportMessages.back() != saved) {
+        // After the path, the data files that are missing or cut short, a line each.
+        const std::string& last = exportMessages.back();
+        if (savedShown != 1 || (last != saved && last.rfind(saved + "\n", 0) != 0)) {
           result.Violation("saved without the closing \"Saved data to: \" message");
         }
         if (errorShown) result.Violation("an error was shown and the export still saved");
@@ -418,6 +420,7 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
         if (!errorShown) result.Violation("a failed export showed no \"Error #\" message");
         break;
       case ExportOutcome::Cancelled:
+      case ExportOutcome::CancelledOldKept:
         if (!progress) result.Violation("cancelled without a cancel");
         if (savedShown != 0) result.Violation("a cancelled export was reported as saved");
         break;

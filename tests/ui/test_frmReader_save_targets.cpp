@@ -129,7 +129,8 @@ TEST_F(SaveTargets, ATrendNameWithPatternCharactersSavesItsOwnFilesOnly) {
   files.Write("Tank1.001", DataBytes(20000, 10));
   OpenAndSave(hst);
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "Saved data to: " + files.PathOf("Tank[1].csv"));
+  EXPECT_EQ(boxes.shown[0].text, "Saved data to: " + files.PathOf("Tank[1].csv") + "\n" +
+                                     files.PathOf("Tank[1].001") + ": missing");
   const std::string written = ReadFileBytes(files.PathOf("Tank[1].csv"));
   EXPECT_NE(written.find("GMT,9,"), std::string::npos);
   EXPECT_EQ(written.find("GMT,20000,"), std::string::npos);
