@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BinaryFile.h"
 #include "ExportHistoryCsv.h"
+#include "IsoTimeText.h"
 #include "MessageRecorder.h"
 #include "TankFixture.h"
 #include "TrendFileOpening.h"
@@ -79,6 +81,21 @@ inline int Lines(const std::string& text, const std::string& end = "\n") {
     ++count;
   }
   return count;
+}
+
+// The time of ticks as the tidy CSV and stats write it.
+inline std::string IsoText(int64_t ticks) {
+  char text[kIsoTimeTextSize];
+  return std::string(text, WriteIsoTimeText(text, ticks));
+}
+
+// The fields of a CSV line without quotes, an empty last one included.
+inline std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
 }
 
 }  // namespace clitest

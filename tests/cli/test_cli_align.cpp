@@ -18,24 +18,12 @@
 
 namespace {
 
+using clitest::IsoText;
 using trendwriter::DataHeaderFields;
 
 constexpr int64_t kSeconds2005 = 1104537600;  // 2005-01-01 00:00:00 GMT
 constexpr int64_t kSecond = kTicksPerSecond;
 constexpr int64_t kTicks2005 = kTicks1601To1970 + kSeconds2005 * kSecond;
-
-std::string IsoText(int64_t ticks) {
-  char text[kIsoTimeTextSize];
-  return std::string(text, WriteIsoTimeText(text, ticks));
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.emplace_back();
-  return fields;
-}
 
 // 8-byte samples every 20 s from 00:00:10: numbers, a NaN and the
 // infinities (ok, yet out of mean, min and max), NA and GATED, and the last
@@ -154,7 +142,7 @@ class CliAlign : public ::testing::Test {
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
-      const std::vector<std::string> f = Fields(line);
+      const std::vector<std::string> f = clitest::CsvFields(line);
       if (f[6] == "ok") samples.push_back({std::stoll(f[1]), std::strtod(f[5].c_str(), nullptr)});
     }
     return samples;

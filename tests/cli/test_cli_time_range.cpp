@@ -18,29 +18,17 @@
 
 namespace {
 
+using clitest::IsoText;
 using trendwriter::DataHeaderFields;
 
 constexpr int64_t kSeconds2005 = 1104537600;  // 2005-01-01 00:00:00 GMT
 constexpr int64_t kTicks2005 = kTicks1601To1970 + kSeconds2005 * kTicksPerSecond;
-
-std::string IsoText(int64_t ticks) {
-  char text[kIsoTimeTextSize];
-  return std::string(text, WriteIsoTimeText(text, ticks));
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.emplace_back();
-  return fields;
 }
 
 struct Kind {
@@ -151,7 +139,7 @@ TEST_F(CliTimeRange, ExportsEqualTheWholeExportFiltered) {
     // The viewer's CSV ends with one line per ok sample, in the tidy order.
     std::vector<std::string> okTidy;
     for (std::size_t i = 1; i < tidyLines.size(); ++i) {
-      if (Fields(tidyLines[i]).back() == "ok") okTidy.push_back(tidyLines[i]);
+      if (clitest::CsvFields(tidyLines[i]).back() == "ok") okTidy.push_back(tidyLines[i]);
     }
     const std::vector<std::string> viewerLines = Lines(viewer.out);
     ASSERT_GE(viewerLines.size(), okTidy.size());
@@ -161,12 +149,13 @@ TEST_F(CliTimeRange, ExportsEqualTheWholeExportFiltered) {
       SCOPED_TRACE(c.what);
       std::string expectTidy = tidyLines[0] + "\n";
       for (std::size_t i = 1; i < tidyLines.size(); ++i) {
-        if (InRange(c, std::stoll(Fields(tidyLines[i])[1]))) expectTidy += tidyLines[i] + "\n";
+        if (InRange(c, std::stoll(clitest::CsvFields(tidyLines[i])[1])))
+          expectTidy += tidyLines[i] + "\n";
       }
       std::string expectViewer;
       for (std::size_t i = 0; i < headLines; ++i) expectViewer += viewerLines[i] + "\n";
       for (std::size_t i = 0; i < okTidy.size(); ++i) {
-        if (InRange(c, std::stoll(Fields(okTidy[i])[1]))) {
+        if (InRange(c, std::stoll(clitest::CsvFields(okTidy[i])[1]))) {
           expectViewer += viewerLines[headLines + i] + "\n";
         }
       }
@@ -188,7 +177,7 @@ std::string PlainStats(const std::vector<std::string>& tidyLines, const RangeCas
   double min = INFINITY, max = -INFINITY, sum = 0;
   int64_t first = INT64_MAX, last = INT64_MIN;
   for (std::size_t i = 1; i < tidyLines.size(); ++i) {
-    const std::vector<std::string> f = Fields(tidyLines[i]);
+    const std::vector<std::string> f = clitest::CsvFields(tidyLines[i]);
     const int64_t ticks = std::stoll(f[1]);
     if (!InRange(c, ticks)) continue;
     if (f[6] == "uninitialized") {
