@@ -1,18 +1,24 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "SampleValues.h"
+
 // What a stretch of samples holds: its samples counted by status, and over the
-// valid ones (status ok) the least, greatest and summed value and the earliest
-// and latest valid sample, which a chart joins to its neighbours. Of valid
-// samples with equal times the first is the earlier in file order, the last
-// the later one. Uninitialized samples are not counted here at all.
+// valid ones (status ok and a finite value) the least, greatest and summed
+// value and the earliest and latest valid sample, which a chart joins to its
+// neighbours. A sample of status ok whose value is NaN or infinite is a sample
+// but no value: it is counted apart (NonFinite) and takes no part in the
+// values. Of valid samples with equal times the first is the earlier in file
+// order, the last the later one. Uninitialized samples are not counted here at all.
 struct BucketStats {
   int64_t Samples = 0;  // every sample that is not uninitialized
   int64_t Valid = 0;
   int64_t NA = 0;
   int64_t Gated = 0;
+  int64_t NonFinite = 0;
   double Min = std::numeric_limits<double>::infinity();
   double Max = -std::numeric_limits<double>::infinity();
   double Sum = 0;
@@ -29,6 +35,7 @@ struct BucketStats {
     Valid += later.Valid;
     NA += later.NA;
     Gated += later.Gated;
+    NonFinite += later.NonFinite;
     if (later.Valid == 0) return;
     if (later.Min < Min) Min = later.Min;
     if (later.Max > Max) Max = later.Max;
@@ -43,7 +50,32 @@ struct BucketStats {
     }
   }
 
-  // Takes in one valid sample that follows the stretch in file order.
+  // Takes in one sample that follows the stretch in file order (an
+  // uninitialized one is not counted here).
+  void AddSample(int64_t ticks, double value, SampleStatus status) {
+    switch (status) {
+      case SampleStatus::Ok:
+        if (std::isfinite(value)) {
+          AddValid(ticks, value);
+        } else {
+          ++Samples;
+          ++NonFinite;
+        }
+        break;
+      case SampleStatus::NA:
+        ++Samples;
+        ++NA;
+        break;
+      case SampleStatus::Gated:
+        ++Samples;
+        ++Gated;
+        break;
+      case SampleStatus::Uninitialized:
+        break;
+    }
+  }
+
+  // Takes in one valid sample (a finite value) that follows the stretch in file order.
   void AddValid(int64_t ticks, double value) {
     ++Samples;
     ++Valid;

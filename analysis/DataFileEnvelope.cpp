@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +28,11 @@ int64_t LeafSizeFor(int32_t recordSize) {
                              kMaxLeafSize);
 }
 
+// A sample of a leaf that is a value: status ok and a finite value.
+bool IsValidAt(const SampleStatus* status, const double* value, int64_t j) {
+  return status[j] == SampleStatus::Ok && std::isfinite(value[j]);
+}
+
 }  // namespace
 
 struct DataFileEnvelope::LeafSamples {
@@ -41,7 +47,11 @@ struct DataFileEnvelope::LeafSamples {
 
 DataFileEnvelope::DataFileEnvelope(std::unique_ptr<BinaryFile> file,
                                    std::shared_ptr<const clsDataHeader> header)
-    : file_(std::move(file)), header_(std::move(header)), decoder_(*header_) {
+    : path_(file->Path()),
+      identity_(file->Identity()),
+      header_(std::move(header)),
+      decoder_(*header_) {
+  file.reset();
   count_ = decoder_.SampleCount(header_->FileSize);
   leafSize_ = LeafSizeFor(decoder_.RecordSize());
 }
@@ -59,7 +69,8 @@ DataFileEnvelope::Node DataFileEnvelope::Compact(const BucketStats& s, int64_t t
           static_cast<uint32_t>(s.Samples),
           static_cast<uint32_t>(s.Valid),
           static_cast<uint32_t>(s.NA),
-          static_cast<uint32_t>(s.Gated)};
+          static_cast<uint32_t>(s.Gated),
+          static_cast<uint32_t>(s.NonFinite)};
 }
 
 BucketStats DataFileEnvelope::Expand(const Node& n) {
@@ -68,6 +79,7 @@ BucketStats DataFileEnvelope::Expand(const Node& n) {
   s.Valid = n.Valid;
   s.NA = n.NA;
   s.Gated = n.Gated;
+  s.NonFinite = n.NonFinite;
   s.Min = n.Min;
   s.Max = n.Max;
   s.Sum = n.Sum;
@@ -78,12 +90,16 @@ BucketStats DataFileEnvelope::Expand(const Node& n) {
   return s;
 }
 
-void DataFileEnvelope::ReadLeaf(int64_t leaf, LeafSamples& samples) const {
+std::unique_ptr<BinaryFile> DataFileEnvelope::Reopen() const {
+  return std::make_unique<BinaryFile>(path_, identity_);
+}
+
+void DataFileEnvelope::ReadLeaf(const BinaryFile& file, int64_t leaf, LeafSamples& samples) const {
   const int64_t first = leaf * leafSize_ + 1;
   const int64_t count = std::min(leafSize_, count_ - first + 1);
   const int32_t size = decoder_.RecordSize();
-  file_->ReadAt(decoder_.RecordPosition(first), samples.records,
-                static_cast<std::size_t>(count * size));
+  file.ReadAt(decoder_.RecordPosition(first), samples.records,
+              static_cast<std::size_t>(count * size));
   decoder_.Decode(samples.records, first, count, samples.ticks, samples.raw, samples.value,
                   samples.status);
   samples.first = first;
@@ -101,7 +117,7 @@ void DataFileEnvelope::EventTimes(const LeafSamples& leaf, BucketStats& stats, i
     const SampleStatus s = leaf.status[j];
     const int64_t t = leaf.ticks[j];
     const bool in = s != SampleStatus::Uninitialized;
-    const bool ok = s == SampleStatus::Ok;
+    const bool ok = s == SampleStatus::Ok && std::isfinite(leaf.value[j]);
     tMin = (in && t < tMin) ? t : tMin;
     tMax = (in && t > tMax) ? t : tMax;
     firstTicks = (ok && t < firstTicks) ? t : firstTicks;
@@ -111,13 +127,13 @@ void DataFileEnvelope::EventTimes(const LeafSamples& leaf, BucketStats& stats, i
   stats.FirstTicks = firstTicks;
   stats.LastTicks = lastTicks;
   for (int64_t j = 0; j < m; ++j) {
-    if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == firstTicks) {
+    if (IsValidAt(leaf.status, leaf.value, j) && leaf.ticks[j] == firstTicks) {
       stats.FirstValue = leaf.value[j];
       break;
     }
   }
   for (int64_t j = m - 1; j >= 0; --j) {
-    if (leaf.status[j] == SampleStatus::Ok && leaf.ticks[j] == lastTicks) {
+    if (IsValidAt(leaf.status, leaf.value, j) && leaf.ticks[j] == lastTicks) {
       stats.LastValue = leaf.value[j];
       break;
     }
@@ -128,14 +144,16 @@ void DataFileEnvelope::EventTimes(const LeafSamples& leaf, BucketStats& stats, i
 // statuses and values of real trends change from sample to sample.
 DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) {
   const int64_t m = leaf.count;
-  int64_t samples = 0, valid = 0, na = 0, gated = 0;
+  int64_t samples = 0, valid = 0, na = 0, gated = 0, nonFinite = 0;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo, sum = 0;
   for (int64_t j = 0; j < m; ++j) {
     const auto s = static_cast<uint8_t>(leaf.status[j]);
     const double v = leaf.value[j];
-    const bool ok = s == static_cast<uint8_t>(SampleStatus::Ok);
+    const bool okStatus = s == static_cast<uint8_t>(SampleStatus::Ok);
+    const bool ok = okStatus && std::isfinite(v);
     samples += s != static_cast<uint8_t>(SampleStatus::Uninitialized);
     valid += ok;
+    nonFinite += okStatus && !ok;
     na += s == static_cast<uint8_t>(SampleStatus::NA);
     gated += s == static_cast<uint8_t>(SampleStatus::Gated);
     lo = (ok && v < lo) ? v : lo;
@@ -149,6 +167,7 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) 
   stats.Valid = valid;
   stats.NA = na;
   stats.Gated = gated;
+  stats.NonFinite = nonFinite;
   if (valid > 0) {
     stats.Min = lo;
     stats.Max = hi;
@@ -170,8 +189,8 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) 
     }
     if (valid > 0) {
       int64_t a = 0, b = m - 1;
-      while (leaf.status[a] != SampleStatus::Ok) ++a;
-      while (leaf.status[b] != SampleStatus::Ok) --b;
+      while (!IsValidAt(leaf.status, leaf.value, a)) ++a;
+      while (!IsValidAt(leaf.status, leaf.value, b)) --b;
       // Falling times (a negative period) make the last valid sample the earliest.
       if (leaf.ticks[a] > leaf.ticks[b]) std::swap(a, b);
       stats.FirstTicks = leaf.ticks[a];
@@ -254,12 +273,13 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
       decoder_.Kind() == RecordKind::Periodic2 && count_ > kTwoByteTableWorth
           ? MakeTwoByteTable(decoder_)
           : nullptr;
+  const std::unique_ptr<BinaryFile> file = leaves > 0 ? Reopen() : nullptr;
 
   for (int64_t firstLeaf = 0; firstLeaf < leaves; firstLeaf += leavesPerChunk) {
     const int64_t first = firstLeaf * leafSize_ + 1;
     const int64_t inChunk = std::min(leavesPerChunk * leafSize_, count_ - first + 1);
-    file_->ReadAt(decoder_.RecordPosition(first), chunk.data(),
-                  static_cast<std::size_t>(inChunk * size));
+    file->ReadAt(decoder_.RecordPosition(first), chunk.data(),
+                 static_cast<std::size_t>(inChunk * size));
     for (int64_t done = 0; done < inChunk; done += leafSize_) {
       leaf->first = first + done;
       leaf->count = std::min(leafSize_, inChunk - done);
@@ -312,12 +332,13 @@ void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketSt
     RaiseError(kErrInvalidCall);
   }
   auto scratch = std::make_unique<LeafSamples>();
-  VisitBuckets(levels_.size() - 1, 0, index, out, *scratch);
+  std::unique_ptr<BinaryFile> file;
+  VisitBuckets(levels_.size() - 1, 0, index, out, *scratch, file);
 }
 
 void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
                                     const BucketIndex& bucketIndex, std::vector<BucketStats>& out,
-                                    LeafSamples& scratch) const {
+                                    LeafSamples& scratch, std::unique_ptr<BinaryFile>& file) const {
   const Node& node = levels_[level][index];
   if (node.Samples == 0 || node.TMax < bucketIndex.First() || node.TMin > bucketIndex.Last()) {
     return;
@@ -332,24 +353,18 @@ void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
   if (level > 0) {
     const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
     for (std::size_t child = index * kFanOut; child < end; ++child) {
-      VisitBuckets(level - 1, child, bucketIndex, out, scratch);
+      VisitBuckets(level - 1, child, bucketIndex, out, scratch, file);
     }
     return;
   }
   // A leaf across a bucket bound or the range's ends: its samples one by one.
-  ReadLeaf(static_cast<int64_t>(index), scratch);
+  if (!file) file = Reopen();
+  ReadLeaf(*file, static_cast<int64_t>(index), scratch);
   for (int64_t j = 0; j < scratch.count; ++j) {
     const SampleStatus status = scratch.status[j];
     const int64_t t = scratch.ticks[j];
     if (status == SampleStatus::Uninitialized || !bucketIndex.Contains(t)) continue;
-    BucketStats& bucket = out[static_cast<std::size_t>(bucketIndex.Of(t))];
-    if (status == SampleStatus::Ok) {
-      bucket.AddValid(t, scratch.value[j]);
-    } else {
-      ++bucket.Samples;
-      bucket.NA += status == SampleStatus::NA;
-      bucket.Gated += status == SampleStatus::Gated;
-    }
+    out[static_cast<std::size_t>(bucketIndex.Of(t))].AddSample(t, scratch.value[j], status);
   }
 }
 
@@ -357,22 +372,25 @@ bool DataFileEnvelope::AddSamples(int64_t t0, int64_t t1, std::size_t limit, int
                                   std::vector<EnvelopeSample>& out) const {
   if (levels_.empty()) RaiseError(kErrInvalidCall);
   auto scratch = std::make_unique<LeafSamples>();
-  return VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, *scratch);
+  std::unique_ptr<BinaryFile> file;
+  return VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, *scratch, file);
 }
 
 bool DataFileEnvelope::VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1,
                                     std::size_t limit, int32_t fileNo,
-                                    std::vector<EnvelopeSample>& out, LeafSamples& scratch) const {
+                                    std::vector<EnvelopeSample>& out, LeafSamples& scratch,
+                                    std::unique_ptr<BinaryFile>& file) const {
   const Node& node = levels_[level][index];
   if (node.Samples == 0 || node.TMax < t0 || node.TMin > t1) return true;
   if (level > 0) {
     const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
     for (std::size_t child = index * kFanOut; child < end; ++child) {
-      if (!VisitSamples(level - 1, child, t0, t1, limit, fileNo, out, scratch)) return false;
+      if (!VisitSamples(level - 1, child, t0, t1, limit, fileNo, out, scratch, file)) return false;
     }
     return true;
   }
-  ReadLeaf(static_cast<int64_t>(index), scratch);
+  if (!file) file = Reopen();
+  ReadLeaf(*file, static_cast<int64_t>(index), scratch);
   for (int64_t j = 0; j < scratch.count; ++j) {
     const int64_t t = scratch.ticks[j];
     if (scratch.status[j] == SampleStatus::Uninitialized || t < t0 || t > t1) continue;
@@ -387,7 +405,7 @@ EnvelopeSample DataFileEnvelope::Sample(int64_t n, int32_t fileNo) const {
   if (n < 1 || n > count_) RaiseError(kErrSubscript);
   const int32_t size = decoder_.RecordSize();
   std::byte record[16];
-  file_->ReadAt(decoder_.RecordPosition(n), record, static_cast<std::size_t>(size));
+  Reopen()->ReadAt(decoder_.RecordPosition(n), record, static_cast<std::size_t>(size));
   EnvelopeSample sample{};
   decoder_.Decode(record, n, 1, &sample.Ticks, &sample.Raw, &sample.Value, &sample.Status);
   sample.File = fileNo;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,12 +31,17 @@ struct EnvelopeSample {
 // nodes that fall whole into one bucket; only the leaves that straddle a
 // bucket bound are read again from the file. The samples themselves are never
 // held: the file is read in chunks of a few MiB while the summary is built.
+// Nor is the file held open between calls: a trend of thousands of data files
+// would otherwise need a descriptor for each. The file is opened again for
+// each call that reads samples, and must then be the file the summary was
+// built from (else error 57 naming it).
 class DataFileEnvelope {
  public:
   static constexpr int32_t kFanOut = 8;
 
-  // Takes the open data file and its loaded header; raises what the sample
-  // decoder raises for a file whose samples cannot be listed.
+  // Takes the open data file (closed here; the envelope keeps its path and
+  // identity) and its loaded header; raises what the sample decoder raises
+  // for a file whose samples cannot be listed.
   DataFileEnvelope(std::unique_ptr<BinaryFile> file, std::shared_ptr<const clsDataHeader> header);
 
   // Reads every record and builds the summary. After each chunk, progress is
@@ -45,7 +51,8 @@ class DataFileEnvelope {
 
   const clsDataHeader& Header() const { return *header_; }
   const SampleDecoder& Decoder() const { return decoder_; }
-  const BinaryFile& File() const { return *file_; }
+  const std::string& Path() const { return path_; }
+  const FileIdentity& Identity() const { return identity_; }
   int64_t SampleCount() const { return count_; }
   int64_t LeafSize() const { return leafSize_; }
   int64_t Uninitialized() const { return count_ - Totals().Samples; }
@@ -78,14 +85,16 @@ class DataFileEnvelope {
     double Min, Max, Sum;
     int64_t FirstTicks, LastTicks;
     double FirstValue, LastValue;
-    uint32_t Samples, Valid, NA, Gated;
+    uint32_t Samples, Valid, NA, Gated, NonFinite;
   };
   static Node Compact(const BucketStats& stats, int64_t tMin, int64_t tMax);
   static BucketStats Expand(const Node& node);
 
   // Decoded samples of one leaf.
   struct LeafSamples;
-  void ReadLeaf(int64_t leaf, LeafSamples& samples) const;
+  // The data file opened again; raises 57 when it is no longer the same file.
+  std::unique_ptr<BinaryFile> Reopen() const;
+  void ReadLeaf(const BinaryFile& file, int64_t leaf, LeafSamples& samples) const;
   struct TwoByteTable;
   static std::unique_ptr<const TwoByteTable> MakeTwoByteTable(const SampleDecoder& decoder);
   void DecodeForSummary(const std::byte* records, LeafSamples& leaf,
@@ -94,11 +103,14 @@ class DataFileEnvelope {
   static void EventTimes(const LeafSamples& leaf, BucketStats& stats, int64_t& tMin, int64_t& tMax);
   void BuildLevels();
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
-                    std::vector<BucketStats>& out, LeafSamples& scratch) const;
+                    std::vector<BucketStats>& out, LeafSamples& scratch,
+                    std::unique_ptr<BinaryFile>& file) const;
   bool VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1, std::size_t limit,
-                    int32_t fileNo, std::vector<EnvelopeSample>& out, LeafSamples& scratch) const;
+                    int32_t fileNo, std::vector<EnvelopeSample>& out, LeafSamples& scratch,
+                    std::unique_ptr<BinaryFile>& file) const;
 
-  std::unique_ptr<BinaryFile> file_;
+  std::string path_;
+  FileIdentity identity_;
   std::shared_ptr<const clsDataHeader> header_;
   SampleDecoder decoder_;
   int64_t count_ = 0;

@@ -18,7 +18,7 @@ std::unique_ptr<RangeStats> RangeStats::Open(const std::vector<TrendDataFile>& f
         ++s.uninitialized_;
         continue;
       }
-      AddSample(s.totals_, block.ticks[i], block.value[i], status);
+      s.totals_.AddSample(block.ticks[i], block.value[i], status);
       s.first_ = std::min(s.first_, block.ticks[i]);
       s.last_ = std::max(s.last_, block.ticks[i]);
     }
@@ -44,7 +44,7 @@ std::vector<BucketStats> RangeStats::Buckets(int64_t t0, int64_t t1, int64_t n) 
     for (int64_t i = 0; i < block.count; ++i) {
       const int64_t t = block.ticks[i];
       if (!index.Contains(t)) continue;
-      AddSample(buckets[static_cast<std::size_t>(index.Of(t))], t, block.value[i], block.status[i]);
+      buckets[static_cast<std::size_t>(index.Of(t))].AddSample(t, block.value[i], block.status[i]);
     }
     return true;
   });

@@ -41,23 +41,3 @@ class RangeStats {
   int64_t first_ = INT64_MAX;
   int64_t last_ = INT64_MIN;
 };
-
-// Takes one sample that follows the stretch in file order into stats (an
-// uninitialized one is not counted there).
-inline void AddSample(BucketStats& stats, int64_t ticks, double value, SampleStatus status) {
-  switch (status) {
-    case SampleStatus::Ok:
-      stats.AddValid(ticks, value);
-      break;
-    case SampleStatus::NA:
-      ++stats.Samples;
-      ++stats.NA;
-      break;
-    case SampleStatus::Gated:
-      ++stats.Samples;
-      ++stats.Gated;
-      break;
-    case SampleStatus::Uninitialized:
-      break;
-  }
-}

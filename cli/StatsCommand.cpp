@@ -32,7 +32,7 @@ int64_t ParseBucketCount(const std::string& text) {
   return *n;
 }
 
-// min, max and mean over the valid samples; nothing when there is none.
+// min, max and mean over the valid samples (finite values); nothing when there is none.
 void AppendValueColumns(std::string& out, const BucketStats& stats, const char* separator) {
   if (stats.Valid == 0) {
     out += separator;
@@ -64,6 +64,7 @@ std::string SummaryText(const Stats& trend) {
   AppendKey(out, "valid", IntegerText(totals.Valid));
   AppendKey(out, "NA", IntegerText(totals.NA));
   AppendKey(out, "GATED", IntegerText(totals.Gated));
+  AppendKey(out, "nonfinite", IntegerText(totals.NonFinite));
   AppendKey(out, "uninitialized", IntegerText(trend.Uninitialized()));
   std::string min, max, mean;
   if (totals.Valid > 0) {

@@ -60,7 +60,7 @@ void PaintEnvelope(Painting& c, const ChartLane& lane, const std::vector<BucketS
     const BucketStats& b = buckets[i];
     const double x = c.layout.plot.left() + (static_cast<double>(i) + 0.5) * column;
     const bool finite = Finite(b.Min) && Finite(b.Max);
-    if (b.NA > 0 || b.Gated > 0 || (b.Valid > 0 && !finite))
+    if (b.NA > 0 || b.Gated > 0 || b.NonFinite > 0 || (b.Valid > 0 && !finite))
       Band(c, lane, x - column / 2, column, b.Gated > b.NA);
     if (b.Valid == 0 || !finite) {
       // A column with samples but none drawable breaks the curve; an empty one

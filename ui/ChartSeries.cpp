@@ -59,8 +59,7 @@ int32_t ChartScene::AddTrend(std::shared_ptr<const TrendEnvelope> trend) {
     series.Trend = trend;
     series.TrendNo = trendNo;
     series.File = static_cast<int32_t>(i);
-    series.Name =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(data.File().Path()))).fileName();
+    series.Name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(data.Path()))).fileName();
     series.Title = LineText(data.Header().Title);
     series.Units = LineText(data.Header().sEngUnits);
     series.Colour = nextColour_++;

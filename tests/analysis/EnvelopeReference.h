@@ -78,7 +78,8 @@ inline std::vector<PlainSample> PlainSamples(const std::string& path) {
   return samples;
 }
 
-// The buckets of [t0, t1] split n ways, one sample after the other.
+// The buckets of [t0, t1] split n ways, one sample after the other; a NaN or
+// infinite value is a sample but not a value.
 inline std::vector<BucketStats> PlainBuckets(const std::vector<PlainSample>& samples, int64_t t0,
                                              int64_t t1, int64_t n) {
   std::vector<BucketStats> buckets(static_cast<std::size_t>(n));
@@ -87,7 +88,10 @@ inline std::vector<BucketStats> PlainBuckets(const std::vector<PlainSample>& sam
     const BucketInt128 span = static_cast<BucketInt128>(t1) - t0 + 1;
     const auto i = static_cast<std::size_t>((static_cast<BucketInt128>(s.ticks) - t0) * n / span);
     BucketStats& b = buckets[i];
-    if (s.status == SampleStatus::Ok) {
+    if (s.status == SampleStatus::Ok && !std::isfinite(s.value)) {
+      ++b.Samples;
+      ++b.NonFinite;
+    } else if (s.status == SampleStatus::Ok) {
       ++b.Samples;
       ++b.Valid;
       b.Min = std::min(b.Min, s.value);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,13 @@ int32_t Wave(int64_t i) {
          static_cast<int32_t>(i % 17);
 }
 
+// The same with NaN (not the NA or GATED pattern) and infinite values strewn in.
 double WideWave(int64_t i) {
   if (i % 97 == 13) return trendwriter::DoubleFromBits(trendwriter::kNaBits);
   if (i % 89 == 7) return trendwriter::DoubleFromBits(trendwriter::kGatedBits);
+  if (i % 101 == 5) return std::numeric_limits<double>::quiet_NaN();
+  if (i % 103 == 9) return std::numeric_limits<double>::infinity();
+  if (i % 107 == 11) return -std::numeric_limits<double>::infinity();
   return Wave(i) / 7.0;
 }
 
@@ -104,6 +110,7 @@ void ExpectSameStats(const BucketStats& got, const BucketStats& want, const std:
   EXPECT_EQ(got.Valid, want.Valid) << what;
   EXPECT_EQ(got.NA, want.NA) << what;
   EXPECT_EQ(got.Gated, want.Gated) << what;
+  EXPECT_EQ(got.NonFinite, want.NonFinite) << what;
   if (want.Valid == 0) return;
   EXPECT_EQ(got.Min, want.Min) << what;
   EXPECT_EQ(got.Max, want.Max) << what;
@@ -212,8 +219,8 @@ TEST(TrendEnvelope, SamplesOfARangeComeInTimeOrder) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].Ticks, want[i].ticks);
       EXPECT_EQ(got[i].Status, want[i].status);
-      if (want[i].status == SampleStatus::Ok) {
-        EXPECT_EQ(got[i].Value, want[i].value);
+      if (want[i].status == SampleStatus::Ok) {  // NaN too: the stored bits come back
+        EXPECT_EQ(std::bit_cast<uint64_t>(got[i].Value), std::bit_cast<uint64_t>(want[i].value));
       }
       EXPECT_EQ(trend->Files()[0]->Sample(got[i].SampleNo, 0).Ticks, got[i].Ticks);
     }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CliFixtures.h"
 #include "CliRun.h"
+#include "TrendDataFiles.h"
 #include "TrendWriter.h"
 
 namespace {
@@ -32,6 +38,7 @@ TEST(CliStats, SummaryAndBucketsOfASmallTrendInFull) {
             "valid: 3\n"
             "NA: 1\n"
             "GATED: 1\n"
+            "nonfinite: 0\n"
             "uninitialized: 2\n"
             "min: 0\n"
             "max: 100\n"
@@ -115,10 +122,11 @@ TEST(CliStats, AHistoryFileAndTrendsWithoutSamples) {
   dir.Write("TANK1.002", trendwriter::DataHeaderBytes(later) + trendwriter::Samples2Bytes({-3200}));
   CliResult history = RunCli({"stats", dir.PathOf("TANK1.HST")});
   EXPECT_EQ(history.status, 0) << history.err;
-  EXPECT_EQ(history.out,
-            "samples: 6\nvalid: 4\nNA: 1\nGATED: 1\nuninitialized: 2\nmin: -10\nmax: 100\n"
-            "mean: 22.50546875\nfirst time: 2005-01-01T00:00:00.000Z\n"
-            "last time: 2005-01-01T00:01:00.000Z\n");
+  EXPECT_EQ(
+      history.out,
+      "samples: 6\nvalid: 4\nNA: 1\nGATED: 1\nnonfinite: 0\nuninitialized: 2\nmin: -10\nmax: 100\n"
+      "mean: 22.50546875\nfirst time: 2005-01-01T00:00:00.000Z\n"
+      "last time: 2005-01-01T00:01:00.000Z\n");
 
   DataHeaderFields blank = clitest::TankFields(6);
   blank.FilePointer = 0;
@@ -128,11 +136,99 @@ TEST(CliStats, AHistoryFileAndTrendsWithoutSamples) {
   for (const std::string& path : {unwritten, empty}) {
     CliResult none = RunCli({"stats", path});
     EXPECT_EQ(none.status, 0) << none.err;
-    EXPECT_EQ(none.out, std::string("samples: 0\nvalid: 0\nNA: 0\nGATED: 0\nuninitialized: ") +
+    EXPECT_EQ(none.out, std::string("samples: 0\nvalid: 0\nNA: 0\nGATED: 0\nnonfinite: 0\n"
+                                    "uninitialized: ") +
                             (path == empty ? "0" : "2") +
                             "\nmin:\nmax:\nmean:\nfirst time:\nlast time:\n");
     CliResult rows = RunCli({"stats", path, "--buckets", "2"});
     EXPECT_EQ(rows.out, "from,to,samples,valid,min,max,mean\n,,0,0,,,\n,,0,0,,,\n");
+  }
+}
+
+// NaN (other than the NA and GATED patterns) and infinite values are samples
+// but not values: counted as nonfinite, and left out of the least, greatest
+// and mean value, of the whole and of each bucket.
+TEST(CliStats, NonFiniteValuesAreCountedApartFromTheValues) {
+  trendwriter::TempDir dir;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double na = trendwriter::DoubleFromBits(trendwriter::kNaBits);
+  const auto periodic = [&](const std::string& name, const std::vector<double>& values) {
+    DataHeaderFields f = clitest::TankFields(6);
+    f.FilePointer = static_cast<int32_t>(values.size());
+    return dir.Write(name, trendwriter::DataHeaderBytes(f) + trendwriter::Samples8Bytes(values));
+  };
+  const auto events = [&](const std::string& name, const std::vector<double>& values) {
+    DataHeaderFields f = clitest::TankFields(6);
+    f.HistoryType = 4;
+    f.StartEvNo = 1000;
+    f.EndEvNo = 1000 + static_cast<int32_t>(values.size());
+    std::vector<EventSample16> records;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      records.push_back({values[i], f.StartTime + static_cast<int64_t>(i) * 10'000'000});
+    }
+    return dir.Write(name, trendwriter::DataHeaderBytes(f) + trendwriter::Events16Bytes(records));
+  };
+  const struct {
+    std::string path;
+    std::string counts;  // the summary from "samples" to "mean"
+    std::string bucket;  // the one bucket of --buckets 1, after its bounds
+  } cases[] = {
+      {periodic("MIXED.000", {nan, 1.5, kInf, -2, -kInf, na}),
+       "samples: 6\nvalid: 2\nNA: 1\nGATED: 0\nnonfinite: 3\nuninitialized: 0\n"
+       "min: -2\nmax: 1.5\nmean: -0.25\n",
+       ",6,2,-2,1.5,-0.25\n"},
+      {periodic("NONE.000", {nan, kInf, -kInf}),
+       "samples: 3\nvalid: 0\nNA: 0\nGATED: 0\nnonfinite: 3\nuninitialized: 0\n"
+       "min:\nmax:\nmean:\n",
+       ",3,0,,,\n"},
+      {events("EVENTS.000", {kInf, 4, nan}),
+       "samples: 3\nvalid: 1\nNA: 0\nGATED: 0\nnonfinite: 2\nuninitialized: 0\n"
+       "min: 4\nmax: 4\nmean: 4\n",
+       ",3,1,4,4,4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const CliResult summary = RunCli({"stats", c.path});
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out.substr(0, c.counts.size()), c.counts);
+    const CliResult buckets = RunCli({"stats", c.path, "--buckets", "1"});
+    EXPECT_EQ(buckets.status, 0) << buckets.err;
+    const std::string& out = buckets.out;
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.bucket.size())), c.bucket) << out;
+  }
+}
+
+// A history file of 2,000 data files under a limit of 1,024 open files: the
+// statistics and the chart hold only a few data files open at a time.
+TEST(CliStats, ManyMoreDataFilesThanOpenFilesAllowed) {
+  trendwriter::TempDir dir;
+  constexpr int kFiles = 2000;
+  const std::string history = dir.Write("TANK1.HST", clitest::HistoryBytes(5, kFiles));
+  const std::string samples = SmallTrend();
+  for (int i = 0; i < kFiles; ++i) dir.Write(DataFileName("TANK1", i), samples);
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, 1024);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);  // the programs started here inherit it
+  const CliResult stats = RunCli({"stats", history, "--buckets", "1"});
+  std::vector<CliResult> charts;
+#ifdef KORVANE_VIEWER_PATH
+  CliRunOptions viewer;
+  viewer.program = KORVANE_VIEWER_PATH;
+  charts.push_back(RunCli({"--export-chart", history, "-o", dir.PathOf("chart.png")}, viewer));
+#endif
+  setrlimit(RLIMIT_NOFILE, &before);
+
+  EXPECT_EQ(stats.status, 0) << stats.err;
+  EXPECT_EQ(stats.err, "");
+  EXPECT_NE(stats.out.find(",10000,6000,0,100,"), std::string::npos) << stats.out;
+  for (const CliResult& chart : charts) {
+    EXPECT_EQ(chart.status, 0) << chart.err;
+    std::error_code error;
+    EXPECT_GT(std::filesystem::file_size(dir.PathOf("chart.png"), error), 0U) << error.message();
   }
 }
 

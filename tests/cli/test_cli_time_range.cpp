@@ -173,7 +173,7 @@ TEST_F(CliTimeRange, ExportsEqualTheWholeExportFiltered) {
 
 // What stats writes for the tidy lines whose time the range holds.
 std::string PlainStats(const std::vector<std::string>& tidyLines, const RangeCase& c) {
-  int64_t samples = 0, valid = 0, na = 0, gated = 0, uninitialized = 0;
+  int64_t samples = 0, valid = 0, na = 0, gated = 0, nonFinite = 0, uninitialized = 0;
   double min = INFINITY, max = -INFINITY, sum = 0;
   int64_t first = INT64_MAX, last = INT64_MIN;
   for (std::size_t i = 1; i < tidyLines.size(); ++i) {
@@ -190,8 +190,12 @@ std::string PlainStats(const std::vector<std::string>& tidyLines, const RangeCas
     if (f[6] == "unavailable") ++na;
     if (f[6] == "GATED") ++gated;
     if (f[6] != "ok") continue;
-    ++valid;
     const double v = std::strtod(f[5].c_str(), nullptr);
+    if (!std::isfinite(v)) {
+      ++nonFinite;
+      continue;
+    }
+    ++valid;
     min = std::min(min, v);
     max = std::max(max, v);
     sum += v;
@@ -205,6 +209,7 @@ std::string PlainStats(const std::vector<std::string>& tidyLines, const RangeCas
   };
   return key("samples", std::to_string(samples)) + key("valid", std::to_string(valid)) +
          key("NA", std::to_string(na)) + key("GATED", std::to_string(gated)) +
+         key("nonfinite", std::to_string(nonFinite)) +
          key("uninitialized", std::to_string(uninitialized)) +
          key("min", valid ? number(min) : "") + key("max", valid ? number(max) : "") +
          key("mean", valid ? number(sum / static_cast<double>(valid)) : "") +
