@@ -23,6 +23,7 @@
 
 #include "BenchTrends.h"
 #include "BinaryFile.h"
+#include "DataFileCsv.h"
 #include "ExportHistoryCsv.h"
 #include "ListSamples.h"
 #include "MessageSink.h"
@@ -69,8 +70,7 @@ int64_t ExportDataFile(const Trend& t) {
   BinaryFile data(t.dataPath);
   const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(t.dataPath, data, quiet).data;
   TextFile csv(kCsvOut);
-  int32_t start = 1;
-  const ListResult r = ListSamples(loaded, nullptr, start, data, &csv, 1, 1, true, progress, quiet);
+  const ListResult r = ExportDataFileCsv(loaded, data, csv, 1, 1, true, progress, quiet);
   if (r.Ending != ListEnding::Completed || r.Value != kSamples) std::abort();
   csv.Close();
   return csv.BytesWritten();
@@ -185,7 +185,7 @@ void BM_ListPage(benchmark::State& state) {
   List list;
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
-    ListSamples(loaded, &list, start, data, nullptr, 0, 0, hideInvalid, progress, quiet);
+    ListSamples(loaded, list, start, data, hideInvalid, progress, quiet);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
@@ -220,10 +220,10 @@ void BM_ListPageNewScaling(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     int32_t start = 1;
-    ListSamples(other, &list, start, otherFile, nullptr, 0, 0, false, progress, quiet);
+    ListSamples(other, list, start, otherFile, false, progress, quiet);
     state.ResumeTiming();
     start = 1 + 30 * kPageSize;
-    ListSamples(data, &list, start, file, nullptr, 0, 0, false, progress, quiet);
+    ListSamples(data, list, start, file, false, progress, quiet);
     if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);

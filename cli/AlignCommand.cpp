@@ -130,13 +130,13 @@ int RunAlignedExport(const ParsedArgs& args, MessageSink& messages) {
     progress.Hide();
     WriteStderrLine(e.Description());
     return kExitFailure;
-  } catch (const TrendError& e) {
+  } catch (const TrendError&) {
     progress.Hide();
-    WriteStderrLine(e.Message());
+    WriteStderrLine(FailureMessage());
     return kExitFailure;
   } catch (const std::bad_alloc&) {
     progress.Hide();
-    WriteStderrLine(ErrorMessage(kErrOutOfMemory));
+    WriteStderrLine(FailureMessage());
     return kExitFailure;
   }
   progress.Hide();

@@ -71,12 +71,9 @@ ExportOutcome ExportTidy(const std::string& path, const std::string& output, Rep
       MsgBox(messages, ProblemText(problem));
     }
     return ExportOutcome::Saved;
-  } catch (const TrendError& e) {
+  } catch (...) {
     progress.Hide();
-    MsgBox(messages, e.Message());
-  } catch (const std::bad_alloc&) {
-    progress.Hide();
-    MsgBox(messages, ErrorMessage(kErrOutOfMemory));
+    MsgBox(messages, FailureMessage());
   }
   return ExportOutcome::Failed;
 }

@@ -125,8 +125,7 @@ int RunSamples(const ParsedArgs& args, MessageSink& messages) {
     }
     start = static_cast<int32_t>(1 + (n - 1) / kPageSize * kPageSize);
   }
-  ListResult result =
-      ListSamples(trend.data, &list, start, file, nullptr, 0, 0, hideInvalid, progress, messages);
+  ListResult result = ListSamples(trend.data, list, start, file, hideInvalid, progress, messages);
   progress.Hide();
   switch (result.Ending) {
     case ListEnding::Completed:

@@ -142,8 +142,8 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
     return command.run(ParseArgs(words, command.options), messages);
   } catch (const UsageError& e) {
     return UsageFailure(e.what());
-  } catch (const TrendError& e) {
-    WriteStderrLine(e.Message());
+  } catch (const TrendError&) {
+    WriteStderrLine(FailureMessage());
   } catch (const std::bad_alloc&) {
     WriteStderrLine("korvane-cli: out of memory");
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "TrendError.h"
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 namespace {
@@ -90,5 +91,16 @@ int ErrorNumberFromErrno(int err) {
       return kErrFileAlreadyExists;
     default:
       return kErrDeviceIO;
+  }
+}
+
+std::string FailureMessage(const std::string& path) {
+  const std::string about = path.empty() ? std::string() : ": " + path;
+  try {
+    throw;
+  } catch (const TrendError& e) {
+    return e.File().empty() ? e.Message() + about : e.Message();
+  } catch (const std::bad_alloc&) {
+    return ErrorMessage(kErrOutOfMemory) + about;
   }
 }

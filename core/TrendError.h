@@ -75,6 +75,13 @@ decltype(auto) NamingFile(const std::string& path, Work&& work) {
   }
 }
 
+// The "Error #N ..." text of the failure being handled, as the viewer, the
+// command-line tool and the export show it: a TrendError's Message(), and
+// error 7 (Out of memory) for std::bad_alloc; with a path, a message that
+// names no file of its own is followed by ": " and the path. Any other
+// failure is raised again. Call only inside a catch block.
+std::string FailureMessage(const std::string& path = {});
+
 [[noreturn]] void RaiseError(int number);
 // Raises TrendError::AboutFile(number, path).
 [[noreturn]] void RaiseFileError(int number, const std::string& path);

@@ -5,12 +5,10 @@
 #include <optional>
 
 #include "MessageSink.h"
-#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "SampleDecoder.h"
 #include "SampleLines.h"
 #include "StringTools.h"
-#include "TimeFilteredPieces.h"
 #include "TrendError.h"
 
 namespace {
@@ -37,20 +35,11 @@ class ListVisibleAtEnd {
   SampleList* list_;
 };
 
-// The samples a call lists, with the progress window's first line and
-// percentage set for it: every sample for the export, else the page from
-// StartSampleNo (-1: the last page), which receives the start used.
-Page PageOf(SampleList* list, int32_t& StartSampleNo, int32_t count, ProgressWindow& progress,
-            int32_t fileCount, int32_t fileIndex) {
+// The page a call lists, from StartSampleNo (-1: the last page), which
+// receives the start used, with the progress window's first line and
+// percentage set for it.
+Page PageOf(int32_t& StartSampleNo, int32_t count, ProgressWindow& progress) {
   int32_t ignored = 0;
-  if (!list) {
-    StartSampleNo = 1;
-    progress.SetText(
-        0, "Exporting data file " + IntegerText(fileIndex) + "/" + IntegerText(fileCount));
-    const double share = fileCount != 0 ? (static_cast<double>(fileIndex) - 1) / fileCount : 0.0;
-    progress.Update(RoundToInt32(share * 100.0), ignored);
-    return {1, count};
-  }
   progress.SetText(0, "");
   progress.Update(0, ignored);
   if (StartSampleNo == -1) {
@@ -107,68 +96,14 @@ PageRecords ReadPage(clsDataFile& data, BinaryFile& file, Page page, RecordKind 
   return r;
 }
 
-// The engine's CSV lines for the export pieces, one per thread. Its sink
-// writes into one piece's text at a time and lets go of it at the end of the
-// piece, when another thread may take that text over.
-class CsvPieceLines : public CsvPieceFormatter {
- public:
-  CsvPieceLines(const LineFacts& facts, bool hideInvalid)
-      : sink_(idle_), lines_(facts, sink_), hideInvalid_(hideInvalid) {}
-  void Begin(std::string& text) override { sink_.Restart(text); }
-  void Format(const std::byte* records, int64_t first, int64_t last) override {
-    lines_.Write(records, static_cast<int32_t>(first), static_cast<int32_t>(last - first + 1),
-                 hideInvalid_);
-  }
-  std::size_t Size() const override { return sink_.Size(); }
-  void End() override {
-    sink_.Flush();
-    sink_.Restart(idle_);
-  }
-
- private:
-  std::string idle_;  // the sink's text between pieces
-  CsvLineSink sink_;
-  CsvLines lines_;
-  bool hideInvalid_;
-};
-
-// Export mode after the progress window's first update: every sample of the
-// file, read and formatted in pieces on `threads` threads and written in
-// order. An unknown history type and the event limit are dealt with at the
-// first sample, as in list mode.
-ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& csv, int32_t count,
-                     ProgressWindow& progress, MessageSink& messages, int32_t fileCount,
-                     int32_t fileIndex, bool hideInvalid, int32_t threads, const TickRange& range) {
-  const RecordKind kind = RecordKindOf(header);
-  LineFacts facts = LineFactsOf(header, false);
-  progress.SetText(1, "Formatting Samples");
-  if (count < 1) return {count, ListEnding::Completed};
-  if (kind == RecordKind::None) {
-    MsgBox(messages, UnknownHistoryTypeText(header.HistoryType));
-    return {0, ListEnding::Stopped};
-  }
-  facts.limit = SampleLimitOf(header);
-  if (threads <= 0) threads = DefaultExportThreads(kind);
-  PieceSource source{&file, header.HeaderSize, RecordSizeOf(kind), count};
-  const CsvPieceFormatterMaker lines = [&facts, hideInvalid] {
-    return std::make_unique<CsvPieceLines>(facts, hideInvalid);
-  };
-  CsvPieceFormatterMaker maker = lines;
-  std::optional<SampleDecoder> decoder;
-  if (!range.IsWhole()) {
-    decoder.emplace(header);
-    const RecordSpan span = LocateRecords(*decoder, file, count, range);
-    source = SpanSource(file, *decoder, span);
-    maker = TimeFiltered(lines, *decoder, span, range);
-  }
-  if (WritePieces(source, maker, csv, progress, fileCount, fileIndex, threads) ==
-      ListEnding::Cancelled) {
-    return {2, ListEnding::Cancelled};
-  }
-  return {count, ListEnding::Completed};
-}
-
 }  // namespace
+
+int32_t DataFileSampleCount(const clsDataFile& data, MessageSink& messages) {
+  const clsDataHeader& header = *data.header();
+  // The data file's size is 32 bits, so its count is too.
+  return static_cast<int32_t>(
+      SampleCountOf(header.FileSize, header.HeaderSize, data.SampleSize(messages)));
+}
 
 int32_t ProgressPercent(int32_t n, int32_t first, int32_t last, int32_t fileCount,
                         int32_t fileIndex) {
@@ -182,32 +117,21 @@ int32_t ProgressPercent(int32_t n, int32_t first, int32_t last, int32_t fileCoun
   return RoundToInt32(p);
 }
 
-ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList* list,
-                       int32_t& StartSampleNo, BinaryFile& FileNo, TextFile* OutFileNo,
-                       int32_t fileCount, int32_t fileIndex, bool hideInvalid,
-                       ProgressWindow& progress, MessageSink& messages, int32_t threads,
-                       const TickRange& range) {
-  ListVisibleAtEnd listGuard(list);
+ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList& list,
+                       int32_t& StartSampleNo, BinaryFile& FileNo, bool hideInvalid,
+                       ProgressWindow& progress, MessageSink& messages) {
+  ListVisibleAtEnd listGuard(&list);
   // A copy: the file stays alive while the progress window lets events run.
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const std::shared_ptr<clsDataFile> data = dataFile;
   if (!data) RaiseError(kErrInvalidCall);
   const clsDataHeader& header = *data->header();
-  if (!list && !OutFileNo) RaiseError(kErrBadFileNameOrNumber);
-
-  // A sample size of 0 (an unknown version, already shown by the reader) has
-  // no count. The data file's size is 32 bits, so its count is too.
-  const auto count = static_cast<int32_t>(
-      SampleCountOf(header.FileSize, header.HeaderSize, data->SampleSize(messages)));
+  const int32_t count = DataFileSampleCount(*data, messages);
 
   if (!progress.Visible()) progress.Show();
-  const Page page = PageOf(list, StartSampleNo, count, progress, fileCount, fileIndex);
-  if (!list) {
-    return ExportAll(header, FileNo, *OutFileNo, count, progress, messages, fileCount, fileIndex,
-                     hideInvalid, threads, range);
-  }
-  list->SetVisible(false);
-  list->Clear();
+  const Page page = PageOf(StartSampleNo, count, progress);
+  list.SetVisible(false);
+  list.Clear();
 
   const RecordKind kind = RecordKindOf(header);
   const PageRecords read = ReadPage(*data, FileNo, page, kind, messages);
@@ -224,9 +148,8 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList*
     if (n == nextProgress) {
       nextProgress += kProgressStep;
       int32_t cancel = 0;
-      progress.Update(
-          ProgressPercent(static_cast<int32_t>(n), page.first, page.last, fileCount, fileIndex),
-          cancel);
+      progress.Update(ProgressPercent(static_cast<int32_t>(n), page.first, page.last, 0, 0),
+                      cancel);
       if (cancel == 2) {
         progress.Hide();
         return {2, ListEnding::Cancelled};
@@ -238,7 +161,7 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList*
         return {0, ListEnding::Stopped};
       }
       facts.limit = SampleLimitOf(header);
-      lines.emplace(facts, *list);
+      lines.emplace(facts, list);
     }
     // The samples up to the next progress point, in one run.
     const int64_t last = std::min<int64_t>(page.last, nextProgress - 1);
@@ -247,7 +170,7 @@ ListResult ListSamples(const std::shared_ptr<clsDataFile>& dataFile, SampleList*
     n = last + 1;
   }
 
-  if (!lines || lines->Count() == 0) list->AddItem(kNoValidSamples);
+  if (!lines || lines->Count() == 0) list.AddItem(kNoValidSamples);
   return {count, ListEnding::Completed};
 }
 

@@ -14,14 +14,10 @@ namespace {
 // The program's own errors read "Error #N description"; anything else that
 // should not have come this far is still named rather than let end the program.
 // With a path, a message that names no file of its own is followed by it.
-std::string FailureMessage(const std::string& path) {
+std::string ViewerFailureMessage(const std::string& path) {
   const std::string about = path.empty() ? std::string() : ": " + path;
   try {
-    throw;
-  } catch (const TrendError& e) {
-    return e.File().empty() ? e.Message() + about : e.Message();
-  } catch (const std::bad_alloc&) {
-    return ErrorMessage(kErrOutOfMemory) + about;
+    return FailureMessage(path);
   } catch (const std::exception& e) {
     return std::string("Error: ") + e.what() + about;
   } catch (...) {
@@ -36,7 +32,7 @@ void ReportFailure(MessageSink& messages, ProgressWindow& progress) {
 }
 
 void ReportFailure(MessageSink& messages, ProgressWindow& progress, const std::string& path) {
-  const std::string message = FailureMessage(path);
+  const std::string message = ViewerFailureMessage(path);
   progress.Hide();
   MsgBox(messages, message, MsgButtons::Ok, MsgIcon::None);
 }

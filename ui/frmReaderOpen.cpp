@@ -64,8 +64,8 @@ bool frmReader::Load(const std::string& path, int32_t pageStart) {
     BinaryFile file(path);
     trend = OpenTrendFile(path, file, messages_);
     if (listing) {
-      listed = ListSamples(trend->data, sampleList_.get(), start, file, nullptr, 0, 0,
-                           hideInvalidBox_->isChecked(), progress_, messages_);
+      listed = ListSamples(trend->data, *sampleList_, start, file, hideInvalidBox_->isChecked(),
+                           progress_, messages_);
       progress_.Hide();
     }
   } catch (...) {

@@ -70,7 +70,7 @@ TEST(SampleListLine, IsTheListingsLineForEveryKindOfRecord) {
       BinaryFile file(path);
       const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file, quiet).data;
       int32_t start = 1;
-      ListSamples(loaded, &list, start, file, nullptr, 0, 0, false, progress, quiet);
+      ListSamples(loaded, list, start, file, false, progress, quiet);
     }
     const auto trend = TrendEnvelope::Open(LoadTrendFile(path, quiet), progress, quiet);
     const DataFileEnvelope& data = *trend->Files()[0];

@@ -37,7 +37,7 @@ std::string ListedInProcess(const std::string& path, int32_t start, bool hideInv
   const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, file, quiet).data;
   RecordingList list;
   ProgressWindowBase progress;
-  ListSamples(loaded, &list, start, file, nullptr, 0, 0, hideInvalid, progress, quiet);
+  ListSamples(loaded, list, start, file, hideInvalid, progress, quiet);
   return list.text;
 }
 

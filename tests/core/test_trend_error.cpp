@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -67,6 +70,32 @@ TEST(TrendErrors, NamingFileNamesTheFileOnce) {
   EXPECT_EQ(message([] { NamingFile("/t/T.002", [] { RaiseError(57); }); }),
             (Seen{"Error #57 Device I/O error: /t/T.002", "Device I/O error", "/t/T.002"}));
   EXPECT_EQ(NamingFile("/t/T.HST", [] { return 7; }), 7);
+}
+
+// The one text of a failure for the viewer, the command-line tool and the
+// export; a failure that is no trend error is not turned into one.
+TEST(TrendError, FailureMessageOfTheFailureBeingHandled) {
+  const auto of = [](const std::function<void()>& fail, const std::string& path) {
+    try {
+      fail();
+    } catch (...) {
+      return FailureMessage(path);
+    }
+    return std::string("no failure");
+  };
+  const struct {
+    std::function<void()> fail;
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {[] { RaiseError(9); }, "", "Error #9 Subscript out of range"},
+      {[] { RaiseError(9); }, "/t/T.HST", "Error #9 Subscript out of range: /t/T.HST"},
+      {[] { RaiseFileError(53, "/t/T.001"); }, "/t/T.HST", "Error #53 File not found: /t/T.001"},
+      {[] { throw std::bad_alloc(); }, "", "Error #7 Out of memory"},
+      {[] { throw std::bad_alloc(); }, "/t/T.000", "Error #7 Out of memory: /t/T.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(of(c.fail, c.path), c.message);
+  EXPECT_THROW(of([] { throw std::runtime_error("x"); }, ""), std::runtime_error);
 }
 
 }  // namespace

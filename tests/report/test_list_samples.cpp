@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "DataFileCsv.h"
 #include "DateTimeTools.h"
 #include "EngineFakes.h"
 #include "FileFaults.h"
@@ -74,7 +75,7 @@ class ListSamplesTest : public ::testing::Test {
   }
 
   ListResult ListPage(int32_t& start, bool hide = false) {
-    return ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide, bar_.window, messages_);
+    return ListSamples(data_, list_, start, *file_, hide, bar_.window, messages_);
   }
   ListResult Export(std::vector<std::string>& lines, bool hide = true, int32_t fileCount = 1,
                     int32_t fileIndex = 1) {
@@ -82,10 +83,7 @@ class ListSamplesTest : public ::testing::Test {
     ListResult r{};
     {
       TextFile csv(csvPath);
-      int32_t start = 77;
-      r = ListSamples(data_, nullptr, start, *file_, &csv, fileCount, fileIndex, hide, bar_.window,
-                      messages_);
-      EXPECT_EQ(start, 1);
+      r = ExportDataFileCsv(data_, *file_, csv, fileCount, fileIndex, hide, bar_.window, messages_);
       csv.Close();
     }
     lines = SplitCrLf(trendwriter::ReadFileBytes(csvPath));
@@ -350,7 +348,7 @@ TEST_F(ListSamplesTest, MatchesTheReferenceOverVariedData) {
     Open(trends[i].first, trends[i].second);
     for (bool hide : {false, true}) {
       int32_t start = 1;
-      ListSamples(data_, &list_, start, *file_, nullptr, 0, 0, hide, bar_.window, messages_);
+      ListSamples(data_, list_, start, *file_, hide, bar_.window, messages_);
       EXPECT_EQ(list_.lines, ReferenceLines(1, kCount, hide, false));
     }
     for (bool hide : {false, true}) {
@@ -430,10 +428,10 @@ TEST_F(ListSamplesTest, ListCallEnteredAgainFromTheList) {
   RecordingList inner;
   outer.onFirstLine = [&] {
     int32_t start = 2001;
-    ListSamples(data_, &inner, start, *file_, nullptr, 0, 0, false, bar_.window, messages_);
+    ListSamples(data_, inner, start, *file_, false, bar_.window, messages_);
   };
   start = 1;
-  ListSamples(data_, &outer, start, *file_, nullptr, 0, 0, false, bar_.window, messages_);
+  ListSamples(data_, outer, start, *file_, false, bar_.window, messages_);
   EXPECT_EQ(outer.lines, whole);
   EXPECT_EQ(inner.lines, ReferenceLines(2001, 3000, false, false));
 }
@@ -512,16 +510,6 @@ TEST_F(ListSamplesTest, ListIsFilledWhileHiddenAndShownAfter) {
   EXPECT_EQ(list_.lines.size(), 3u);
   EXPECT_EQ(list_.visibleWhenAdded, (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(list_.visible);
-
-  // With a list, an output file given as well is not used.
-  {
-    TextFile unused(dir_.PathOf("unused.csv"));
-    start = 1;
-    ListSamples(data_, &list_, start, *file_, &unused, 0, 0, false, bar_.window, messages_);
-    unused.Close();
-  }
-  EXPECT_EQ(list_.lines.size(), 3u);
-  EXPECT_EQ(trendwriter::ReadFileBytes(dir_.PathOf("unused.csv")), "");
 }
 
 TEST_F(ListSamplesTest, ProgressPointsInListMode) {
@@ -710,9 +698,8 @@ TEST_F(ListSamplesTest, ArithmeticAndFileFailuresRaiseAndShowTheListAgain) {
   {
     TextFile csv(dir_.PathOf("fail.csv"));
     start = 1;
-    EXPECT_THROW(
-        ListSamples(data_, nullptr, start, *file_, &csv, 1, 1, true, bar_.window, messages_),
-        TrendError);
+    EXPECT_THROW(ExportDataFileCsv(data_, *file_, csv, 1, 1, true, bar_.window, messages_),
+                 TrendError);
     csv.Close();
   }
   EXPECT_EQ(SplitCrLf(trendwriter::ReadFileBytes(dir_.PathOf("fail.csv"))).size(), 2u);

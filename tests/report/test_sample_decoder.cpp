@@ -129,9 +129,9 @@ TEST_F(SampleDecoderTest, AgreesWithTheSampleLines) {
     const clsDataHeader& header = *loaded->header();
 
     int32_t start = 1;
-    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, false, bar_.window, messages_);
+    ListSamples(loaded, list_, start, file, false, bar_.window, messages_);
     const std::vector<std::string> lines = list_.lines;
-    ListSamples(loaded, &list_, start, file, nullptr, 0, 0, true, bar_.window, messages_);
+    ListSamples(loaded, list_, start, file, true, bar_.window, messages_);
     const std::vector<std::string> kept = list_.lines;
 
     const SampleDecoder decoder(header);

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "BinaryFile.h"
+#include "DataFileCsv.h"
 #include "ExportHistoryCsv.h"
 #include "ExportTarget.h"
 #include "FileFaults.h"
@@ -256,8 +257,7 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
   const EngineRun run = RunEngine(result, "list", [&] {
     BinaryFile file(path);
     data = LoadTrendFile(path, file, messages).data;
-    return ListSamples(data, &list, page.start, file, nullptr, 0, 0, hideInvalid, progress,
-                       messages);
+    return ListSamples(data, list, page.start, file, hideInvalid, progress, messages);
   });
   page.returned = run.returned;
   page.listed = {run.value, run.ending};
@@ -321,9 +321,7 @@ RunResult CheckDataFile(const std::string& path, const std::string& csvPath,
       data = LoadTrendFile(path, file, boxes).data;
       TextFile out(csvPath);
       written = true;
-      int32_t start = 1;
-      const ListResult listed =
-          ListSamples(data, nullptr, start, file, &out, 1, 1, true, window, boxes);
+      const ListResult listed = ExportDataFileCsv(data, file, out, 1, 1, true, window, boxes);
       out.Close();
       return listed;
     });

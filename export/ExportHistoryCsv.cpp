@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "DataFileCsv.h"
 #include "ListSamples.h"
 #include "OutputFile.h"
 #include "RecordKind.h"
@@ -39,10 +40,8 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
     if (std::optional<std::string> reason = CutShortReasonOf(*trend.data->header())) {
       problems.push_back({file, DataFileProblemKind::CutShort, kErrDeviceIO, std::move(*reason)});
     }
-    int32_t start = 1;
-    const ListResult result =
-        ListSamples(trend.data, nullptr, start, data, &csv, nFiles, file.index + 1, true, progress,
-                    messages, request.threads, request.range);
+    const ListResult result = ExportDataFileCsv(trend.data, data, csv, nFiles, file.index + 1, true,
+                                                progress, messages, request.threads, request.range);
     data.Close();
     cancelled = result.Ending == ListEnding::Cancelled;
     if (cancelled) break;
@@ -61,13 +60,13 @@ ExportOutcome RunExport(ProgressWindow& progress, MessageSink& messages, Saved&&
   ExportOutcome outcome = ExportOutcome::Failed;
   try {
     outcome = write();
-  } catch (const TrendError& e) {
-    failure = e.Message();
-  } catch (const std::bad_alloc&) {
-    failure = ErrorMessage(kErrOutOfMemory);
   } catch (...) {
-    progress.Hide();
-    throw;
+    try {
+      failure = FailureMessage();
+    } catch (...) {
+      progress.Hide();
+      throw;
+    }
   }
 
   if (failure) {

@@ -12,6 +12,7 @@
 
 #include "BinaryFile.h"
 #include "CsvText.h"
+#include "DataFileCsv.h"
 #include "EngineFakes.h"
 #include "ExportHistoryCsv.h"
 #include "FileFaults.h"
@@ -123,9 +124,7 @@ class ExportThreads : public ::testing::Test {
       BinaryFile data(path);
       const std::shared_ptr<clsDataFile> loaded = LoadTrendFile(path, data, messages).data;
       TextFile csv(csvPath);
-      int32_t start = 1;
-      w.result = ListSamples(loaded, nullptr, start, data, &csv, 3, 2, hide, bar.window, messages,
-                             threads);
+      w.result = ExportDataFileCsv(loaded, data, csv, 3, 2, hide, bar.window, messages, threads);
       csv.Close();
     }
     w.csv = trendwriter::ReadFileBytes(csvPath);
@@ -144,7 +143,7 @@ class ExportThreads : public ::testing::Test {
     for (int32_t start = 1; start <= count; start += kPageSize) {
       RecordingList list;
       int32_t pageStart = start;
-      ListSamples(loaded, &list, pageStart, data, nullptr, 0, 0, hide, bar.window, messages);
+      ListSamples(loaded, list, pageStart, data, hide, bar.window, messages);
       for (const std::string& line : list.lines) {
         if (line == "No valid samples to display") continue;
         AppendCsvLineText(csv, std::string_view(line).substr(line.find(". ") + 2));

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ExportHistoryCsv.h"
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "SampleList.h"
