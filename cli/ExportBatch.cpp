@@ -6,6 +6,7 @@
 
 #include "CliSupport.h"
 #include "ExportJobs.h"
+#include "ExportTarget.h"
 #include "FileTools.h"
 #include "TerminalProgress.h"
 #include "TrendFileOpening.h"
@@ -47,6 +48,16 @@ std::string OutputNameOf(const std::string& trend) {
   return (IsHistoryFileName(trend) ? StripExtension(name) : name) + ".csv";
 }
 
+// Why output must not be written as far as the trends of the batch go: the
+// first refusal of the output place against each of them; empty when none.
+std::string BatchRefusal(const std::string& output, const std::vector<std::string>& trends) {
+  for (const std::string& trend : trends) {
+    std::string refusal = CheckExportTarget(output, trend).refusal;
+    if (!refusal.empty()) return refusal;
+  }
+  return {};
+}
+
 }  // namespace
 
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
@@ -68,6 +79,14 @@ int ExportBatch(const std::vector<std::string>& trends, const std::string& folde
     if (!outputs.insert(job.output).second) {
       WriteStderrLine("Another trend of this batch writes " + job.output + ": " + job.trendPath +
                       " is not exported");
+      failed.push_back(job.trendPath);
+      continue;
+    }
+    // Nor may it land on a file of another trend of the batch (an input named
+    // like an output: TANK.000 and TANK.000.csv), which a later trend would
+    // then read as written by this one.
+    if (const std::string refusal = BatchRefusal(job.output, trends); !refusal.empty()) {
+      WriteStderrLine(refusal);
       failed.push_back(job.trendPath);
       continue;
     }

@@ -164,16 +164,18 @@ ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow&
       data = std::make_shared<clsDataFile>();
       data->Load(file, messages);
     }
-    const SampleDecoder decoder = DecoderOf(*data->header());
+    const SampleDecoder decoder =
+        NamingFile(files[i].path, [&] { return DecoderOf(*data->header()); });
     const int64_t count = decoder.SampleCount(data->header()->FileSize);
     const RecordSpan span = LocateRecords(decoder, file, count, range);
     const int16_t index = files[i].index;
     const CsvPieceFormatterMaker lines = [&] {
       return std::make_unique<TidyFormatter>(decoder, index);
     };
-    const ListEnding ending =
-        WritePieces(SpanSource(file, decoder, span), TimeFiltered(lines, decoder, span, range), csv,
-                    progress, fileCount, i + 1, threads);
+    const ListEnding ending = NamingFile(files[i].path, [&] {
+      return WritePieces(SpanSource(file, decoder, span), TimeFiltered(lines, decoder, span, range),
+                         csv, progress, fileCount, i + 1, threads);
+    });
     if (ending == ListEnding::Cancelled) return ending;
   }
   return ListEnding::Completed;

@@ -131,3 +131,41 @@ TEST_F(CliExport, ThreadCountGivesTheSameCsv) {
     EXPECT_FALSE(std::filesystem::exists(dir.PathOf("bad.csv")));
   }
 }
+
+namespace {
+
+// A trend of a batch that fails (its history file holds no file header) does
+// not stop the others, in either format; the failures are listed at the end.
+TEST_F(CliExport, ABatchGoesOnPastAFailingTrend) {
+  const std::string bad = dir.Write("BAD.HST", HistoryBytes(5, 0, 0));
+  for (const char* format : {"viewer", "tidy"}) {
+    SCOPED_TRACE(format);
+    trendwriter::TempDir out;
+    const CliResult run =
+        RunCli({"export", bad, history, "--out-dir", out.Path(), "--format", format});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Error #9 Subscript out of range: " + bad + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("Not exported (1 of 2):\n  " + bad + "\n")) << run.err;
+    EXPECT_TRUE(RegularFileExists(out.PathOf("FLOW.csv")));
+    EXPECT_FALSE(RegularFileExists(out.PathOf("BAD.csv")));
+  }
+}
+
+// Every output of a batch is checked against the files of every trend of the
+// batch: FLOW.000's CSV would be FLOW.000.csv, itself an input.
+TEST_F(CliExport, ABatchNeverWritesOverAnotherOfItsInputs) {
+  const std::string data = dir.PathOf("FLOW.000");
+  const std::string input = dir.Write("FLOW.000.csv", ReadFileBytes(data));
+  const CliResult run =
+      RunCli({"export", "--format", "tidy", data, input, "--out-dir", dir.Path(), "--force"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Will not write over a trend file: " + dir.Path() + "/FLOW.000.csv\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("Not exported (1 of 2):\n  " + data + "\n")) << run.err;
+  EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(data)) << "the input is left as it was";
+  EXPECT_TRUE(RegularFileExists(dir.PathOf("FLOW.000.csv.csv")));
+}
+
+}  // namespace
