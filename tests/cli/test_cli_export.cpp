@@ -112,6 +112,27 @@ TEST_F(CliExport, InterruptCancelsAndKeepsWhatWasWritten) {
   EXPECT_EQ(clitest::Lines(csv.substr(head.size()), "\r\n"), 1 + 999);
 }
 
+// Ctrl-C during an export with --force over a complete CSV: the old CSV
+// stays as it was, the partial one is discarded and nothing else is left, in
+// both formats; the message says the old file was kept.
+TEST_F(CliExport, InterruptOverAnOldFileKeepsIt) {
+  CliRunOptions interrupted;
+  interrupted.sigintPending = true;
+  for (const char* format : {"viewer", "tidy"}) {
+    SCOPED_TRACE(format);
+    trendwriter::TempDir out;
+    const std::string csv = out.Write("old.csv", "the complete old export");
+    const CliResult run =
+        RunCli({"export", history, "-o", csv, "--force", "--format", format}, interrupted);
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.err, "Export cancelled: " + csv + " was left as it was.\n");
+    EXPECT_EQ(ReadFileBytes(csv), "the complete old export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 }  // namespace
 
 TEST_F(CliExport, ThreadCountGivesTheSameCsv) {

@@ -278,6 +278,31 @@ TEST_F(ExportTest, CsvFileThatCannotBeCreated) {
   EXPECT_EQ(messages_.shown[0].text.find("Saved"), std::string::npos);
 }
 
+// Another program cuts a data file short while the export reads it: the
+// export fails naming the file, leaves no CSV of its own, keeps an old one,
+// and invents no zero samples for what went missing.
+TEST_F(ExportTest, ADataFileCutShortWhileReadEndsTheExport) {
+  static std::string victim;
+  WriteHistory(1);
+  victim = dir_.Write("TREND.000", DataFile(Periodic(), std::vector<int16_t>(40000, 1)));
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "over an old CSV" : "no CSV yet");
+    dir_.Write("TREND.000", DataFile(Periodic(), std::vector<int16_t>(40000, 1)));
+    if (old) dir_.Write("TREND.csv", "the last export");
+    messages_.shown.clear();
+    FileFaults::beforeRead = [](const std::string& path, int64_t offset) {
+      if (path == victim && offset > 50'000) std::filesystem::resize_file(path, 50'000);
+    };
+    ExpectFailure(Run(), "Error #57 Device I/O error: " + victim + " changed while it was read");
+    FileFaults::beforeRead = nullptr;
+    EXPECT_EQ(FolderNames(), old ? (std::vector<std::string>{"TREND.000", "TREND.HST", "TREND.csv"})
+                                 : (std::vector<std::string>{"TREND.000", "TREND.HST"}));
+    if (old) {
+      EXPECT_EQ(Csv(), "the last export");
+    }
+  }
+}
+
 TEST_F(ExportTest, WriteThatFailsWithAFullDisk) {
   WriteHistory(2);
   dir_.Write("TREND.000", DataFile(Periodic(), std::vector<int16_t>(30000, 1)));

@@ -95,6 +95,40 @@ TEST_F(FrmReaderSaveTest, CancelledExportKeepsThePartialFileAndSaysSo) {
   EXPECT_FALSE(window->Busy());
 }
 
+// The user agreed to replace the old CSV, then cancelled the export: with
+// Save and with Save As the old file stays as it was, the partial one is
+// discarded, and the message says so.
+TEST_F(FrmReaderSaveTest, ACancelOverAnOldCsvKeepsIt) {
+  OpenHistory(40000);
+  TempDir elsewhere;
+  const std::string chosen = elsewhere.PathOf("chosen.csv");
+  for (const bool saveAs : {false, true}) {
+    SCOPED_TRACE(saveAs ? "Save As" : "Save");
+    const std::string target = saveAs ? chosen : csv;
+    const std::string folder = saveAs ? elsewhere.Path() : files.Path();
+    trendwriter::WriteFileBytes(target, "the complete old export");
+    const auto before = std::distance(std::filesystem::directory_iterator(folder),
+                                      std::filesystem::directory_iterator());
+    if (saveAs) AnswerSaveAs(chosen);
+    boxes.shown.clear();
+    boxes.answers = {MsgAnswer::Ok};
+    progress.updates = 0;
+    progress.cancelAtUpdate = 4;
+    Click(saveAs ? "cmdSaveAs" : "cmdSave");
+    EXPECT_EQ(ReadFileBytes(target), "the complete old export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              before)
+        << "nothing left beside it";
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{
+                  "File already exists. Do you wish to overwrite it?\n\n" + target,
+                  "Export cancelled: " + std::string(saveAs ? "chosen.csv" : "PLANT.csv") +
+                      " was left as it was."}));
+    EXPECT_FALSE(window->Busy());
+  }
+}
+
 TEST_F(FrmReaderTest, SaveWithAnEmptyFileBoxDoesNothing) {
   Start();
   QWidget* save = Control<QPushButton>("cmdSave");
