@@ -190,3 +190,20 @@ TEST_F(CliExport, ABatchNeverWritesOverAnotherOfItsInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tidy export names the announced data files that add fewer samples than
+// their headers promise, a line each, and exports the others.
+TEST_F(CliExport, TheTidyExportNamesMissingAndCutShortDataFiles) {
+  const std::string whole = TankDataBytes({1, 2, 3});
+  dir.Write("FLOW.002", whole.substr(0, whole.size() - 2));  // lost its last sample
+  const std::string out = dir.PathOf("tidy.csv");
+  const CliResult run = RunCli({"export", "--format", "tidy", history, "-o", out});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, dir.PathOf("FLOW.001") + ": missing\n" + dir.PathOf("FLOW.002") +
+                         ": cut short: holds 2 of the 3 samples written into it\n");
+  EXPECT_EQ(clitest::Lines(ReadFileBytes(out), "\n"), 1 + 1500 + 2);
+}
+
+}  // namespace
