@@ -4,8 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 
+#include "LeafReduction.h"
+#include "ThreadTools.h"
 #include "TrendError.h"
 
 namespace {
@@ -17,8 +21,9 @@ constexpr int64_t kMinLeafSize = 64;
 constexpr int64_t kChunkBytes = int64_t{4} << 20;
 constexpr int64_t kNoTicksLow = std::numeric_limits<int64_t>::max();
 constexpr int64_t kNoTicksHigh = std::numeric_limits<int64_t>::min();
-// A 2-byte file longer than this is worth making the value table for.
-constexpr int64_t kTwoByteTableWorth = 1 << 18;
+// Leaves a thread takes at least, and threads at most, for one chunk.
+constexpr int64_t kLeavesPerThread = 256;
+constexpr int64_t kMaxThreads = 8;
 
 // Samples per leaf: a leaf covers at least 1 KiB of records, so that the summary
 // (88-byte nodes, 8/7 of them per leaf) stays below 1/8 of the file.
@@ -140,9 +145,35 @@ void DataFileEnvelope::EventTimes(const LeafSamples& leaf, BucketStats& stats, i
   }
 }
 
+// Periodic times run one way through a leaf of m samples (tick of sample j:
+// t0 + j * step), and its uninitialized samples (numbered above the limit)
+// are its tail from sample k on: the ends decide. a and b: the first and last
+// valid sample, whose values are va and vb.
+void DataFileEnvelope::PeriodicTimes(int64_t t0, int64_t step, int64_t m, int64_t k,
+                                     BucketStats& stats, int64_t a, int64_t b, double va, double vb,
+                                     int64_t& tMin, int64_t& tMax, TickSpan& uninitialized) {
+  const auto tick = [t0, step](int64_t j) { return t0 + j * step; };
+  if (k > 0) {
+    tMin = std::min(tick(0), tick(k - 1));
+    tMax = std::max(tick(0), tick(k - 1));
+  }
+  if (k < m) uninitialized.Take(std::min(tick(k), tick(m - 1)), std::max(tick(k), tick(m - 1)));
+  if (stats.Valid == 0) return;
+  // Falling times (a negative period) make the last valid sample the earliest.
+  if (tick(a) > tick(b)) {
+    std::swap(a, b);
+    std::swap(va, vb);
+  }
+  stats.FirstTicks = tick(a);
+  stats.FirstValue = va;
+  stats.LastTicks = tick(b);
+  stats.LastValue = vb;
+}
+
 // Every step is a select, so the compiler can run the loop without branches:
 // statuses and values of real trends change from sample to sample.
-DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) {
+DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf,
+                                                       TickSpan& uninitialized) const {
   const int64_t m = leaf.count;
   int64_t samples = 0, valid = 0, na = 0, gated = 0, nonFinite = 0;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo, sum = 0;
@@ -161,7 +192,6 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) 
     sum += ok ? v : 0.0;
   }
   int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
-  int64_t uMin = kNoTicksLow, uMax = kNoTicksHigh;
   BucketStats stats;
   stats.Samples = samples;
   stats.Valid = valid;
@@ -175,67 +205,60 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseLeaf(const LeafSamples& leaf) 
   }
   if (IsEventKind(decoder_.Kind())) {
     EventTimes(leaf, stats, tMin, tMax);
-  } else {
-    // Periodic times run one way through the leaf, and the uninitialized
-    // samples (numbered above the limit) are its tail: the ends decide.
-    const int64_t k = samples;
-    if (k > 0) {
-      tMin = std::min(leaf.ticks[0], leaf.ticks[k - 1]);
-      tMax = std::max(leaf.ticks[0], leaf.ticks[k - 1]);
-    }
-    if (k < m) {
-      uMin = std::min(leaf.ticks[k], leaf.ticks[m - 1]);
-      uMax = std::max(leaf.ticks[k], leaf.ticks[m - 1]);
-    }
-    if (valid > 0) {
-      int64_t a = 0, b = m - 1;
-      while (!IsValidAt(leaf.status, leaf.value, a)) ++a;
-      while (!IsValidAt(leaf.status, leaf.value, b)) --b;
-      // Falling times (a negative period) make the last valid sample the earliest.
-      if (leaf.ticks[a] > leaf.ticks[b]) std::swap(a, b);
-      stats.FirstTicks = leaf.ticks[a];
-      stats.FirstValue = leaf.value[a];
-      stats.LastTicks = leaf.ticks[b];
-      stats.LastValue = leaf.value[b];
-    }
+    return Compact(stats, tMin, tMax);
   }
-  if (uMin <= uMax) {
-    if (!uninitialized_) uninitialized_ = std::pair{uMin, uMax};
-    uninitialized_->first = std::min(uninitialized_->first, uMin);
-    uninitialized_->second = std::max(uninitialized_->second, uMax);
+  int64_t a = 0, b = m - 1;
+  if (valid > 0) {
+    while (!IsValidAt(leaf.status, leaf.value, a)) ++a;
+    while (!IsValidAt(leaf.status, leaf.value, b)) --b;
   }
+  const int64_t step = m > 1 ? leaf.ticks[1] - leaf.ticks[0] : 0;
+  PeriodicTimes(leaf.ticks[0], step, m, samples, stats, a, b, leaf.value[a], leaf.value[b], tMin,
+                tMax, uninitialized);
   return Compact(stats, tMin, tMax);
 }
 
-// The value and status of every 16-bit record, as the decoder gives them for a
-// sample that is not uninitialized: with them a 2-byte sample costs two table
-// reads instead of a decode and a scaling. Made by the decoder itself.
-struct DataFileEnvelope::TwoByteTable {
-  double value[65536];
-  SampleStatus status[65536];
-};
-
-std::unique_ptr<const DataFileEnvelope::TwoByteTable> DataFileEnvelope::MakeTwoByteTable(
-    const SampleDecoder& decoder) {
-  if (decoder.Limit() < 1) return nullptr;  // every sample is uninitialized
-  auto table = std::make_unique<TwoByteTable>();
-  std::vector<int16_t> records(65536);
-  for (int32_t i = 0; i < 65536; ++i) records[i] = static_cast<int16_t>(i - 32768);
-  // Sample numbers 1 .. Limit() are the ones that are not uninitialized.
-  const int64_t batch = std::min<int64_t>(decoder.Limit(), 65536);
-  for (int64_t at = 0; at < 65536; at += batch) {
-    const int64_t n = std::min<int64_t>(batch, 65536 - at);
-    decoder.Decode(reinterpret_cast<const std::byte*>(records.data() + at), 1, n, nullptr, nullptr,
-                   table->value + at, table->status + at);
+// A 2-byte leaf from its stored values (ReduceTwoByteValues), the scaling
+// applied to the leaf's least, greatest and summed raw value: no sample is
+// decoded. The scaling is monotone, so the least raw value gives the least
+// value or, falling, the greatest.
+DataFileEnvelope::Node DataFileEnvelope::SummariseTwoByteLeaf(const std::byte* records,
+                                                              int64_t first, int64_t m,
+                                                              TickSpan& uninitialized) const {
+  const int64_t k = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, m);
+  const RawLeafStats raw = ReduceTwoByteValues(records, k);
+  BucketStats stats;
+  stats.Samples = k;
+  stats.Valid = raw.valid;
+  stats.NA = raw.na;
+  stats.Gated = raw.gated;
+  double va = 0, vb = 0;
+  if (raw.valid > 0) {
+    const double least = decoder_.ValueOfRaw(raw.least);
+    const double greatest = decoder_.ValueOfRaw(raw.greatest);
+    stats.Min = std::min(least, greatest);
+    stats.Max = std::max(least, greatest);
+    stats.Sum = decoder_.SumOfRaw(static_cast<double>(raw.sum), raw.valid);
+    int16_t stored[2];
+    std::memcpy(&stored[0], records + 2 * raw.firstValid, 2);
+    std::memcpy(&stored[1], records + 2 * raw.lastValid, 2);
+    va = decoder_.ValueOfRaw(stored[0]);
+    vb = decoder_.ValueOfRaw(stored[1]);
   }
-  return table;
+  int64_t ends[2] = {0, 0};
+  decoder_.Decode(records, first, 1, &ends[0], nullptr, nullptr, nullptr);
+  decoder_.Decode(records, first + m - 1, 1, &ends[1], nullptr, nullptr, nullptr);
+  const int64_t step = m > 1 ? (ends[1] - ends[0]) / (m - 1) : 0;
+  int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+  PeriodicTimes(ends[0], step, m, k, stats, raw.firstValid, raw.lastValid, va, vb, tMin, tMax,
+                uninitialized);
+  return Compact(stats, tMin, tMax);
 }
 
 // Periodic times step by one period from sample to sample: the decoder gives
 // the leaf's first and last time (raising for one outside 64 bits), and those
-// between follow. With a table, 2-byte values and statuses are looked up.
-void DataFileEnvelope::DecodeForSummary(const std::byte* records, LeafSamples& leaf,
-                                        const TwoByteTable* table) const {
+// between follow.
+void DataFileEnvelope::DecodeForSummary(const std::byte* records, LeafSamples& leaf) const {
   if (IsEventKind(decoder_.Kind())) {
     decoder_.Decode(records, leaf.first, leaf.count, leaf.ticks, nullptr, leaf.value, leaf.status);
     return;
@@ -245,18 +268,49 @@ void DataFileEnvelope::DecodeForSummary(const std::byte* records, LeafSamples& l
   decoder_.Decode(records, leaf.first + leaf.count - 1, 1, &ends[1], nullptr, nullptr, nullptr);
   const int64_t step = leaf.count > 1 ? (ends[1] - ends[0]) / (leaf.count - 1) : 0;
   for (int64_t j = 0; j < leaf.count; ++j) leaf.ticks[j] = ends[0] + j * step;
-  if (!table) {
-    decoder_.Decode(records, leaf.first, leaf.count, nullptr, nullptr, leaf.value, leaf.status);
-    return;
+  decoder_.Decode(records, leaf.first, leaf.count, nullptr, nullptr, leaf.value, leaf.status);
+}
+
+// The leaves of a chunk are independent: a few threads each take a run of
+// them (nodes written to their own places), and what a thread raises is
+// raised here once all are done.
+void DataFileEnvelope::SummariseChunk(const std::byte* chunk, int64_t first, int64_t inChunk,
+                                      Node* nodes, TickSpan& uninitialized) const {
+  const int64_t leaves = (inChunk + leafSize_ - 1) / leafSize_;
+  const int64_t threads = std::clamp<int64_t>(leaves / kLeavesPerThread, 1,
+                                              std::min<int64_t>(AvailableCores(), kMaxThreads));
+  const int32_t size = decoder_.RecordSize();
+  std::vector<TickSpan> spans(static_cast<std::size_t>(threads));
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+  const auto work = [&](int64_t t) {
+    try {
+      std::unique_ptr<LeafSamples> leaf;
+      for (int64_t i = leaves * t / threads; i < leaves * (t + 1) / threads; ++i) {
+        const int64_t done = i * leafSize_;
+        const int64_t m = std::min(leafSize_, inChunk - done);
+        TickSpan& span = spans[static_cast<std::size_t>(t)];
+        if (decoder_.Kind() == RecordKind::Periodic2) {
+          nodes[i] = SummariseTwoByteLeaf(chunk + done * size, first + done, m, span);
+          continue;
+        }
+        if (!leaf) leaf = std::make_unique<LeafSamples>();
+        leaf->first = first + done;
+        leaf->count = m;
+        DecodeForSummary(chunk + done * size, *leaf);
+        nodes[i] = SummariseLeaf(*leaf, span);
+      }
+    } catch (...) {
+      errors[static_cast<std::size_t>(t)] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int64_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
   }
-  const int64_t initialized = std::clamp<int64_t>(decoder_.Limit() - leaf.first + 1, 0, leaf.count);
-  for (int64_t j = 0; j < leaf.count; ++j) {
-    int16_t raw;
-    std::memcpy(&raw, records + 2 * j, 2);
-    const auto index = static_cast<uint16_t>(raw + 32768);
-    leaf.value[j] = table->value[index];
-    leaf.status[j] = j < initialized ? table->status[index] : SampleStatus::Uninitialized;
-  }
+  for (const TickSpan& span : spans) uninitialized.Take(span.lo, span.hi);
 }
 
 bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
@@ -265,29 +319,22 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   const int32_t size = decoder_.RecordSize();
   const int64_t leaves = (count_ + leafSize_ - 1) / leafSize_;
   const int64_t leavesPerChunk = std::max<int64_t>(1, kChunkBytes / (leafSize_ * size));
-  std::vector<Node> level;
-  level.reserve(static_cast<std::size_t>(leaves));
-  std::vector<std::byte> chunk(static_cast<std::size_t>(leavesPerChunk * leafSize_ * size));
-  auto leaf = std::make_unique<LeafSamples>();
-  const std::unique_ptr<const TwoByteTable> table =
-      decoder_.Kind() == RecordKind::Periodic2 && count_ > kTwoByteTableWorth
-          ? MakeTwoByteTable(decoder_)
-          : nullptr;
+  std::vector<Node> level(static_cast<std::size_t>(leaves));
+  std::vector<std::byte> chunk(
+      static_cast<std::size_t>(std::min(leaves, leavesPerChunk) * leafSize_ * size));
   const std::unique_ptr<BinaryFile> file = leaves > 0 ? Reopen() : nullptr;
+  TickSpan uninitialized;
 
   for (int64_t firstLeaf = 0; firstLeaf < leaves; firstLeaf += leavesPerChunk) {
     const int64_t first = firstLeaf * leafSize_ + 1;
     const int64_t inChunk = std::min(leavesPerChunk * leafSize_, count_ - first + 1);
     file->ReadAt(decoder_.RecordPosition(first), chunk.data(),
                  static_cast<std::size_t>(inChunk * size));
-    for (int64_t done = 0; done < inChunk; done += leafSize_) {
-      leaf->first = first + done;
-      leaf->count = std::min(leafSize_, inChunk - done);
-      DecodeForSummary(chunk.data() + done * size, *leaf, table.get());
-      level.push_back(SummariseLeaf(*leaf));
-    }
+    SummariseChunk(chunk.data(), first, inChunk, level.data() + firstLeaf, uninitialized);
     if (!progress(first + inChunk - 1)) return false;
   }
+  if (uninitialized.lo <= uninitialized.hi)
+    uninitialized_ = std::pair{uninitialized.lo, uninitialized.hi};
   if (level.empty()) level.push_back(Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh));
   levels_.push_back(std::move(level));
   BuildLevels();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,11 +97,24 @@ class DataFileEnvelope {
   // The data file opened again; raises 57 when it is no longer the same file.
   std::unique_ptr<BinaryFile> Reopen() const;
   void ReadLeaf(const BinaryFile& file, int64_t leaf, LeafSamples& samples) const;
-  struct TwoByteTable;
-  static std::unique_ptr<const TwoByteTable> MakeTwoByteTable(const SampleDecoder& decoder);
-  void DecodeForSummary(const std::byte* records, LeafSamples& leaf,
-                        const TwoByteTable* table) const;
-  Node SummariseLeaf(const LeafSamples& samples);
+  // The tick range of the uninitialized samples met while building.
+  struct TickSpan {
+    int64_t lo = std::numeric_limits<int64_t>::max();
+    int64_t hi = std::numeric_limits<int64_t>::min();
+    void Take(int64_t l, int64_t h) {
+      lo = std::min(lo, l);
+      hi = std::max(hi, h);
+    }
+  };
+  void DecodeForSummary(const std::byte* records, LeafSamples& leaf) const;
+  Node SummariseLeaf(const LeafSamples& samples, TickSpan& uninitialized) const;
+  Node SummariseTwoByteLeaf(const std::byte* records, int64_t first, int64_t m,
+                            TickSpan& uninitialized) const;
+  static void PeriodicTimes(int64_t t0, int64_t step, int64_t m, int64_t k, BucketStats& stats,
+                            int64_t a, int64_t b, double va, double vb, int64_t& tMin,
+                            int64_t& tMax, TickSpan& uninitialized);
+  void SummariseChunk(const std::byte* chunk, int64_t first, int64_t inChunk, Node* nodes,
+                      TickSpan& uninitialized) const;
   static void EventTimes(const LeafSamples& leaf, BucketStats& stats, int64_t& tMin, int64_t& tMax);
   void BuildLevels();
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,

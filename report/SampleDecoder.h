@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "RecordKind.h"
+#include "SampleValues.h"
 
 class clsDataHeader;
 
@@ -36,6 +37,16 @@ class SampleDecoder {
   // with BinaryFile::ReadAt zero-fills what lies past the file's end, as the
   // listing reads it.
   int64_t RecordPosition(int64_t n) const;
+
+  // The engineering value of a stored 2-byte or 12-byte value that is a
+  // value, as Decode gives it; and the sum of n such values whose raw sum is
+  // rawSum (ScaledSum).
+  double ValueOfRaw(double raw) const {
+    return scaled_ ? ScaleRawValue(raw, engZero_, engFull_) : raw;
+  }
+  double SumOfRaw(double rawSum, int64_t n) const {
+    return scaled_ ? ScaledSum(rawSum, n, engZero_, engFull_) : rawSum;
+  }
 
   // Decodes `count` consecutive records of sample numbers first (>= 1, else
   // 9), first + 1, ... from `records` (count * RecordSize() bytes as read from the file) into

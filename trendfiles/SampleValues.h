@@ -22,11 +22,16 @@ inline constexpr uint64_t kGatedDoubleBits = 0xFFFFAAAAFFFFAAAAULL;
 // beyond the data file's limit (uninitialized).
 enum class SampleStatus : uint8_t { Ok = 0, NA = 1, Gated = 2, Uninitialized = 3 };
 
+// Whether a stored integer value marks its sample NA or GATED; loops over
+// many values take these two tests, which compile to vector compares.
+constexpr bool IsStoredNA(int32_t value) { return value == kNaValue; }
+constexpr bool IsStoredGated(int32_t value) { return value == kGatedValue; }
+
 // The status that a stored value alone gives: NA, Gated or Ok. The limit and
 // the units of a trend are not considered here.
 constexpr SampleStatus StoredStatus(int32_t value) {
-  return value == kNaValue      ? SampleStatus::NA
-         : value == kGatedValue ? SampleStatus::Gated
+  return IsStoredNA(value)      ? SampleStatus::NA
+         : IsStoredGated(value) ? SampleStatus::Gated
                                 : SampleStatus::Ok;
 }
 constexpr SampleStatus StoredStatus(double value) {
@@ -90,6 +95,15 @@ constexpr double ScaleRawValue(double raw, double EngZero, double EngFull) {
   const double perRaw = span / kRawFullScale;
   const double product = perRaw * raw;
   return product + EngZero;
+}
+
+// The sum of the engineering values of n raw values whose raw sum is rawSum:
+// the scaling is linear, so it is applied once to the sum. The span is
+// multiplied before the division (exact for the usual whole-number spans), so
+// the sum carries one rounding where the values' sum carries one per value.
+constexpr double ScaledSum(double rawSum, int64_t n, double EngZero, double EngFull) {
+  const double span = EngFull - EngZero;
+  return span * rawSum / kRawFullScale + static_cast<double>(n) * EngZero;
 }
 
 // The number of samples in a data file of fileSize bytes: (fileSize -
