@@ -120,52 +120,76 @@ struct TwoByteValues {
   SampleStatus status[65536];
 };
 
+// A data file of an input: what reading it needs, without holding it open,
+// so that neither open files nor tables grow with the number of data files.
 struct AlignedTable::DataFile {
-  std::unique_ptr<BinaryFile> file;
+  std::string path;
   std::unique_ptr<SampleDecoder> decoder;
-  std::unique_ptr<const TwoByteValues> twoByte;  // of a 2-byte file with samples to read
   int64_t count = 0;
   bool inOrder = true;  // event times in order (EventTimesInOrder), checked once
+};
 
-  RecordSpan Span(const TickRange& range) const {
-    return LocateRecords(*decoder, *file, count, range, inOrder);
+namespace {
+
+// A data file opened for one pass (rows to find, a window of buckets).
+class DataFileReader {
+ public:
+  explicit DataFileReader(const std::string& path, const SampleDecoder& decoder, int64_t count,
+                          bool inOrder)
+      : file_(path), decoder_(decoder), count_(count), inOrder_(inOrder) {
+    if (decoder.Kind() == RecordKind::Periodic2 && decoder.Limit() >= 1 && count > 0) {
+      twoByte_ = std::make_unique<const TwoByteValues>(decoder);
+    }
+  }
+
+  RecordSpan Span(const TickRange& range) {
+    return LocateRecords(decoder_, file_, count_, range, inOrder_);
   }
 
   // Decodes samples first .. first + n - 1 into the arrays.
   void Read(int64_t first, int64_t n, std::vector<std::byte>& records, std::vector<int64_t>& ticks,
             std::vector<double>& value, std::vector<SampleStatus>& status) const {
     const auto size = static_cast<std::size_t>(n);
-    records.resize(size * static_cast<std::size_t>(decoder->RecordSize()));
+    records.resize(size * static_cast<std::size_t>(decoder_.RecordSize()));
     ticks.resize(size);
     value.resize(size);
     status.resize(size);
-    file->ReadAt(decoder->RecordPosition(first), records.data(), records.size());
-    if (IsEventKind(decoder->Kind())) {
-      decoder->Decode(records.data(), first, n, ticks.data(), nullptr, value.data(), status.data());
+    file_.ReadAt(decoder_.RecordPosition(first), records.data(), records.size());
+    if (IsEventKind(decoder_.Kind())) {
+      decoder_.Decode(records.data(), first, n, ticks.data(), nullptr, value.data(), status.data());
       return;
     }
     // Periodic times step by one period: both ends are checked against the
     // 64-bit range, as the decoder checks them, and those between follow.
-    const int64_t start = PeriodicTicks(decoder->StartTicks(), first, decoder->PeriodMillis());
-    PeriodicTicks(decoder->StartTicks(), first + n - 1, decoder->PeriodMillis());
-    const int64_t step = int64_t{decoder->PeriodMillis()} * kTicksPerMilli;
+    const int64_t start = PeriodicTicks(decoder_.StartTicks(), first, decoder_.PeriodMillis());
+    PeriodicTicks(decoder_.StartTicks(), first + n - 1, decoder_.PeriodMillis());
+    const int64_t step = int64_t{decoder_.PeriodMillis()} * kTicksPerMilli;
     for (int64_t k = 0; k < n; ++k) ticks[static_cast<std::size_t>(k)] = start + k * step;
-    if (!twoByte) {
-      decoder->Decode(records.data(), first, n, nullptr, nullptr, value.data(), status.data());
+    if (!twoByte_) {
+      decoder_.Decode(records.data(), first, n, nullptr, nullptr, value.data(), status.data());
       return;
     }
-    const int64_t limit = decoder->Limit();
+    const int64_t limit = decoder_.Limit();
     for (int64_t k = 0; k < n; ++k) {
       int16_t raw;
       std::memcpy(&raw, records.data() + 2 * k, sizeof raw);
       // The table's place of the value: raw + 32768.
       const std::size_t at = static_cast<std::size_t>(static_cast<uint16_t>(raw)) ^ 0x8000U;
-      value[static_cast<std::size_t>(k)] = twoByte->value[at];
+      value[static_cast<std::size_t>(k)] = twoByte_->value[at];
       status[static_cast<std::size_t>(k)] =
-          first + k > limit ? SampleStatus::Uninitialized : twoByte->status[at];
+          first + k > limit ? SampleStatus::Uninitialized : twoByte_->status[at];
     }
   }
+
+ private:
+  BinaryFile file_;
+  const SampleDecoder& decoder_;
+  int64_t count_;
+  bool inOrder_;
+  std::unique_ptr<const TwoByteValues> twoByte_;  // of a 2-byte file with samples to read
 };
+
+}  // namespace
 
 struct AlignedTable::Input {
   std::vector<DataFile> files;
@@ -191,9 +215,10 @@ AlignedTable::AlignedTable(const std::vector<std::string>& inputs, int64_t inter
     Input input;
     for (const TrendDataFile& dataFile : LoadTrendFile(path, messages).dataFiles) {
       DataFile f;
-      f.file = std::make_unique<BinaryFile>(dataFile.path);
+      f.path = dataFile.path;
+      BinaryFile file(dataFile.path);
       clsDataHeader header;
-      header.Load(*f.file, messages);
+      header.Load(file, messages);
       if (IsNarrowLayout(header.Version) || IsWideLayout(header.Version)) {
         if (RecordKindOf(header) == RecordKind::None) {
           throw UnlistableTrendError(UnknownHistoryTypeText(header.HistoryType));
@@ -201,11 +226,8 @@ AlignedTable::AlignedTable(const std::vector<std::string>& inputs, int64_t inter
       }
       f.decoder = std::make_unique<SampleDecoder>(header);
       f.count = f.decoder->SampleCount(header.FileSize);
-      if (f.decoder->Kind() == RecordKind::Periodic2 && f.decoder->Limit() >= 1 && f.count > 0) {
-        f.twoByte = std::make_unique<const TwoByteValues>(*f.decoder);
-      }
       if (IsEventKind(f.decoder->Kind())) {
-        f.inOrder = EventTimesInOrder(*f.decoder, *f.file, f.count);
+        f.inOrder = EventTimesInOrder(*f.decoder, file, f.count);
       }
       input.files.push_back(std::move(f));
     }
@@ -238,12 +260,13 @@ void AlignedTable::FindRows() {
     };
     for (const Input& input : inputs_) {
       for (const DataFile& f : input.files) {
-        const RecordSpan span = f.Span(range_);
+        DataFileReader reader(f.path, *f.decoder, f.count, f.inOrder);
+        const RecordSpan span = reader.Span(range_);
         bool found = false;
         for (int64_t first = span.First; first < span.End && !(found && !span.Filter);
              first += kBlock) {
           const int64_t n = std::min(kBlock, span.End - first);
-          f.Read(first, n, s.records, s.ticks, s.value, s.status);
+          reader.Read(first, n, s.records, s.ticks, s.value, s.status);
           for (int64_t i = 0; i < n; ++i) {
             if (s.status[static_cast<std::size_t>(i)] != SampleStatus::Ok) continue;
             if (span.Filter && !range_.Contains(s.ticks[static_cast<std::size_t>(i)])) continue;
@@ -256,7 +279,7 @@ void AlignedTable::FindRows() {
         // Backwards from the span's end to its last ok sample.
         for (int64_t end = span.End; end > span.First;) {
           const int64_t n = std::min(kBlock, end - span.First);
-          f.Read(end - n, n, s.records, s.ticks, s.value, s.status);
+          reader.Read(end - n, n, s.records, s.ticks, s.value, s.status);
           int64_t i = n - 1;
           while (i >= 0 && s.status[static_cast<std::size_t>(i)] != SampleStatus::Ok) --i;
           if (i >= 0) {
@@ -314,10 +337,11 @@ void AlignedTable::Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>&
   Scratch s;
   for (std::size_t i = 0; i < width; ++i) {
     for (const DataFile& f : inputs_[i].files) {
-      const RecordSpan span = f.Span(window);
+      DataFileReader reader(f.path, *f.decoder, f.count, f.inOrder);
+      const RecordSpan span = reader.Span(window);
       for (int64_t at = span.First; at < span.End; at += kBlock) {
         const int64_t count = std::min(kBlock, span.End - at);
-        f.Read(at, count, s.records, s.ticks, s.value, s.status);
+        reader.Read(at, count, s.records, s.ticks, s.value, s.status);
         if (!span.Filter) {
           AddInOrder(s.ticks.data(), s.value.data(), s.status.data(), count, first, windowBucket,
                      &cells[i], width);
