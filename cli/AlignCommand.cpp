@@ -103,7 +103,7 @@ int RunAlignedExport(const ParsedArgs& args, MessageSink& messages) {
 
   InstallInterruptHandler();
   RemoveOutputOnFatalSignals();
-  TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
+  TerminalProgressWindow progress(ProgressLineWanted(args.quiet, false));
   const bool toStdout = request.output == kStandardOutputName;
   bool completed = false;
   try {

@@ -17,7 +17,7 @@ int RunCatalog(const ParsedArgs& args, MessageSink&) {
   std::vector<std::string> absent;
   const std::vector<std::string> trends =
       CatalogTrendPaths(args.positional, args.Has("--recursive"), &absent);
-  for (const std::string& path : absent) WriteStderrLine(MissingFileMessage(path));
+  for (const std::string& path : absent) WriteStderrLine(MissingFileLine(path));
 
   WriteStdout(json ? "[" : std::string(kCatalogColumns) + "\n");
   for (std::size_t i = 0; i < trends.size(); ++i) {

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <new>
 
+#include "ExportHistoryCsv.h"
 #include "FileTools.h"
 #include "TerminalProgress.h"
 
@@ -32,6 +34,10 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
     }
     if (word == "--") {
       optionsEnded = true;
+      continue;
+    }
+    if (word == "-q" || word == "--quiet") {
+      parsed.quiet = true;
       continue;
     }
     // --name=value gives a long option its value in the same word.
@@ -65,16 +71,69 @@ TickRange TimeRangeOption(const ParsedArgs& args) {
 bool CheckFileExists(const std::string& path) {
   // The shell has expanded any pattern already: the name is taken as it is.
   if (RegularFileExists(path)) return true;
-  WriteStderrLine(MissingFileMessage(path));
+  WriteStderrLine(MissingFileLine(path));
   return false;
+}
+
+std::string MissingFileLine(const std::string& path) {
+  return MissingFileReason(path) + ": " + path;
+}
+
+MsgAnswer MessagesAboutFile::Show(const std::string& text, MsgButtons buttons, MsgIcon icon) {
+  const bool namesFile = text.find(path_) != std::string::npos || text.rfind("Error #", 0) == 0 ||
+                         text.rfind(kSavedDataText, 0) == 0;
+  return outer_.Show(namesFile ? text : text + ": " + path_, buttons, icon);
+}
+
+std::string FailureLine(const TrendError& error, const std::string& path) {
+  return error.File().empty() ? error.Message() + ": " + path : error.Message();
+}
+
+int ForEachFile(const std::vector<std::string>& paths, MessageSink& messages,
+                const std::function<int(const std::string& path, MessageSink& messages)>& run) {
+  int status = kExitOk;
+  bool headed = false;
+  for (const std::string& path : paths) {
+    if (!CheckFileExists(path)) {
+      status = kExitFailure;
+      continue;
+    }
+    if (paths.size() > 1) {
+      WriteStdout(std::string(headed ? "\n" : "") + "==> " + path + " <==\n");
+      headed = true;
+    }
+    int fileStatus = kExitFailure;
+    MessagesAboutFile aboutFile(messages, path);
+    try {
+      fileStatus = run(path, aboutFile);
+    } catch (const TrendError& e) {
+      WriteStderrLine(FailureLine(e, path));
+    } catch (const std::bad_alloc&) {
+      WriteStderrLine(ErrorMessage(kErrOutOfMemory) + ": " + path);
+    }
+    if (fileStatus == kExitCancelled) return kExitCancelled;
+    if (fileStatus != kExitOk) status = kExitFailure;
+  }
+  return status;
 }
 
 void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-void WriteStderrLine(std::string_view text) {
+namespace {
+
+void WriteStderrAsItIs(std::string line) {
   ClearProgressLine();
-  std::string line(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
+
+}  // namespace
+
+void WriteStderrLine(std::string_view text) {
+  const std::string prefix = std::string(kProgramName) + ": ";
+  WriteStderrAsItIs(text.substr(0, prefix.size()) == prefix ? std::string(text)
+                                                            : prefix + std::string(text));
+}
+
+void WriteStderrContinuation(std::string_view text) { WriteStderrAsItIs(std::string(text)); }

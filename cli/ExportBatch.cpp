@@ -62,12 +62,12 @@ std::string BatchRefusal(const std::string& output, const std::vector<std::strin
 
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
                 ExportFormat format, bool force, int32_t threads, const TickRange& range,
-                MessageSink& messages) {
+                bool quiet, MessageSink& messages) {
   if (InspectPath(folder).kind != PathState::Kind::Folder) {
     WriteStderrLine("Output folder does not exist: " + folder);
     return kExitFailure;
   }
-  TerminalProgressWindow terminal(isatty(STDERR_FILENO) != 0);
+  TerminalProgressWindow terminal(ProgressLineWanted(quiet, false));
   BatchProgress progress(terminal, static_cast<int32_t>(trends.size()));
   std::vector<std::string> failed;
   std::set<std::string> outputs;
@@ -99,7 +99,7 @@ int ExportBatch(const std::vector<std::string>& trends, const std::string& folde
   if (!failed.empty()) {
     WriteStderrLine("Not exported (" + std::to_string(failed.size()) + " of " +
                     std::to_string(trends.size()) + "):");
-    for (const std::string& trend : failed) WriteStderrLine("  " + trend);
+    for (const std::string& trend : failed) WriteStderrContinuation("  " + trend);
     if (status == kExitOk) status = kExitFailure;
   }
   return status;

@@ -85,6 +85,7 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
   const std::string& path = job.trendPath;
   const std::string& output = job.output;
   if (!CheckFileExists(path)) return kExitFailure;
+  MessagesAboutFile aboutFile(messages, path);
   const bool toStdout = output == kStandardOutputName;
   if (!toStdout) {
     // Nothing is read before the output place is known to be fit: a trend
@@ -103,16 +104,16 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
   const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
   ExportOutcome outcome = ExportOutcome::Failed;
   if (job.format == ExportFormat::Tidy) {
-    outcome = ExportTidy(path, output, rule, job.threads, job.range, progress, messages);
+    outcome = ExportTidy(path, output, rule, job.threads, job.range, progress, aboutFile);
   } else {
     // The CSV file begins with the report the viewer would show for the file.
     OpenedTrend trend;
     try {
       BinaryFile file(path);
-      trend = OpenTrendFile(path, file, messages);
+      trend = OpenTrendFile(path, file, aboutFile);
     } catch (const TrendError& e) {
       // One trend of a batch that cannot be read does not end the batch.
-      WriteStderrLine(e.Message());
+      WriteStderrLine(FailureLine(e, path));
       return kExitFailure;
     }
     std::vector<DataFileProblem> problems;
@@ -121,10 +122,10 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
     request.problems = &problems;
     if (toStdout) {
       TextFile out = StandardOutput();
-      outcome = ExportHistoryCsvTo(out, request, progress, messages);
+      outcome = ExportHistoryCsvTo(out, request, progress, aboutFile);
       if (outcome != ExportOutcome::Failed) out.Close();
     } else {
-      outcome = ExportHistoryCsv(request, progress, messages);
+      outcome = ExportHistoryCsv(request, progress, aboutFile);
     }
     // After the "Saved data to:" line, one line for each data file that adds
     // fewer samples than announced.
@@ -174,7 +175,7 @@ int RunExport(const ParsedArgs& args, MessageSink& messages) {
   const int32_t threads = ThreadCount(args);
   if (folder) {
     return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads, range,
-                       messages);
+                       args.quiet, messages);
   }
 
   const std::string& path = args.positional[0];
@@ -182,6 +183,6 @@ int RunExport(const ParsedArgs& args, MessageSink& messages) {
                 format,  args.Has("--force"),
                 threads, range};
   if (job.output.empty()) throw UsageError("option -o needs a file name");
-  TerminalProgressWindow progress(isatty(STDERR_FILENO) != 0);
+  TerminalProgressWindow progress(ProgressLineWanted(args.quiet, false));
   return ExportTrend(job, progress, messages);
 }

@@ -36,7 +36,8 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
 // Exports each trend to its own file in `folder`, named after the trend
 // (TANK.HST: TANK.csv; a data file TANK.003: TANK.003.csv), with one progress
 // for the whole batch. A failing trend does not stop the others: the failures
-// are listed at the end and the status is then kExitFailure.
+// are listed at the end and the status is then kExitFailure. `quiet`: no
+// progress line.
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
                 ExportFormat format, bool force, int32_t threads, const TickRange& range,
-                MessageSink& messages);
+                bool quiet, MessageSink& messages);

@@ -2,16 +2,18 @@
 #include "Commands.h"
 #include "TrendFileOpening.h"
 
-// Prints the header report of one trend file, exactly as the viewer shows it.
+// Prints the header report of each trend file given, exactly as the viewer
+// shows it.
 int RunReport(const ParsedArgs& args, MessageSink& messages) {
-  if (args.positional.size() != 1) throw UsageError("report takes one FILE");
-  const std::string& path = args.positional[0];
-  if (!CheckFileExists(path)) return kExitFailure;
-  std::string report;
-  {
-    BinaryFile file(path);
-    report = OpenTrendFile(path, file, messages).report;
-  }
-  WriteStdout(report);
-  return kExitOk;
+  if (args.positional.empty()) throw UsageError("report takes a FILE");
+  return ForEachFile(args.positional, messages,
+                     [](const std::string& path, MessageSink& aboutFile) {
+                       std::string report;
+                       {
+                         BinaryFile file(path);
+                         report = OpenTrendFile(path, file, aboutFile).report;
+                       }
+                       WriteStdout(report);
+                       return kExitOk;
+                     });
 }

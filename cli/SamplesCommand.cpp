@@ -105,27 +105,28 @@ int RunSamples(const ParsedArgs& args, MessageSink& messages) {
   const std::optional<int64_t> at = RequestedTime(args);
   bool hideInvalid = args.Has("--hide-invalid");
   if (!CheckFileExists(path)) return kExitFailure;
+  MessagesAboutFile aboutFile(messages, path);
 
   // The list goes to stdout; a progress line would break into it on a terminal.
   InstallInterruptHandler();
-  TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
+  TerminalProgressWindow progress(ProgressLineWanted(args.quiet, true));
   StdoutSampleList list;
   BinaryFile file(path);
   // The header is loaded without its report: a field that the report cannot
   // show does not keep the samples from being listed.
-  const OpenedTrend trend = LoadTrendFile(path, file, messages);
+  const OpenedTrend trend = LoadTrendFile(path, file, aboutFile);
   if (at && RecordKindOf(*trend.data->header()) != RecordKind::None) {
     const int64_t n = FirstSampleAtOrAfter(*trend.data->header(), file, *at);
     if (n > kLastPageStart + int64_t{kPageSize - 1} ||
         n > SampleCountOf(trend.data->header()->FileSize, trend.data->header()->HeaderSize,
-                          trend.data->SampleSize(messages))) {
+                          trend.data->SampleSize(aboutFile))) {
       WriteStderrLine("No sample of " + path + " lies at or after " + args.Value("--at").value() +
                       ".");
       return kExitFailure;
     }
     start = static_cast<int32_t>(1 + (n - 1) / kPageSize * kPageSize);
   }
-  ListResult result = ListSamples(trend.data, list, start, file, hideInvalid, progress, messages);
+  ListResult result = ListSamples(trend.data, list, start, file, hideInvalid, progress, aboutFile);
   progress.Hide();
   switch (result.Ending) {
     case ListEnding::Completed:

@@ -139,7 +139,7 @@ int WriteStats(const std::string& path, int64_t n, const TickRange& range,
     trend = OpenStats(opened, range, progress, messages, static_cast<Stats*>(nullptr));
   } catch (const UnlistableTrendError& e) {
     progress.Hide();
-    WriteStderrLine(e.Description());
+    WriteStderrLine(e.Description() + ": " + path);
     return kExitFailure;
   }
   progress.Hide();
@@ -153,18 +153,19 @@ int WriteStats(const std::string& path, int64_t n, const TickRange& range,
 
 }  // namespace
 
-// Counts, least, greatest and mean value and the time range of a data or
-// history file's samples, whole or in time buckets.
+// Counts, least, greatest and mean value and the time range of the samples of
+// each data or history file given, whole or in time buckets.
 int RunStats(const ParsedArgs& args, MessageSink& messages) {
-  if (args.positional.size() != 1) throw UsageError("stats takes one FILE");
-  const std::string& path = args.positional[0];
+  if (args.positional.empty()) throw UsageError("stats takes a FILE");
   const std::optional<std::string> buckets = args.Value("--buckets");
   const int64_t n = buckets ? ParseBucketCount(*buckets) : 0;
   const TickRange range = TimeRangeOption(args);
-  if (!CheckFileExists(path)) return kExitFailure;
 
   InstallInterruptHandler();
-  TerminalProgressWindow progress(isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO));
-  return range.IsWhole() ? WriteStats<TrendEnvelope>(path, n, range, progress, messages)
-                         : WriteStats<RangeStats>(path, n, range, progress, messages);
+  TerminalProgressWindow progress(ProgressLineWanted(args.quiet, true));
+  return ForEachFile(
+      args.positional, messages, [&](const std::string& path, MessageSink& aboutFile) {
+        return range.IsWhole() ? WriteStats<TrendEnvelope>(path, n, range, progress, aboutFile)
+                               : WriteStats<RangeStats>(path, n, range, progress, aboutFile);
+      });
 }

@@ -1,6 +1,7 @@
 #include "TerminalProgress.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -71,6 +72,10 @@ void RemoveOutputOnFatalSignals() {
 
 void ClearProgressLine() {
   if (drawing) drawing->ClearLine();
+}
+
+bool ProgressLineWanted(bool quiet, bool writesStdout) {
+  return !quiet && isatty(STDERR_FILENO) != 0 && !(writesStdout && isatty(STDOUT_FILENO) != 0);
 }
 
 TerminalProgressWindow::TerminalProgressWindow(bool draw) : draw_(draw) {

@@ -23,6 +23,11 @@ void RemoveOutputOnFatalSignals();
 // beginning of a line of its own; the next progress update draws it again.
 void ClearProgressLine();
 
+// Whether a progress line is drawn: standard error is a terminal, -q was not
+// given, and for a command that writes to standard output, that is not a
+// terminal too (the line would break into the output).
+bool ProgressLineWanted(bool quiet, bool writesStdout);
+
 // The progress window of the command-line tool: the current text and the
 // percentage as one line on standard error, rewritten in place, when drawing
 // is on (standard error is a terminal). Cancel comes from Ctrl-C either way.

@@ -1,6 +1,7 @@
 // korvane-cli: the header report, the sample list and the CSV export of the
 // viewer, for scripts and batch runs. Trend files are only ever read.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ExportHistoryCsv.h"
 #include "FileTools.h"
 #include "MessageSink.h"
 #include "StringTools.h"
@@ -18,8 +20,9 @@
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"report",
-       "report FILE",
-       "Print the header report of a history file or data file (CR LF line ends).",
+       "report FILE...",
+       "Print the header report of a history file or data file (CR LF line ends); of\n"
+       "      several, each headed by a line \"==> FILE <==\".",
        {},
        RunReport},
       {"samples",
@@ -59,11 +62,12 @@ const std::vector<Command>& Commands() {
         {"--agg", true}},
        RunExport},
       {"stats",
-       "stats FILE [--buckets N] [--from T] [--to T]",
+       "stats FILE... [--buckets N] [--from T] [--to T]",
        "Count the samples of a data or history file by status, with their least,\n"
        "      greatest and mean value and time range; --buckets N (1 to 100000) splits\n"
        "      the time range into N buckets and writes one CSV row for each. --from and\n"
-       "      --to take only the samples from T on and before T.",
+       "      --to take only the samples from T on and before T. Of several files, each\n"
+       "      is headed by a line \"==> FILE <==\".",
        {{"--buckets", true}, {"--from", true}, {"--to", true}},
        RunStats},
       {"catalog",
@@ -81,18 +85,24 @@ const std::vector<Command>& Commands() {
 namespace {
 
 // Messages of the readers and the export, each on a line of its own even while
-// a progress line is showing.
+// a progress line is showing and begun with the program's name; with -q
+// without the "Saved data to" of a finished export.
 class CliMessages : public StderrMessages {
  public:
+  explicit CliMessages(bool quiet) : quiet_(quiet) {}
   MsgAnswer Show(const std::string& text, MsgButtons buttons, MsgIcon icon) override {
+    if (quiet_ && text.rfind(kSavedDataText, 0) == 0) return MsgAnswer::Ok;
     ClearProgressLine();
-    return StderrMessages::Show(text, buttons, icon);
+    return StderrMessages::Show(std::string(kProgramName) + ": " + text, buttons, icon);
   }
+
+ private:
+  bool quiet_;
 };
 
 std::string UsageText() {
   std::string text =
-      "Usage: korvane-cli COMMAND ...\n       korvane-cli -h | --help | -V | --version\n\n";
+      "Usage: korvane-cli COMMAND [-q] ...\n       korvane-cli -h | --help | -V | --version\n\n";
   text += "Commands:\n";
   for (const Command& command : Commands()) {
     text += "  korvane-cli ";
@@ -102,7 +112,8 @@ std::string UsageText() {
     text += '\n';
   }
   text +=
-      "\nA long option takes its value as the next word or after \"=\": --format=tidy.\n"
+      "\nEvery command takes -q (--quiet): no progress line and no \"Saved data to\".\n"
+      "A long option takes its value as the next word or after \"=\": --format=tidy.\n"
       "Messages about the files go to standard error. Exit status: 0 done, 1 failed,\n"
       "2 wrong usage, 130 cancelled.\n";
   return text;
@@ -137,17 +148,23 @@ bool AsksForHelp(const std::vector<std::string>& words) {
 // Runs a command; the failures that travel up from the readers and the
 // report end here.
 int RunCommand(const Command& command, const std::vector<std::string>& words) {
-  CliMessages messages;
+  ParsedArgs args;
   try {
-    return command.run(ParseArgs(words, command.options), messages);
+    args = ParseArgs(words, command.options);
+  } catch (const UsageError& e) {
+    return UsageFailure(e.what());
+  }
+  CliMessages messages(args.quiet);
+  try {
+    return command.run(args, messages);
   } catch (const UsageError& e) {
     return UsageFailure(e.what());
   } catch (const TrendError&) {
     WriteStderrLine(FailureMessage());
   } catch (const std::bad_alloc&) {
-    WriteStderrLine("korvane-cli: out of memory");
+    WriteStderrLine("out of memory");
   } catch (const std::exception& e) {
-    WriteStderrLine(std::string("korvane-cli: ") + e.what());
+    WriteStderrLine(e.what());
   }
   return kExitFailure;
 }
@@ -156,7 +173,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
 // success into failure, with a message.
 int FlushStdout(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    WriteStderrLine("korvane-cli: could not write standard output");
+    WriteStderrLine("could not write standard output");
     if (status == kExitOk) status = kExitFailure;
   }
   return status;
@@ -174,7 +191,12 @@ int main(int argc, char** argv) {
   // taken by the CSV file, and messages would land inside it.
   EnsureStandardDescriptors();
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (words.empty()) return UsageFailure("no command given");
+  // -q before the command is the command's -q: it moves behind the command.
+  const auto quietEnd = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+    return word != "-q" && word != "--quiet";
+  });
+  if (quietEnd != words.end()) std::rotate(words.begin(), quietEnd, quietEnd + 1);
+  if (words.empty() || quietEnd == words.end()) return UsageFailure("no command given");
   if (words[0] == "--help" || words[0] == "-h") return PrintText(UsageText());
   if (words[0] == "--version" || words[0] == "-V") return PrintText(VersionText());
   const Command* command = FindCommand(words[0]);

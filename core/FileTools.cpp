@@ -96,12 +96,17 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-std::string MissingFileMessage(const std::string& path) {
+std::string MissingFileReason(const std::string& path) {
   struct stat info;
   if (UsablePath(path) && ::stat(path.c_str(), &info) != 0 && errno == ENAMETOOLONG) {
-    return "File name too long: " + path;
+    return "File name too long";
   }
-  return "File does not exist:" + path;
+  return "File does not exist";
+}
+
+std::string MissingFileMessage(const std::string& path) {
+  const std::string reason = MissingFileReason(path);
+  return reason + (reason == "File does not exist" ? ":" : ": ") + path;
 }
 
 namespace {

@@ -49,6 +49,8 @@ bool RemoveFile(const std::string& path);
 // The message for a file the user named that is not there: "File does not
 // exist:" and the path, or "File name too long: " when no file could have it.
 std::string MissingFileMessage(const std::string& path);
+// Its text without the path: "File does not exist" or "File name too long".
+std::string MissingFileReason(const std::string& path);
 
 // The names in a folder (not "." and ".."), sorted by their bytes, with
 // whether each leads to a folder or a regular file (links followed). Empty

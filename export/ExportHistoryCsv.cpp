@@ -89,7 +89,7 @@ ExportOutcome ExportHistoryCsv(const ExportRequest& request, ProgressWindow& pro
                                MessageSink& messages) {
   std::vector<DataFileProblem> found;
   const auto saved = [&] {
-    std::string text = "Saved data to: " + request.target;
+    std::string text = std::string(kSavedDataText) + request.target;
     if (request.problems) {
       *request.problems = found;
     } else {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DataFileProblems.h"
@@ -44,6 +45,9 @@ enum class ExportOutcome {
   CancelledOldKept,  // cancelled over an old file: that file kept, the lines discarded
   Failed,
 };
+
+// The message of a saved export begins with this text; the CSV's path follows.
+inline constexpr std::string_view kSavedDataText = "Saved data to: ";
 
 // Writes the report, the column line and the samples of every data file of the
 // history file present when the export begins to the CSV at request.target.

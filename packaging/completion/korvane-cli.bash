@@ -34,25 +34,25 @@ _korvane_cli() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "report samples export stats catalog -h --help -V --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "report samples export stats catalog -q --quiet -h --help -V --version" -- "$cur"))
         return
     fi
 
     local options trend='*.@(HST|hst|[0-9][0-9][0-9])'
     case $command in
-        report) options="--help" ;;
+        report) options="-q --quiet --help" ;;
         samples)
-            options="--page-start --last --at --hide-invalid --help"
+            options="--page-start --last --at --hide-invalid -q --quiet --help"
             trend='*.[0-9][0-9][0-9]'
             ;;
         export)
-            options="-o --format --out-dir --force -j --from --to --align --agg --help"
+            options="-o --format --out-dir --force -j --from --to --align --agg -q --quiet --help"
             trend='*.@(HST|hst)'
             [[ " ${COMP_WORDS[*]} " == *" --format tidy "* || " ${COMP_WORDS[*]} " == *" --format=tidy "* ]] &&
                 trend='*.@(HST|hst|[0-9][0-9][0-9])'
             ;;
-        stats) options="--buckets --from --to --help" ;;
-        catalog) options="--recursive --format --help" ;;
+        stats) options="--buckets --from --to -q --quiet --help" ;;
+        catalog) options="--recursive --format -q --quiet --help" ;;
         *) return ;;
     esac
 

@@ -44,7 +44,8 @@ TEST_F(CliExport, WritesTheCsvBesideTheHistoryFile) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   // FLOW.001 is missing: named after the closing message.
-  EXPECT_EQ(run.err, "Saved data to: " + csv + "\n" + dir.PathOf("FLOW.001") + ": missing\n");
+  EXPECT_EQ(run.err, "korvane-cli: Saved data to: " + csv + "\n" +
+                         "korvane-cli: " + dir.PathOf("FLOW.001") + ": missing\n");
   EXPECT_EQ(ReadFileBytes(csv), expected);
   EXPECT_EQ(expected.rfind(clitest::DescribeInProcess(history) + "\r\n", 0), 0u);
   EXPECT_EQ(TrendBytes(), trend) << "trend files are only read";
@@ -59,7 +60,8 @@ TEST_F(CliExport, AnExistingOutputIsKeptUnlessForced) {
 
   CliResult forced = RunCli({"export", "--force", history, "-o", out});
   EXPECT_EQ(forced.status, 0);
-  EXPECT_EQ(forced.err, "Saved data to: " + out + "\n" + dir.PathOf("FLOW.001") + ": missing\n");
+  EXPECT_EQ(forced.err, "korvane-cli: Saved data to: " + out + "\n" +
+                            "korvane-cli: " + dir.PathOf("FLOW.001") + ": missing\n");
   EXPECT_EQ(ReadFileBytes(out), expected);
 }
 
@@ -83,12 +85,12 @@ TEST_F(CliExport, FailuresExitOne) {
   std::string broken = dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0));
   CliResult unreadable = RunCli({"export", broken});
   EXPECT_EQ(unreadable.status, 1);
-  EXPECT_EQ(unreadable.err.rfind("Error #9 ", 0), 0u) << unreadable.err;
+  EXPECT_EQ(unreadable.err.rfind("korvane-cli: Error #9 ", 0), 0u) << unreadable.err;
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("EMPTY.csv"))) << "no CSV without a report";
 
   CliResult missing = RunCli({"export", dir.PathOf("NOPE.HST")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "File does not exist:" + dir.PathOf("NOPE.HST") + "\n");
+  EXPECT_EQ(missing.err, "korvane-cli: File does not exist: " + dir.PathOf("NOPE.HST") + "\n");
 
   CliResult nowhere = RunCli({"export", history, "-o", dir.PathOf("no/such/folder.csv")});
   EXPECT_EQ(nowhere.status, 1);

@@ -37,7 +37,10 @@ std::string UnknownTypeDataBytes() {
   f.FilePointer = 3;
   return trendwriter::DataHeaderBytes(f) + trendwriter::Samples2Bytes({1, 2, 3});
 }
-const std::string kUnknownTypeLine = "Unknown history type:1\n";
+// The message each of NOISY's data files 001 and 002 shows, naming the trend.
+std::string UnknownTypeLine(const std::string& trend) {
+  return "korvane-cli: Unknown history type:1: " + trend + "\n";
+}
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -206,7 +209,9 @@ TEST_F(OutputSafety, RefusesEveryTargetThatIsATrendFileOrNoRegularFile) {
         if (force) args.push_back("--force");
         const CliResult run = RunWriter(writer, args);
         EXPECT_EQ(run.status, 1);
+        // The command-line tool begins its messages with its name.
         const std::string refusal =
+            std::string(writer.chart ? "" : "korvane-cli: ") +
             (c.message[0] == ':' ? "Will not write to " + out + c.message : c.message + out) + "\n";
         // A batch lists the trend it did not export after the refusal.
         EXPECT_EQ(run.err.substr(0, refusal.size()), refusal) << run.err;
@@ -241,13 +246,13 @@ TEST_F(OutputSafety, ADataFilesExportRefusesItsHistoryFile) {
     const CliResult run =
         RunCli({"export", "--format", "tidy", dir.PathOf("FLOW.000"), "-o", out, "--force"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Will not write over a trend file: " + out + "\n");
+    EXPECT_EQ(run.err, "korvane-cli: Will not write over a trend file: " + out + "\n");
     EXPECT_EQ(TrendBytes(), trendBytes);
   }
   const CliResult missing =
       RunCli({"export", "--format", "tidy", dir.PathOf("FLOW.000"), "-o", dir.PathOf("FLOW.hst")});
-  EXPECT_EQ(missing.err,
-            "Will not write to the name of a trend file: " + dir.PathOf("FLOW.hst") + "\n");
+  EXPECT_EQ(missing.err, "korvane-cli: Will not write to the name of a trend file: " +
+                             dir.PathOf("FLOW.hst") + "\n");
 }
 
 // A small tmpfs mounted for the test, when this process may mount one.
@@ -342,14 +347,15 @@ TEST_F(OutputSafety, OfTwoExportsRacingForOneFileOnlyOneSaves) {
 
     std::vector<std::string> held = {"export", noisy, "-o", out};
     held.insert(held.end(), force.begin(), force.end());
-    CliProcess noisyRun(held, kUnknownTypeLine.size());
+    CliProcess noisyRun(held, UnknownTypeLine(noisy).size());
     ASSERT_TRUE(noisyRun.WaitUntilHeld());
 
     std::vector<std::string> free = {"export", flow, "-o", out};
     free.insert(free.end(), force.begin(), force.end());
     const CliResult flowRun = RunCli(free);
     EXPECT_EQ(flowRun.status, 0) << flowRun.err;
-    EXPECT_EQ(flowRun.err, "Saved data to: " + out + "\n" + dir.PathOf("FLOW.001") + ": missing\n");
+    EXPECT_EQ(flowRun.err, "korvane-cli: Saved data to: " + out + "\n" +
+                               "korvane-cli: " + dir.PathOf("FLOW.001") + ": missing\n");
 
     const CliResult noisyEnd = noisyRun.ReleaseAndWait();
     EXPECT_EQ(noisyEnd.status, 1);
@@ -401,7 +407,7 @@ TEST_F(OutputSafety, ASignalThatEndsAnExportLeavesNothingBehind) {
   const std::string out = dir.PathOf("out.csv");
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    CliProcess run({"export", noisy, "-o", out}, kUnknownTypeLine.size());
+    CliProcess run({"export", noisy, "-o", out}, UnknownTypeLine(noisy).size());
     ASSERT_TRUE(run.WaitUntilHeld());
     run.Signal(signal);
     const CliResult ended = run.ReleaseAndWait();
@@ -448,14 +454,14 @@ TEST_F(OutputSafety, ADataFileNameWithPatternCharactersIsTakenLiterally) {
 
   const CliResult run = RunCli({"export", tank});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "Saved data to: " + dir.PathOf("Tank[1].csv") + "\n" +
-                         dir.PathOf("Tank[1].001") + ": missing\n");
+  EXPECT_EQ(run.err, "korvane-cli: Saved data to: " + dir.PathOf("Tank[1].csv") + "\n" +
+                         "korvane-cli: " + dir.PathOf("Tank[1].001") + ": missing\n");
   EXPECT_EQ(ReadFileBytes(dir.PathOf("Tank[1].csv")), expected);
 
   // The command-line tool takes its own argument as a name too.
   const CliResult pattern = RunCli({"report", dir.PathOf("Tank?.001")});
   EXPECT_EQ(pattern.status, 1);
-  EXPECT_EQ(pattern.err, "File does not exist:" + dir.PathOf("Tank?.001") + "\n");
+  EXPECT_EQ(pattern.err, "korvane-cli: File does not exist: " + dir.PathOf("Tank?.001") + "\n");
 }
 
 // On a terminal, the progress line is wiped before a message, so that the
@@ -466,7 +472,8 @@ TEST_F(OutputSafety, AMessageNeverContinuesTheProgressLine) {
   const CliResult run = RunCli({"export", noisy, "-o", dir.PathOf("out.csv")}, terminal);
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_TRUE(Contains(run.err, "%")) << "a progress line was drawn: " << run.err;
-  for (const std::string message : {"Unknown history type:1", "Saved data to: "}) {
+  for (const std::string message :
+       {"korvane-cli: Unknown history type:1", "korvane-cli: Saved data to: "}) {
     SCOPED_TRACE(message);
     for (std::size_t at = run.err.find(message); at != std::string::npos;
          at = run.err.find(message, at + 1)) {
@@ -505,7 +512,8 @@ TEST_F(OutputSafety, SmallCasesSayWhatIsWrong) {
   CliRunOptions noStdout;
   noStdout.closed = {1};
   const std::string writeFailed = "korvane-cli: could not write standard output\n";
-  const std::string folderRefused = "Will not write to " + dir.Path() + ": it is a folder\n";
+  const std::string folderRefused =
+      "korvane-cli: Will not write to " + dir.Path() + ": it is a folder\n";
   const Case cases[] = {
       {"--help to a full disk", {"--help"}, fullDisk, 1, writeFailed},
       {"--version to a closed stdout", {"--version"}, noStdout, 1, writeFailed},
@@ -520,17 +528,17 @@ TEST_F(OutputSafety, SmallCasesSayWhatIsWrong) {
        {"report", big},
        {},
        1,
-       "Error #6 Overflow: data file of 2 GiB or more: " + big + "\n"},
+       "korvane-cli: Error #6 Overflow: data file of 2 GiB or more: " + big + "\n"},
       {"an input name over 4096 bytes",
        {"report", longPath},
        {},
        1,
-       "File name too long: " + longPath + "\n"},
+       "korvane-cli: File name too long: " + longPath + "\n"},
       {"an output name over 255 bytes",
        {"export", flow, "-o", longName},
        {},
        1,
-       "File name too long: " + longName + "\n"},
+       "korvane-cli: File name too long: " + longName + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,12 +16,13 @@ using clitest::DescribeInProcess;
 using clitest::HistoryBytes;
 using clitest::TankFields;
 
-// What a run that shows the given messages leaves on stderr: one line each.
-std::string MessageLines(const std::vector<std::string>& shown) {
+// What a run on `path` that shows the given messages leaves on stderr: one
+// line each, begun with the program's name and ended with the path.
+std::string MessageLines(const std::vector<std::string>& shown, const std::string& path) {
   std::string lines;
   for (std::string text : shown) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
-    lines += text + "\n";
+    lines += "korvane-cli: " + text + ": " + path + "\n";
   }
   return lines;
 }
@@ -44,7 +45,7 @@ TEST(CliReport, PrintsTheViewersReportForEveryLayout) {
     CliResult run = RunCli({"report", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, MessageLines(boxes.Texts()));
+    EXPECT_EQ(run.err, MessageLines(boxes.Texts(), path));
   }
 }
 
@@ -87,7 +88,8 @@ TEST(CliReport, ACorruptFileCountIsShownAndTheMasterReportPrinted) {
   std::string expected = DescribeInProcess(path);
   CliResult run = RunCli({"report", path});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "This header file is corrupt. \"# Files\" is < 1\n");
+  EXPECT_EQ(run.err,
+            "korvane-cli: This header file is corrupt. \"# Files\" is < 1: " + path + "\n");
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.out.find("File Header"), std::string::npos);
 }
@@ -102,13 +104,14 @@ TEST(CliReport, FailuresPrintNothingOnStdoutAndExitOne) {
     std::string path;
     std::string err;
   } cases[] = {
-      {dir.PathOf("NOPE.000"), "File does not exist:" + dir.PathOf("NOPE.000") + "\n"},
+      {dir.PathOf("NOPE.000"),
+       "korvane-cli: File does not exist: " + dir.PathOf("NOPE.000") + "\n"},
       {dir.Write("BAD.000", trendwriter::DataHeaderBytes(badFormat)),
-       "Error #5 Invalid procedure call or argument: " + dir.PathOf("BAD.000") + "\n"},
+       "korvane-cli: Error #5 Invalid procedure call or argument: " + dir.PathOf("BAD.000") + "\n"},
       {dir.Write("LATE.000", trendwriter::DataHeaderBytes(after9999)),
-       "Error #6 Overflow: " + dir.PathOf("LATE.000") + "\n"},
+       "korvane-cli: Error #6 Overflow: " + dir.PathOf("LATE.000") + "\n"},
       {dir.Write("EMPTY.HST", HistoryBytes(5, 0, 0)),
-       ErrorMessage(kErrSubscript) + ": " + dir.PathOf("EMPTY.HST") + "\n"},
+       "korvane-cli: " + ErrorMessage(kErrSubscript) + ": " + dir.PathOf("EMPTY.HST") + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -117,6 +120,55 @@ TEST(CliReport, FailuresPrintNothingOnStdoutAndExitOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+// report and stats take several files: each output headed as head heads
+// them, a missing file named on stderr without a heading, the others still
+// printed, and the status a failure.
+TEST(CliReport, SeveralFilesAreHeadedAsHeadDoes) {
+  trendwriter::TempDir dir;
+  const std::string a = dir.Write("A.000", clitest::TankDataBytes(clitest::Ramp(3)));
+  const std::string b = dir.Write("B.000", clitest::TankDataBytes(clitest::Ramp(5)));
+  const std::string missing = dir.PathOf("NOPE.000");
+  for (const char* command : {"report", "stats"}) {
+    SCOPED_TRACE(command);
+    const CliResult aloneA = RunCli({command, a});
+    const CliResult aloneB = RunCli({command, b});
+    const CliResult both = RunCli({command, a, missing, b});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, "==> " + a + " <==\n" + aloneA.out + "\n==> " + b + " <==\n" + aloneB.out);
+    EXPECT_EQ(both.err, "korvane-cli: File does not exist: " + missing + "\n");
+    // One file alone has no heading.
+    EXPECT_EQ(aloneA.out.find("==>"), std::string::npos);
+    EXPECT_EQ(RunCli({command, a, b}).status, 0);
+  }
+}
+
+// -q, before the command or after it: no "Saved data to" and no progress
+// line, even on a terminal; messages about problems still show.
+TEST(CliUsage, QuietLeavesOutTheSavedMessageAndTheProgress) {
+  trendwriter::TempDir dir;
+  const std::string history = dir.Write("TANK1.HST", HistoryBytes(5, 1));
+  dir.Write("TANK1.000", clitest::TankDataBytes(clitest::Ramp(50000)));
+  CliRunOptions terminal;
+  terminal.stderrTerminal = true;
+  const CliResult loud = RunCli({"export", history, "-o", dir.PathOf("loud.csv")}, terminal);
+  EXPECT_EQ(loud.status, 0);
+  EXPECT_NE(loud.err.find("%"), std::string::npos) << "a progress line without -q";
+  EXPECT_NE(loud.err.find("korvane-cli: Saved data to: "), std::string::npos) << loud.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", history, "-o", dir.PathOf("a.csv"), "-q"},
+        std::vector<std::string>{"-q", "export", history, "-o", dir.PathOf("b.csv")},
+        std::vector<std::string>{"--quiet", "export", history, "--out-dir", dir.Path(),
+                                 "--force"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const CliResult quiet = RunCli(args, terminal);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+  }
+  const CliResult missing = RunCli({"-q", "export", dir.PathOf("NOPE.HST")});
+  EXPECT_EQ(missing.err, "korvane-cli: File does not exist: " + dir.PathOf("NOPE.HST") + "\n");
+  EXPECT_EQ(RunCli({"-q"}).status, 2);
 }
 
 TEST(CliUsage, WrongUsageExitsTwoWithItsLineAndAPointerToHelp) {
@@ -129,8 +181,7 @@ TEST(CliUsage, WrongUsageExitsTwoWithItsLineAndAPointerToHelp) {
   } cases[] = {
       {{}, "no command"},
       {{"show", data}, "unknown command: show"},
-      {{"report"}, "report takes one FILE"},
-      {{"report", data, history}, "report takes one FILE"},
+      {{"report"}, "report takes a FILE"},
       {{"report", "--verbose", data}, "unknown option: --verbose"},
       {{"samples", data, "--page-start"}, "needs a value"},
       {{"samples", data, "--page-start", "2"}, "1 + k * 32768"},

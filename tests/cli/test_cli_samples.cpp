@@ -113,7 +113,7 @@ TEST(CliSamples, AnUnknownHistoryTypeIsShownAndFails) {
   CliResult run = RunCli({"samples", path});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Unknown history type:2\n");
+  EXPECT_EQ(run.err, "korvane-cli: Unknown history type:2: " + path + "\n");
 }
 
 TEST(CliSamples, MissingFile) {
@@ -121,7 +121,7 @@ TEST(CliSamples, MissingFile) {
   CliResult run = RunCli({"samples", dir.PathOf("NOPE.000")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "File does not exist:" + dir.PathOf("NOPE.000") + "\n");
+  EXPECT_EQ(run.err, "korvane-cli: File does not exist: " + dir.PathOf("NOPE.000") + "\n");
 }
 
 // Ctrl-C cancels at the next progress point, sample 1000: the 999 lines before

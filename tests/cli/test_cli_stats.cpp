@@ -105,9 +105,10 @@ TEST(CliStats, MissingAndCutShortDataFilesAreNamed) {
   dir.Write("TANK1.003", whole);
   const CliResult run = RunCli({"stats", history});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, dir.PathOf("TANK1.000") +
+  EXPECT_EQ(run.err, "korvane-cli: " + dir.PathOf("TANK1.000") +
                          ": cut short: holds 3 of the 5 samples written into it\n" +
-                         dir.PathOf("TANK1.001") + ": missing\n" + dir.PathOf("TANK1.002") +
+                         "korvane-cli: " + dir.PathOf("TANK1.001") + ": missing\n" +
+                         "korvane-cli: " + dir.PathOf("TANK1.002") +
                          ": cut short: 100 bytes, less than its 224-byte header\n");
   EXPECT_NE(run.out.find("samples: 8\n"), std::string::npos) << run.out;
 }
@@ -244,12 +245,14 @@ TEST(CliStats, UsageAndFileErrors) {
     int status;
     std::string errStart;
   } cases[] = {
-      {{"stats"}, 2, "korvane-cli: stats takes one FILE"},
+      {{"stats"}, 2, "korvane-cli: stats takes a FILE"},
       {{"stats", path, "--buckets", "0"}, 2, "korvane-cli: --buckets takes"},
       {{"stats", path, "--buckets", "100001"}, 2, "korvane-cli: --buckets takes"},
       {{"stats", path, "--buckets", "12x"}, 2, "korvane-cli: --buckets takes"},
-      {{"stats", dir.PathOf("MISSING.000")}, 1, "File does not exist:" + dir.PathOf("MISSING.000")},
-      {{"stats", oddType}, 1, "Unknown history type:2"},
+      {{"stats", dir.PathOf("MISSING.000")},
+       1,
+       "korvane-cli: File does not exist: " + dir.PathOf("MISSING.000")},
+      {{"stats", oddType}, 1, "korvane-cli: Unknown history type:2: " + oddType + "\n"},
   };
   for (const auto& c : cases) {
     CliResult r = RunCli(c.args);
@@ -259,7 +262,8 @@ TEST(CliStats, UsageAndFileErrors) {
   }
   CliResult listing = RunCli({"samples", oddType});
   EXPECT_EQ(listing.status, 1);
-  EXPECT_EQ(listing.err.substr(0, 22), "Unknown history type:2") << "the listing's message";
+  EXPECT_EQ(listing.err, "korvane-cli: Unknown history type:2: " + oddType + "\n")
+      << "the listing's message";
 }
 
 }  // namespace
