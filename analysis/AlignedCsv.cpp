@@ -8,23 +8,23 @@
 
 namespace {
 
-char* WriteCell(char* p, const AlignedCell& cell, AlignAggregate aggregate) {
+char* WriteCell(char* p, const AlignedCell& cell, AlignAggregate aggregate, bool decimalComma) {
   switch (aggregate) {
     case AlignAggregate::Mean:
       if (cell.finite > 0)
-        p = WriteCsvNumber(p, cell.sum / static_cast<double>(cell.finite), false);
+        p = WriteCsvNumber(p, cell.sum / static_cast<double>(cell.finite), decimalComma);
       break;
     case AlignAggregate::Min:
-      if (cell.finite > 0) p = WriteCsvNumber(p, cell.min, false);
+      if (cell.finite > 0) p = WriteCsvNumber(p, cell.min, decimalComma);
       break;
     case AlignAggregate::Max:
-      if (cell.finite > 0) p = WriteCsvNumber(p, cell.max, false);
+      if (cell.finite > 0) p = WriteCsvNumber(p, cell.max, decimalComma);
       break;
     case AlignAggregate::First:
-      if (cell.count > 0) p = WriteCsvNumber(p, cell.firstValue, false);
+      if (cell.count > 0) p = WriteCsvNumber(p, cell.firstValue, decimalComma);
       break;
     case AlignAggregate::Last:
-      if (cell.count > 0) p = WriteCsvNumber(p, cell.lastValue, false);
+      if (cell.count > 0) p = WriteCsvNumber(p, cell.lastValue, decimalComma);
       break;
     case AlignAggregate::Count:
       p = std::to_chars(p, p + 20, cell.count).ptr;
@@ -36,11 +36,12 @@ char* WriteCell(char* p, const AlignedCell& cell, AlignAggregate aggregate) {
 }  // namespace
 
 std::string AlignedColumnLine(const std::vector<std::string>& names,
-                              const std::vector<AlignAggregate>& aggregates) {
+                              const std::vector<AlignAggregate>& aggregates,
+                              const TypedCsvStyle& style) {
   std::string line = "time";
   for (const std::string& name : names) {
     for (AlignAggregate aggregate : aggregates) {
-      line += ',';
+      line += style.Separator();
       line += name;
       line += '.';
       line += AggregateName(aggregate);
@@ -53,8 +54,9 @@ std::string AlignedColumnLine(const std::vector<std::string>& names,
 bool WriteAlignedCsv(const AlignedTable& table, const std::vector<std::string>& names,
                      const std::vector<AlignAggregate>& aggregates,
                      const std::function<void(std::string_view)>& write,
-                     const std::function<bool(int64_t done, int64_t total)>& progress) {
-  write(AlignedColumnLine(names, aggregates));
+                     const std::function<bool(int64_t done, int64_t total)>& progress,
+                     const TypedCsvStyle& style) {
+  write(AlignedColumnLine(names, aggregates, style));
   const auto width = static_cast<int64_t>(table.Inputs());
   const int64_t window = std::max<int64_t>(1, kAlignedWindowCells / std::max<int64_t>(1, width));
   const std::size_t rowRoom =
@@ -73,8 +75,8 @@ bool WriteAlignedCsv(const AlignedTable& table, const std::vector<std::string>& 
       for (int64_t i = 0; i < width; ++i) {
         const AlignedCell& cell = cells[static_cast<std::size_t>(r * width + i)];
         for (AlignAggregate aggregate : aggregates) {
-          *p++ = ',';
-          p = WriteCell(p, cell, aggregate);
+          *p++ = style.Separator();
+          p = WriteCell(p, cell, aggregate, style.decimalComma);
         }
       }
       *p++ = '\n';

@@ -4,7 +4,8 @@
 // aggregate, then one row per bucket: its start as ISO 8601 UTC with
 // milliseconds, and each cell over the input's ok samples in the bucket
 // (empty where there is none, count then 0), numbers in their shortest
-// round-trip form. Lines end in LF.
+// round-trip form (style.decimalComma: ";" between the fields, "," in the
+// numbers). Lines end in LF.
 
 #include <cstdint>
 #include <functional>
@@ -13,13 +14,15 @@
 #include <vector>
 
 #include "AlignedBuckets.h"
+#include "TypedCsvStyle.h"
 
 // Buckets aggregated at a time are held to this many cells of all inputs.
 inline constexpr int64_t kAlignedWindowCells = 1 << 19;
 
 // The column line.
 std::string AlignedColumnLine(const std::vector<std::string>& names,
-                              const std::vector<AlignAggregate>& aggregates);
+                              const std::vector<AlignAggregate>& aggregates,
+                              const TypedCsvStyle& style = {});
 
 // Writes the column line and every row through `write`, a window of buckets
 // at a time. After each window `progress` (may be empty) is told the rows
@@ -28,4 +31,5 @@ std::string AlignedColumnLine(const std::vector<std::string>& names,
 bool WriteAlignedCsv(const AlignedTable& table, const std::vector<std::string>& names,
                      const std::vector<AlignAggregate>& aggregates,
                      const std::function<void(std::string_view)>& write,
-                     const std::function<bool(int64_t done, int64_t total)>& progress = {});
+                     const std::function<bool(int64_t done, int64_t total)>& progress = {},
+                     const TypedCsvStyle& style = {});

@@ -27,6 +27,7 @@ struct AlignRequest {
   TickRange range;
   std::string output;  // a file, or kStandardOutputName
   bool force = false;
+  TypedCsvStyle style;
 };
 
 AlignRequest ParseRequest(const ParsedArgs& args) {
@@ -54,6 +55,7 @@ AlignRequest ParseRequest(const ParsedArgs& args) {
   request.output = args.Value("-o").value_or(kStandardOutputName);
   if (request.output.empty()) throw UsageError("option -o needs a file name");
   request.force = args.Has("--force");
+  request.style.decimalComma = args.Has("--decimal-comma");
   return request;
 }
 
@@ -87,7 +89,8 @@ bool WriteTable(const AlignedTable& table, const AlignRequest& request, TextFile
                                                         static_cast<double>(total))),
                         cancel);
         return cancel != 2;
-      });
+      },
+      request.style);
 }
 
 }  // namespace

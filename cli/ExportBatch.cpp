@@ -61,8 +61,7 @@ std::string BatchRefusal(const std::string& output, const std::vector<std::strin
 }  // namespace
 
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force, int32_t threads, const TickRange& range,
-                bool quiet, MessageSink& messages) {
+                const ExportJob& like, bool quiet, MessageSink& messages) {
   if (InspectPath(folder).kind != PathState::Kind::Folder) {
     WriteStderrLine("Output folder does not exist: " + folder);
     return kExitFailure;
@@ -73,8 +72,9 @@ int ExportBatch(const std::vector<std::string>& trends, const std::string& folde
   std::set<std::string> outputs;
   int status = kExitOk;
   for (std::size_t k = 0; k < trends.size() && status != kExitCancelled; ++k) {
-    const ExportJob job{trends[k], folder + "/" + OutputNameOf(trends[k]), format, force, threads,
-                        range};
+    ExportJob job = like;
+    job.trendPath = trends[k];
+    job.output = folder + "/" + OutputNameOf(trends[k]);
     // Two trends of one name (in two folders) would write one file.
     if (!outputs.insert(job.output).second) {
       WriteStderrLine("Another trend of this batch writes " + job.output + ": " + job.trendPath +

@@ -46,19 +46,19 @@ TextFile StandardOutput() { return TextFile(::dup(STDOUT_FILENO), "standard outp
 // The tidy CSV of a trend into output; failures are shown as the viewer's
 // export shows them ("Error #", the number and the description).
 ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule,
-                         int32_t threads, const TickRange& range, ProgressWindow& progress,
-                         MessageSink& messages) {
+                         int32_t threads, const TickRange& range, const TypedCsvStyle& style,
+                         ProgressWindow& progress, MessageSink& messages) {
   if (threads == 0) threads = AvailableExportThreads();
   try {
     const OpenedTrend trend = LoadTrendFile(path, messages);
     ListEnding ending = ListEnding::Completed;
     if (output == kStandardOutputName) {
       TextFile out = StandardOutput();
-      ending = WriteTidyCsv(trend, out, progress, messages, threads, range);
+      ending = WriteTidyCsv(trend, out, progress, messages, threads, range, style);
       out.Close();
     } else {
       OutputFile out(output, rule);
-      ending = WriteTidyCsv(trend, out.Text(), progress, messages, threads, range);
+      ending = WriteTidyCsv(trend, out.Text(), progress, messages, threads, range, style);
       if (ending == ListEnding::Cancelled) {
         // As the viewer's export: what was written stays, but never in place
         // of an old file.
@@ -104,7 +104,8 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
   const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
   ExportOutcome outcome = ExportOutcome::Failed;
   if (job.format == ExportFormat::Tidy) {
-    outcome = ExportTidy(path, output, rule, job.threads, job.range, progress, aboutFile);
+    outcome =
+        ExportTidy(path, output, rule, job.threads, job.range, job.style, progress, aboutFile);
   } else {
     // The CSV file begins with the report the viewer would show for the file.
     OpenedTrend trend;
@@ -156,6 +157,9 @@ int RunExport(const ParsedArgs& args, MessageSink& messages) {
   if (args.Has("--agg")) throw UsageError("--agg goes with --align");
   const TickRange range = TimeRangeOption(args);
   const ExportFormat format = FormatOf(args.Value("--format").value_or("viewer"));
+  if (format == ExportFormat::Viewer && args.Has("--decimal-comma")) {
+    throw UsageError("--decimal-comma goes with --format tidy or --align");
+  }
   if (args.positional.empty()) throw UsageError("export takes a trend file");
   for (const std::string& path : args.positional) {
     if (format == ExportFormat::Viewer && !IsHistoryFileName(path)) {
@@ -173,15 +177,17 @@ int RunExport(const ParsedArgs& args, MessageSink& messages) {
   InstallInterruptHandler();
   RemoveOutputOnFatalSignals();
   const int32_t threads = ThreadCount(args);
-  if (folder) {
-    return ExportBatch(args.positional, *folder, format, args.Has("--force"), threads, range,
-                       args.quiet, messages);
-  }
+  ExportJob job;
+  job.format = format;
+  job.force = args.Has("--force");
+  job.threads = threads;
+  job.range = range;
+  job.style.decimalComma = args.Has("--decimal-comma");
+  if (folder) return ExportBatch(args.positional, *folder, job, args.quiet, messages);
 
   const std::string& path = args.positional[0];
-  ExportJob job{path,    args.Value("-o").value_or(StripExtension(path) + ".csv"),
-                format,  args.Has("--force"),
-                threads, range};
+  job.trendPath = path;
+  job.output = args.Value("-o").value_or(StripExtension(path) + ".csv");
   if (job.output.empty()) throw UsageError("option -o needs a file name");
   TerminalProgressWindow progress(ProgressLineWanted(args.quiet, false));
   return ExportTrend(job, progress, messages);

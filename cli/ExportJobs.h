@@ -10,6 +10,7 @@
 #include "MessageSink.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
+#include "TypedCsvStyle.h"
 
 enum class ExportFormat {
   Viewer,  // the report and the sample lines, as the viewer saves them
@@ -26,6 +27,7 @@ struct ExportJob {
   bool force = false;   // an existing output file may be replaced
   int32_t threads = 0;  // that format the samples; 0: the cores available
   TickRange range;      // the samples written: those whose time lies in it
+  TypedCsvStyle style;  // of the tidy format: the decimal comma
 };
 
 // Exports one trend, its progress on `progress` and its messages to
@@ -36,8 +38,8 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
 // Exports each trend to its own file in `folder`, named after the trend
 // (TANK.HST: TANK.csv; a data file TANK.003: TANK.003.csv), with one progress
 // for the whole batch. A failing trend does not stop the others: the failures
-// are listed at the end and the status is then kExitFailure. `quiet`: no
-// progress line.
+// are listed at the end and the status is then kExitFailure. Each trend is
+// exported as `like` says (its format, force, threads, range and style);
+// `quiet`: no progress line.
 int ExportBatch(const std::vector<std::string>& trends, const std::string& folder,
-                ExportFormat format, bool force, int32_t threads, const TickRange& range,
-                bool quiet, MessageSink& messages);
+                const ExportJob& like, bool quiet, MessageSink& messages);

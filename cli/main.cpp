@@ -34,7 +34,7 @@ const std::vector<Command>& Commands() {
        RunSamples},
       {"export",
        "export FILE.HST [-o OUT.csv | -o -] [--format viewer|tidy] [--force] [-j N]\n"
-       "      [--from T] [--to T]\n"
+       "      [--from T] [--to T] [--decimal-comma]\n"
        "  korvane-cli export FILE... --out-dir DIR [--format viewer|tidy] [--force] [-j N]\n"
        "  korvane-cli export FILE... --align INTERVAL [--agg LIST] [--from T] [--to T]\n"
        "      [-o OUT.csv | -o -] [--force]",
@@ -50,7 +50,8 @@ const std::vector<Command>& Commands() {
        "      axis: one row per interval since 1970, one column per trend and aggregate of\n"
        "      --agg (mean,min,max,first,last,count; default mean) over its ok samples;\n"
        "      to standard output unless -o names a file.\n"
-       "      Ctrl-C cancels.",
+       "      --decimal-comma (tidy and --align): \";\" between fields and \",\" in numbers,\n"
+       "      for spreadsheets in comma-decimal locales. Ctrl-C cancels.",
        {{"-o", true},
         {"--force", false},
         {"--format", true},
@@ -59,6 +60,7 @@ const std::vector<Command>& Commands() {
         {"--from", true},
         {"--to", true},
         {"--align", true},
+        {"--decimal-comma", false},
         {"--agg", true}},
        RunExport},
       {"stats",

@@ -1,5 +1,6 @@
 #include "ExportTidyCsv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "BinaryFile.h"
 #include "Digits.h"
+#include "DoubleText.h"
 #include "IsoTimeText.h"
 #include "ParallelExport.h"
 #include "RecordKind.h"
@@ -30,11 +32,12 @@ constexpr std::size_t kLineRoom = kIsoTimeTextSize + 20 + 20 + 6 + 24 + 24 + 13 
 // when the value is first wanted (samples that are not ok have none).
 class SmallIntegerTexts {
  public:
-  SmallIntegerTexts() : entries_(kEntries) {}
-
   static bool Holds(double raw) { return raw >= INT16_MIN && raw <= INT16_MAX; }
 
-  // Writes "raw," and, for an ok sample, the value text.
+  explicit SmallIntegerTexts(const TypedCsvStyle& style)
+      : entries_(kEntries), separator_(style.Separator()), decimalComma_(style.decimalComma) {}
+
+  // Writes the raw text, the separator and, for an ok sample, the value text.
   char* Write(char* p, double raw, bool ok, double value) {
     Entry& e = entries_[static_cast<std::size_t>(static_cast<int32_t>(raw) - INT16_MIN)];
     if (e.rawLength == 0) {
@@ -43,11 +46,10 @@ class SmallIntegerTexts {
     }
     std::memcpy(p, e.raw, sizeof e.raw);
     p += e.rawLength;
-    *p++ = ',';
+    *p++ = separator_;
     if (!ok) return p;
     if (e.valueLength == 0) {
-      e.valueLength = static_cast<uint8_t>(
-          std::to_chars(e.value, e.value + sizeof e.value, value).ptr - e.value);
+      e.valueLength = static_cast<uint8_t>(WriteCsvNumber(e.value, value, decimalComma_) - e.value);
     }
     std::memcpy(p, e.value, sizeof e.value);
     return p + e.valueLength;
@@ -59,15 +61,22 @@ class SmallIntegerTexts {
     uint8_t rawLength = 0;    // 0: not made yet
     uint8_t valueLength = 0;  // 0: not made yet
     char raw[6] = {};         // "-32768"
-    char value[24] = {};
+    char value[kCsvNumberRoom] = {};
   };
   std::vector<Entry> entries_;
+  char separator_;
+  bool decimalComma_;
 };
 
 class TidyFormatter : public CsvPieceFormatter {
  public:
-  TidyFormatter(const SampleDecoder& decoder, int16_t fileIndex)
-      : decoder_(decoder), fileIndex_(fileIndex), integerRaw_(RawIsInteger(decoder.Kind())) {}
+  TidyFormatter(const SampleDecoder& decoder, int16_t fileIndex, const TypedCsvStyle& style)
+      : decoder_(decoder),
+        fileIndex_(fileIndex),
+        integerRaw_(RawIsInteger(decoder.Kind())),
+        separator_(style.Separator()),
+        decimalComma_(style.decimalComma),
+        small_(style) {}
 
   void Begin(std::string& text) override {
     out_ = &text;
@@ -90,26 +99,27 @@ class TidyFormatter : public CsvPieceFormatter {
     const std::size_t at = out.size();
     out.resize(at + count * kLineRoom);
     char* p = out.data() + at;
+    const char separator = separator_;
     for (std::size_t i = 0; i < count; ++i) {
       p = times_.Write(p, ticks_[i]);
-      *p++ = ',';
+      *p++ = separator;
       p = WriteDecimal(p, ticks_[i]);
-      *p++ = ',';
+      *p++ = separator;
       p = WriteDecimal(p, first + static_cast<int64_t>(i));
-      *p++ = ',';
+      *p++ = separator;
       p = std::to_chars(p, p + 6, fileIndex_).ptr;
-      *p++ = ',';
+      *p++ = separator;
       const SampleStatus status = status_[i];
       const bool ok = status == SampleStatus::Ok;
       if (integerRaw_ && SmallIntegerTexts::Holds(raw_[i])) {
         p = small_.Write(p, raw_[i], ok, value_[i]);
       } else {
         p = integerRaw_ ? std::to_chars(p, p + 24, static_cast<int64_t>(raw_[i])).ptr
-                        : std::to_chars(p, p + 24, raw_[i]).ptr;
-        *p++ = ',';
-        if (ok) p = std::to_chars(p, p + 24, value_[i]).ptr;
+                        : WriteCsvNumber(p, raw_[i], decimalComma_);
+        *p++ = separator;
+        if (ok) p = WriteCsvNumber(p, value_[i], decimalComma_);
       }
-      *p++ = ',';
+      *p++ = separator;
       const std::string_view word = kStatusWords[static_cast<std::size_t>(status)];
       std::memcpy(p, word.data(), word.size());
       p += word.size();
@@ -127,6 +137,8 @@ class TidyFormatter : public CsvPieceFormatter {
   const SampleDecoder& decoder_;
   const int16_t fileIndex_;
   const bool integerRaw_;
+  const char separator_;
+  const bool decimalComma_;
   IsoTimeTexts times_;
   SmallIntegerTexts small_;
   std::vector<int64_t> ticks_;
@@ -148,9 +160,12 @@ SampleDecoder DecoderOf(const clsDataHeader& header) {
 }  // namespace
 
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
-                        MessageSink& messages, int32_t threads, const TickRange& range) {
+                        MessageSink& messages, int32_t threads, const TickRange& range,
+                        const TypedCsvStyle& style) {
   const std::vector<TrendDataFile>& files = trend.dataFiles;
-  csv.Write(kTidyColumnLine);
+  std::string columns = kTidyColumnLine;
+  std::replace(columns.begin(), columns.end(), ',', style.Separator());
+  csv.Write(columns);
   if (!progress.Visible()) progress.Show();
   progress.SetText(1, "Formatting Samples");
   const auto fileCount = static_cast<int32_t>(files.size());
@@ -170,7 +185,7 @@ ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow&
     const RecordSpan span = LocateRecords(decoder, file, count, range);
     const int16_t index = files[i].index;
     const CsvPieceFormatterMaker lines = [&] {
-      return std::make_unique<TidyFormatter>(decoder, index);
+      return std::make_unique<TidyFormatter>(decoder, index, style);
     };
     const ListEnding ending = NamingFile(files[i].path, [&] {
       return WritePieces(SpanSource(file, decoder, span), TimeFiltered(lines, decoder, span, range),

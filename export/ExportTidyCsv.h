@@ -10,8 +10,10 @@
 // ticks: 100 ns units since 1601-01-01 UTC, exactly the sample line's time;
 // sample: its number in its data file; file: the data file's number (0 for a
 // data file taken alone); raw: the stored value; value: the engineering value,
-// empty unless the status is ok; status: ok, NA, GATED or uninitialized. Numbers
-// are the shortest texts that read back as the same double. Lines end in LF.
+// empty unless the status is ok; status: ok, unavailable, GATED or
+// uninitialized (kStatusWords). Numbers are the shortest texts that read back
+// as the same double, the non-finite ones NaN, Inf and -Inf, as pandas, R and
+// spreadsheets read them. Lines end in LF.
 
 #include <cstdint>
 #include <string>
@@ -21,8 +23,11 @@
 #include "RecordRange.h"
 #include "TextFile.h"
 #include "TrendFileOpening.h"
+#include "TypedCsvStyle.h"
 
 inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value,status\n";
+
+// With style.decimalComma, ";" stands between the fields and "," in numbers.
 
 // Writes the tidy CSV of an opened trend (the data files present when a history
 // file was opened, or the data file itself) to csv, formatted by up to
@@ -33,4 +38,5 @@ inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value
 // `messages`. With a range, only the samples whose time lies in it are
 // written.
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
-                        MessageSink& messages, int32_t threads, const TickRange& range = {});
+                        MessageSink& messages, int32_t threads, const TickRange& range = {},
+                        const TypedCsvStyle& style = {});

@@ -46,7 +46,7 @@ _korvane_cli() {
             trend='*.[0-9][0-9][0-9]'
             ;;
         export)
-            options="-o --format --out-dir --force -j --from --to --align --agg -q --quiet --help"
+            options="-o --format --out-dir --force -j --from --to --align --agg --decimal-comma -q --quiet --help"
             trend='*.@(HST|hst)'
             [[ " ${COMP_WORDS[*]} " == *" --format tidy "* || " ${COMP_WORDS[*]} " == *" --format=tidy "* ]] &&
                 trend='*.@(HST|hst|[0-9][0-9][0-9])'

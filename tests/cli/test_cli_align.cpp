@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -234,6 +235,48 @@ TEST_F(CliAlign, NamesRowLimitAndUsage) {
   const std::string out = dir.PathOf("aligned.csv");
   EXPECT_EQ(RunCli({"export", periodic, "--align", "1min", "-o", out}).status, 0);
   EXPECT_EQ(RunCli({"export", periodic, "--align", "1min", "-o", out}).status, 1) << "kept";
+}
+
+// With --decimal-comma the tidy and the aligned CSV are the plain ones with
+// ";" between the fields and "," in the numbers (the times and the column
+// names keep their ".").
+TEST_F(CliAlign, TheDecimalCommaOfTheTypedCsvs) {
+  const auto commaForm = [](const std::string& csv) {
+    std::string out;
+    std::istringstream lines(csv);
+    bool columnLine = true;  // its names keep their "."
+    for (std::string line; std::getline(lines, line); columnLine = false) {
+      std::vector<std::string> fields = clitest::CsvFields(line);
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+          out += ';';
+          if (!columnLine) std::replace(fields[i].begin(), fields[i].end(), '.', ',');
+        }
+        out += fields[i];
+      }
+      out += '\n';
+    }
+    return out;
+  };
+  for (const std::vector<std::string>& plain : std::vector<std::vector<std::string>>{
+           {"export", periodic, "--format", "tidy", "-o", "-"},
+           {"export", events, "--format=tidy", "-o", "-"},
+           {"export", periodic, events, "--align", "1min", "--agg", "mean,min,first,count"}}) {
+    SCOPED_TRACE(plain[2] + " " + plain[3]);
+    std::vector<std::string> comma = plain;
+    comma.push_back("--decimal-comma");
+    const CliResult plainRun = RunCli(plain);
+    const CliResult commaRun = RunCli(comma);
+    EXPECT_EQ(commaRun.status, 0) << commaRun.err;
+    testsupport::ExpectSameText(commaRun.out, commaForm(plainRun.out));
+  }
+  // The non-finite values as the tokens CSV readers take for numbers.
+  const std::string tidy = RunCli({"export", periodic, "--format", "tidy", "-o", "-"}).out;
+  EXPECT_NE(tidy.find(",NaN,NaN,ok\n"), std::string::npos) << tidy;
+  EXPECT_NE(tidy.find(",-Inf,-Inf,ok\n"), std::string::npos) << tidy;
+  EXPECT_NE(tidy.find(",Inf,Inf,ok\n"), std::string::npos) << tidy;
+  // The viewer's format is the one it is.
+  EXPECT_EQ(RunCli({"export", dir.PathOf("NONE.HST"), "--decimal-comma"}).status, 2);
 }
 
 }  // namespace

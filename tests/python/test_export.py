@@ -72,6 +72,18 @@ def test_tidy_csv_is_typed_for_plain_readers(trend_dir, tmp_path, name):
         assert done.stdout == f"TRUE TRUE 0 {len(frame)}", done.stderr
 
 
+@pytest.mark.parametrize("name", ["EIGHT.000", "TANK.HST"])
+def test_decimal_comma_reads_back_as_the_same_frame(trend_dir, tmp_path, name):
+    plain, comma = tmp_path / "plain.csv", tmp_path / "comma.csv"
+    assert run_cli("export", trend_dir / name, "--format=tidy", "-o", plain).returncode == 0
+    done = run_cli("export", trend_dir / name, "--format=tidy", "--decimal-comma", "-o", comma)
+    assert done.returncode == 0, done.stderr
+    expected = pd.read_csv(plain, parse_dates=["time"], float_precision="round_trip")
+    frame = pd.read_csv(comma, sep=";", decimal=",", parse_dates=["time"],
+                        float_precision="round_trip")
+    pd.testing.assert_frame_equal(frame, expected)
+
+
 def test_tidy_time_text_rounds_as_the_listing_and_is_empty_beyond_the_calendar(trend_dir, tmp_path):
     out = tmp_path / "ev16.csv"
     assert run_cli("export", trend_dir / "EV16.000", "--format", "tidy", "-o", out).returncode == 0
