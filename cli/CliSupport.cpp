@@ -80,8 +80,10 @@ std::string MissingFileLine(const std::string& path) {
 }
 
 MsgAnswer MessagesAboutFile::Show(const std::string& text, MsgButtons buttons, MsgIcon icon) {
-  const bool namesFile = text.find(path_) != std::string::npos || text.rfind("Error #", 0) == 0 ||
-                         text.rfind(kSavedDataText, 0) == 0;
+  // The file itself, or a file of its trend (TANK.001 of TANK.HST), or a CSV
+  // named after it.
+  const bool namesFile = text.find(StripExtension(path_) + ".") != std::string::npos ||
+                         text.rfind("Error #", 0) == 0 || text.rfind(kSavedDataText, 0) == 0;
   return outer_.Show(namesFile ? text : text + ": " + path_, buttons, icon);
 }
 

@@ -66,9 +66,9 @@ bool CheckFileExists(const std::string& path);
 std::string MissingFileLine(const std::string& path);
 
 // The messages of the readers and the export about the file at `path`,
-// passed on to `outer`: one that does not name a file itself is followed by
-// ": " and the path. ("Error #" texts name their file when they have one,
-// "Saved data to" names the CSV.)
+// passed on to `outer`: one that names neither that file nor another file of
+// its trend (TANK.001 of TANK.HST) is followed by ": " and the path. ("Error
+// #" texts name their file when they have one, "Saved data to" names the CSV.)
 class MessagesAboutFile : public MessageSink {
  public:
   MessagesAboutFile(MessageSink& outer, std::string path) : outer_(outer), path_(std::move(path)) {}

@@ -127,7 +127,7 @@ TEST_F(CliExport, InterruptOverAnOldFileKeepsIt) {
     const CliResult run =
         RunCli({"export", history, "-o", csv, "--force", "--format", format}, interrupted);
     EXPECT_EQ(run.status, 130);
-    EXPECT_EQ(run.err, "Export cancelled: " + csv + " was left as it was.\n");
+    EXPECT_EQ(run.err, "korvane-cli: Export cancelled: " + csv + " was left as it was.\n");
     EXPECT_EQ(ReadFileBytes(csv), "the complete old export");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()),
                             std::filesystem::directory_iterator()),
@@ -203,7 +203,8 @@ TEST_F(CliExport, TheTidyExportNamesMissingAndCutShortDataFiles) {
   const std::string out = dir.PathOf("tidy.csv");
   const CliResult run = RunCli({"export", "--format", "tidy", history, "-o", out});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, dir.PathOf("FLOW.001") + ": missing\n" + dir.PathOf("FLOW.002") +
+  EXPECT_EQ(run.err, "korvane-cli: " + dir.PathOf("FLOW.001") +
+                         ": missing\nkorvane-cli: " + dir.PathOf("FLOW.002") +
                          ": cut short: holds 2 of the 3 samples written into it\n");
   EXPECT_EQ(clitest::Lines(ReadFileBytes(out), "\n"), 1 + 1500 + 2);
 }
