@@ -68,6 +68,8 @@ struct AlignedCell {
 };
 
 inline constexpr int64_t kMaxAlignedRows = 10'000'000;
+// Buckets aggregated at a time are held to this many cells of all inputs.
+inline constexpr int64_t kAlignedWindowCells = 1 << 19;
 
 class AlignedTable {
  public:

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "AlignedBuckets.h"
-#include "AlignedCsv.h"
 #include "FileTools.h"
 #include "IsoTimeText.h"
 #include "PythonErrors.h"

@@ -16,9 +16,6 @@
 #include "AlignedBuckets.h"
 #include "TypedCsvStyle.h"
 
-// Buckets aggregated at a time are held to this many cells of all inputs.
-inline constexpr int64_t kAlignedWindowCells = 1 << 19;
-
 // The column line.
 std::string AlignedColumnLine(const std::vector<std::string>& names,
                               const std::vector<AlignAggregate>& aggregates,
