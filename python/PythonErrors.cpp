@@ -32,16 +32,6 @@ void SetTrendError(int number, const std::string& description, const std::string
 
 }  // namespace
 
-void RaiseAboutFile(const std::string& path, const TrendError& e) {
-  if (const auto* listing = dynamic_cast<const ListingError*>(&e)) {
-    if (!listing->Path().empty()) throw *listing;
-    throw ListingError(e, listing->Message() + ": " + path, path);
-  }
-  // The readers' own errors may name their file already.
-  if (!e.File().empty()) throw ListingError(e, e.Message(), e.File());
-  throw ListingError(e, e.Message() + ": " + path, path);
-}
-
 void InstallErrorTranslator() {
   ErrorFactory();
   // pybind11 takes a plain function of the pointer by value.
