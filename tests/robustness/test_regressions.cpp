@@ -1,6 +1,7 @@
 // Replays the inputs that fuzzing once found faults with, through the same
-// checks as the fuzz targets: regressions/datafile, regressions/history and
-// regressions/trend beside this file, one input per file.
+// checks as the fuzz targets: regressions/datafile, regressions/history,
+// regressions/trend, regressions/samples and regressions/chart beside this
+// file, one input per file.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,13 @@
 #include <vector>
 
 #include "TrendHarness.h"
+#include "TrendHarnessStages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRegressions = fs::path(__FILE__).parent_path() / "regressions";
+const fs::path kRegressions = KORVANE_REGRESSIONS_DIR;
 
 std::vector<fs::path> InputsOf(const std::string& target) {
   std::vector<fs::path> inputs;
@@ -29,7 +31,7 @@ std::vector<fs::path> InputsOf(const std::string& target) {
 TEST(Regressions, EveryFoundInputNowPassesItsTarget) {
   trendwriter::TempDir dir;
   int replayed = 0;
-  for (const std::string target : {"datafile", "history", "trend"}) {
+  for (const std::string target : {"datafile", "history", "trend", "samples", "chart"}) {
     for (const fs::path& input : InputsOf(target)) {
       SCOPED_TRACE(input.string());
       std::string bytes;
@@ -37,12 +39,15 @@ TEST(Regressions, EveryFoundInputNowPassesItsTarget) {
       const trendfuzz::RunResult r = target == "datafile" ? trendfuzz::CheckDataInput(dir, bytes)
                                      : target == "history"
                                          ? trendfuzz::CheckHistoryInput(dir, bytes)
-                                         : trendfuzz::CheckTrendInput(dir, bytes);
+                                     : target == "samples" ? trendfuzz::CheckSampleInput(dir, bytes)
+                                     : target == "chart"   ? trendfuzz::CheckChartInput(bytes)
+                                                           : trendfuzz::CheckTrendInput(dir, bytes);
       EXPECT_TRUE(r.Clean()) << r.Describe();
       ++replayed;
     }
   }
-  if (replayed == 0) GTEST_SKIP() << "no regression inputs in " << kRegressions;
+  // The folder holds inputs: none read means it was not found.
+  EXPECT_GT(replayed, 0) << "no regression inputs in " << kRegressions;
 }
 
 }  // namespace
