@@ -162,8 +162,10 @@ ValueScale ZoomScale(const ValueScale& scale, double anchor, double factor) {
     const Wide a = l + anchor * (h - l);
     const Wide nl = a - (a - l) * factor, nh = a + (h - a) * factor;
     if (!(nh - nl > 1e-6L)) return scale;
-    return {std::max(static_cast<double>(std::pow(10.0L, nl)), DBL_TRUE_MIN),
-            Bounded(std::pow(10.0L, nh)), true};
+    // Far below the least double both ends round to it (or to 0): no scale.
+    const ValueScale zoomed{std::max(static_cast<double>(std::pow(10.0L, nl)), DBL_TRUE_MIN),
+                            Bounded(std::pow(10.0L, nh)), true};
+    return zoomed.Hi > zoomed.Lo ? zoomed : scale;
   }
   const Wide l = scale.Lo, h = scale.Hi;
   const Wide a = l + anchor * (h - l);
