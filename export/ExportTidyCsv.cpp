@@ -76,7 +76,7 @@ class TidyFormatter : public CsvPieceFormatter {
         integerRaw_(RawIsInteger(decoder.Kind())),
         separator_(style.Separator()),
         decimalComma_(style.decimalComma),
-        small_(style) {}
+        style_(style) {}
 
   void Begin(std::string& text) override {
     out_ = &text;
@@ -96,6 +96,12 @@ class TidyFormatter : public CsvPieceFormatter {
     status_.resize(count);
     decoder_.Decode(records, first, static_cast<int64_t>(count), ticks_.data(), raw_.data(),
                     value_.data(), status_.data());
+    // The table of 16-bit texts (2 MiB) pays once it is used for about as
+    // many samples as it has entries; below that each text is made in place.
+    formatted_ += static_cast<int64_t>(count);
+    if (integerRaw_ && !small_ && formatted_ >= kSmallTextsWorth) {
+      small_ = std::make_unique<SmallIntegerTexts>(style_);
+    }
     const std::size_t at = out.size();
     out.resize(at + count * kLineRoom);
     char* p = out.data() + at;
@@ -111,8 +117,8 @@ class TidyFormatter : public CsvPieceFormatter {
       *p++ = separator;
       const SampleStatus status = status_[i];
       const bool ok = status == SampleStatus::Ok;
-      if (integerRaw_ && SmallIntegerTexts::Holds(raw_[i])) {
-        p = small_.Write(p, raw_[i], ok, value_[i]);
+      if (small_ && SmallIntegerTexts::Holds(raw_[i])) {
+        p = small_->Write(p, raw_[i], ok, value_[i]);
       } else {
         p = integerRaw_ ? std::to_chars(p, p + 24, static_cast<int64_t>(raw_[i])).ptr
                         : WriteCsvNumber(p, raw_[i], decimalComma_);
@@ -139,8 +145,11 @@ class TidyFormatter : public CsvPieceFormatter {
   const bool integerRaw_;
   const char separator_;
   const bool decimalComma_;
+  static constexpr int64_t kSmallTextsWorth = 65536;
+  const TypedCsvStyle style_;
   IsoTimeTexts times_;
-  SmallIntegerTexts small_;
+  std::unique_ptr<SmallIntegerTexts> small_;  // made once kSmallTextsWorth samples are formatted
+  int64_t formatted_ = 0;
   std::vector<int64_t> ticks_;
   std::vector<double> raw_;
   std::vector<double> value_;
