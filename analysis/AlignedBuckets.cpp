@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "BinaryFile.h"
 #include "DateTimeTools.h"
@@ -11,6 +13,7 @@
 #include "ListSamples.h"
 #include "RecordKind.h"
 #include "SampleDecoder.h"
+#include "ThreadTools.h"
 #include "TrendEnvelope.h"
 #include "TrendFileOpening.h"
 #include "clsDataHeader.h"
@@ -334,35 +337,63 @@ void AlignedTable::Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>&
     window.To = std::min(window.To, range_.To);
   }
   const int64_t windowBucket = firstBucket_ + first;
+  // The inputs fill cells of their own: each thread takes a run of them.
+  const std::size_t threads =
+      std::min<std::size_t>(width, static_cast<std::size_t>(std::max(1, AvailableCores())));
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < width; ++i) AggregateInput(i, first, window, windowBucket, cells);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(threads);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (std::size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      try {
+        for (std::size_t i = t * width / threads; i < (t + 1) * width / threads; ++i) {
+          AggregateInput(i, first, window, windowBucket, cells);
+        }
+      } catch (...) {
+        failures[t] = std::current_exception();
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void AlignedTable::AggregateInput(std::size_t i, int64_t first, const TickRange& window,
+                                  int64_t windowBucket, std::vector<AlignedCell>& cells) const {
+  const std::size_t width = inputs_.size();
   Scratch s;
-  for (std::size_t i = 0; i < width; ++i) {
-    for (const DataFile& f : inputs_[i].files) {
-      DataFileReader reader(f.path, *f.decoder, f.count, f.inOrder);
-      const RecordSpan span = reader.Span(window);
-      for (int64_t at = span.First; at < span.End; at += kBlock) {
-        const int64_t count = std::min(kBlock, span.End - at);
-        reader.Read(at, count, s.records, s.ticks, s.value, s.status);
-        if (!span.Filter) {
-          AddInOrder(s.ticks.data(), s.value.data(), s.status.data(), count, first, windowBucket,
-                     &cells[i], width);
-          continue;
+  for (const DataFile& f : inputs_[i].files) {
+    DataFileReader reader(f.path, *f.decoder, f.count, f.inOrder);
+    const RecordSpan span = reader.Span(window);
+    for (int64_t at = span.First; at < span.End; at += kBlock) {
+      const int64_t count = std::min(kBlock, span.End - at);
+      reader.Read(at, count, s.records, s.ticks, s.value, s.status);
+      if (!span.Filter) {
+        AddInOrder(s.ticks.data(), s.value.data(), s.status.data(), count, first, windowBucket,
+                   &cells[i], width);
+        continue;
+      }
+      // The bucket of the last sample and its bounds: samples in time
+      // order mostly fall into it, so the division is taken rarely.
+      int64_t rowFrom = 0, rowTo = 0;
+      AlignedCell* cell = nullptr;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+        if (s.status[k] != SampleStatus::Ok) continue;
+        const int64_t t = s.ticks[k];
+        if (!window.Contains(t)) continue;
+        if (t < rowFrom || t >= rowTo || !cell) {
+          const int64_t row = FloorDiv(Wide{t} - kTicks1601To1970, interval_) - windowBucket;
+          rowFrom = RowTicks(first + row);
+          rowTo = RowTicks(first + row + 1);
+          cell = &cells[static_cast<std::size_t>(row) * width + i];
         }
-        // The bucket of the last sample and its bounds: samples in time
-        // order mostly fall into it, so the division is taken rarely.
-        int64_t rowFrom = 0, rowTo = 0;
-        AlignedCell* cell = nullptr;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-          if (s.status[k] != SampleStatus::Ok) continue;
-          const int64_t t = s.ticks[k];
-          if (span.Filter && !window.Contains(t)) continue;
-          if (t < rowFrom || t >= rowTo || !cell) {
-            const int64_t row = FloorDiv(Wide{t} - kTicks1601To1970, interval_) - windowBucket;
-            rowFrom = RowTicks(first + row);
-            rowTo = RowTicks(first + row + 1);
-            cell = &cells[static_cast<std::size_t>(row) * width + i];
-          }
-          cell->Add(t, s.value[k]);
-        }
+        cell->Add(t, s.value[k]);
       }
     }
   }

@@ -90,13 +90,17 @@ class AlignedTable {
   // The start of row r's bucket (ticks).
   int64_t RowTicks(int64_t r) const;
   // The aggregates of rows first .. first + n - 1: cells[(r - first) *
-  // Inputs() + i] for input i, in the order the inputs were given.
+  // Inputs() + i] for input i, in the order the inputs were given. The
+  // inputs are read on up to the cores available, one thread per run of
+  // inputs; the cells are the same whatever their number.
   void Aggregate(int64_t first, int64_t n, std::vector<AlignedCell>& cells) const;
 
  private:
   struct DataFile;
   struct Input;
   void FindRows();
+  void AggregateInput(std::size_t i, int64_t first, const TickRange& window, int64_t windowBucket,
+                      std::vector<AlignedCell>& cells) const;
   void AddInOrder(const int64_t* ticks, const double* value, const SampleStatus* status,
                   int64_t count, int64_t first, int64_t windowBucket, AlignedCell* column,
                   std::size_t width) const;
