@@ -282,6 +282,12 @@ void DataFileEnvelope::SummariseChunk(const std::byte* chunk, int64_t first, int
   const int32_t size = decoder_.RecordSize();
   std::vector<TickSpan> spans(static_cast<std::size_t>(threads));
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+  // From the stored values only where every 16-bit value scales to a finite
+  // one (the scaling is monotone: its two ends tell); otherwise the values
+  // that are not finite must be told apart sample by sample.
+  const bool fromStored = decoder_.Kind() == RecordKind::Periodic2 &&
+                          std::isfinite(decoder_.ValueOfRaw(INT16_MIN)) &&
+                          std::isfinite(decoder_.ValueOfRaw(INT16_MAX));
   const auto work = [&](int64_t t) {
     try {
       std::unique_ptr<LeafSamples> leaf;
@@ -289,7 +295,7 @@ void DataFileEnvelope::SummariseChunk(const std::byte* chunk, int64_t first, int
         const int64_t done = i * leafSize_;
         const int64_t m = std::min(leafSize_, inChunk - done);
         TickSpan& span = spans[static_cast<std::size_t>(t)];
-        if (decoder_.Kind() == RecordKind::Periodic2) {
+        if (fromStored) {
           nodes[i] = SummariseTwoByteLeaf(chunk + done * size, first + done, m, span);
           continue;
         }
