@@ -23,15 +23,15 @@ class BatchProgress : public ProgressWindow {
 
   void StartTrend(int32_t k) { trend_ = k; }
 
-  std::string Text(int Index) const override { return shown_.Text(Index); }
-  void SetText(int Index, const std::string& text) override {
-    shown_.SetText(Index, Index == 0 ? "Trend " + std::to_string(trend_ + 1) + "/" +
+  std::string Text(int index) const override { return shown_.Text(index); }
+  void SetText(int index, const std::string& text) override {
+    shown_.SetText(index, index == 0 ? "Trend " + std::to_string(trend_ + 1) + "/" +
                                            std::to_string(trends_) + ": " + text
                                      : text);
   }
-  void Update(int32_t Percent, int32_t& Cancel) override {
-    const double share = (trend_ + std::clamp(Percent, 0, 100) / 100.0) / trends_;
-    shown_.Update(static_cast<int32_t>(std::lround(share * 100)), Cancel);
+  void Update(int32_t percent, int32_t& cancel) override {
+    const double share = (trend_ + std::clamp(percent, 0, 100) / 100.0) / trends_;
+    shown_.Update(static_cast<int32_t>(std::lround(share * 100)), cancel);
   }
   void Show() override { shown_.Show(); }
   void Hide() override {}
