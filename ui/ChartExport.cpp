@@ -53,7 +53,19 @@ QSize ParseSize(const std::string& text) {
 
 }  // namespace
 
-ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& words) {
+ChartExportRequest ParseChartExportArgs(const std::vector<std::string>& given) {
+  // A long option takes its value after "=" too (--size=800x300), as the
+  // command-line tool's options do.
+  std::vector<std::string> words;
+  for (const std::string& word : given) {
+    const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+    if (equals == std::string::npos) {
+      words.push_back(word);
+    } else {
+      words.push_back(word.substr(0, equals));
+      words.push_back(word.substr(equals + 1));
+    }
+  }
   ChartExportRequest request;
   bool sawInput = false;
   std::optional<std::string> fromText, toText;
@@ -215,7 +227,8 @@ std::string UnknownImageKindText(const std::string& output) {
 
 bool IsChartExportCall(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--export-chart") return true;
+    const std::string_view word(argv[i]);
+    if (word == "--export-chart" || word.rfind("--export-chart=", 0) == 0) return true;
   }
   return false;
 }

@@ -44,6 +44,14 @@ TEST(ChartExport, WritesPngAndSvgAndRejectsBadArguments) {
   EXPECT_EQ(request.size, QSize(800, 300));
   EXPECT_EQ(request.from, k2005 + 3600 * kSecond);
   EXPECT_EQ(request.to, k2005 + 7200 * kSecond + kSecond / 2);
+  // The values after "=" mean the same.
+  const ChartExportRequest joined =
+      ParseChartExportArgs({"--export-chart=" + path, "-o", dir.PathOf("c.png"), "--size=800x300",
+                            "--from=2005-01-01T01:00:00Z", "--to=2005-01-01T02:00:00.5Z"});
+  EXPECT_EQ(joined.inputs, request.inputs);
+  EXPECT_EQ(joined.size, request.size);
+  EXPECT_EQ(joined.from, request.from);
+  EXPECT_EQ(joined.to, request.to);
   ASSERT_TRUE(WriteChartImage(request, quiet));
   const QImage image(QString::fromStdString(dir.PathOf("c.png")));
   ASSERT_EQ(image.size(), QSize(800, 300));
