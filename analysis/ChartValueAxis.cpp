@@ -130,6 +130,8 @@ ValueScale AutoScale(double lo, double hi, bool log) {
     ValueScale scale{static_cast<double>(std::pow(10.0L, l - room)),
                      Bounded(std::pow(10.0L, h + room)), true};
     scale.Lo = std::max(scale.Lo, DBL_TRUE_MIN);
+    // Among the smallest denormals both ends of the room round to one value.
+    if (!(scale.Hi > scale.Lo)) scale.Hi = scale.Lo * 10;
     return scale;
   }
   Wide l = lo, h = hi;
