@@ -1,5 +1,6 @@
 #include "ExportHistoryCsv.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <vector>
@@ -32,9 +33,15 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
   csv.Write(ColumnLine(history.MasterHeader()->Version));
   csv.Write("\r\n");
 
+  const auto asked = [&](const TrendDataFile& file) {
+    return request.files.empty() ||
+           std::find(request.files.begin(), request.files.end(), file.index) != request.files.end();
+  };
   problems = MissingDataFiles(request.historyPath, history);
+  std::erase_if(problems, [&](const DataFileProblem& problem) { return !asked(problem.file); });
   bool cancelled = false;
   for (const TrendDataFile& file : PresentDataFiles(request.historyPath, history)) {
+    if (!asked(file)) continue;
     BinaryFile data(file.path);
     const OpenedTrend trend = LoadTrendFile(file.path, data, messages);
     if (std::optional<std::string> reason = CutShortReasonOf(*trend.data->header())) {

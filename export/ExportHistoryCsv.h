@@ -29,6 +29,10 @@ struct ExportRequest {
   ReplaceRule rule = ReplaceRule::ReplaceAgreed;
   int32_t threads = 0;
   TickRange range;  // the times whose samples are written; all by default
+  // The history file indexes of the data files written, in any order; empty:
+  // every data file present. A data file left out is not read, and is not
+  // named when missing.
+  std::vector<int16_t> files = {};
   // Where the announced data files that are missing or cut short go when the
   // caller names them itself; unset, they are named after the "Saved data
   // to:" message's path, a line each (standard output: a message each).

@@ -139,9 +139,21 @@ QString ChartPane::ExportRange(const std::string& path, bool tidy) {
   const TickRange range = marks.cursorA && marks.cursorB
                               ? ClosedTickRange(*marks.cursorA, *marks.cursorB)
                               : ClosedTickRange(view_->View().T0, view_->View().T1);
-  return ExportTrendRange(scene.TrendAt(0)->Path(), path,
-                          tidy ? RangeCsvFormat::Tidy : RangeCsvFormat::Viewer, range, progress_,
-                          messages_);
+  // The shown series, by trend in the chart's order.
+  std::vector<RangeExportPart> parts;
+  for (int32_t n = 0; n < scene.TrendCount(); ++n) {
+    const TrendEnvelope& trend = *scene.TrendAt(n);
+    RangeExportPart part{trend.Path(), {}};
+    for (const ChartSeries& series : scene.Series()) {
+      if (series.TrendNo == n && series.Shown) {
+        part.files.push_back(
+            static_cast<int16_t>(trend.FileIndexes()[static_cast<std::size_t>(series.File)]));
+      }
+    }
+    if (!part.files.empty()) parts.push_back(std::move(part));
+  }
+  return ExportChartRange(parts, path, tidy ? RangeCsvFormat::Tidy : RangeCsvFormat::Viewer, range,
+                          progress_, messages_);
 }
 
 void ChartPane::ChooseAndExport() {

@@ -44,9 +44,11 @@ class ChartPane : public QWidget {
   // Writes the chart as shown to a PNG or SVG file, as --export-chart draws
   // it; returns the message of a failure, empty when it was written.
   QString SaveChart(const std::string& path);
-  // Export Range: the opened trend's samples between the chart's cursors (or,
-  // without both, in the visible range) written as CSV, as the command-line
-  // export writes that range; returns the message of a failure.
+  // Export Range: the samples of the shown series (hidden ones left out,
+  // added trends in) between the chart's cursors (or, without both, in the
+  // visible range) written as CSV, as the command-line export writes that
+  // range, one CSV per trend (ExportChartRange); returns the message of a
+  // failure.
   QString ExportRange(const std::string& path, bool tidy);
 
   // Where the pane asks for a file: to add to the chart, or to save the chart

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "BinaryFile.h"
@@ -36,7 +37,7 @@ TickRange ClosedTickRange(int64_t a, int64_t b) {
 
 QString ExportTrendRange(const std::string& trendPath, const std::string& output,
                          RangeCsvFormat format, const TickRange& range, ProgressWindow& progress,
-                         MessageSink& messages) {
+                         MessageSink& messages, const std::vector<int16_t>& files) {
   if (!RangeFormatFits(format, trendPath)) {
     return QStringLiteral("The viewer format is written for history files; %1 is a data file")
         .arg(Name(trendPath));
@@ -49,12 +50,18 @@ QString ExportTrendRange(const std::string& trendPath, const std::string& output
       ExportRequest request = ExportRequestOf(OpenTrendFile(trendPath, file, messages), output,
                                               ReplaceRule::ReplaceAgreed);
       request.range = range;
+      request.files = files;
       const ExportOutcome outcome = ExportHistoryCsv(request, progress, messages);
       if (outcome == ExportOutcome::Failed)
         return QStringLiteral("The export failed: %1").arg(Name(output));
       return {};
     }
-    const OpenedTrend trend = LoadTrendFile(trendPath, messages);
+    OpenedTrend trend = LoadTrendFile(trendPath, messages);
+    if (trend.IsHistory() && !files.empty()) {
+      std::erase_if(trend.dataFiles, [&](const TrendDataFile& file) {
+        return std::find(files.begin(), files.end(), file.index) == files.end();
+      });
+    }
     OutputFile out(output, ReplaceRule::ReplaceAgreed);
     const ListEnding ending =
         WriteTidyCsv(trend, out.Text(), progress, messages, AvailableExportThreads(), range);
@@ -72,4 +79,55 @@ QString ExportTrendRange(const std::string& trendPath, const std::string& output
     progress.Hide();
     return QStringLiteral("Out of memory exporting to %1").arg(Name(output));
   }
+}
+
+std::vector<std::string> RangeExportTargets(const std::string& output,
+                                            const std::vector<RangeExportPart>& parts) {
+  if (parts.size() == 1) return {output};
+  namespace fs = std::filesystem;
+  const fs::path out(output);
+  const std::string stem = out.stem().string();
+  const std::string extension = out.extension().string();
+  const auto trendStem = [&](std::size_t i) {
+    return fs::path(parts[i].trendPath).stem().string();
+  };
+  std::vector<std::string> targets;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string name = stem + "-" + trendStem(i);
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+      if (j != i && trendStem(j) == trendStem(i)) {
+        name += "-" + std::to_string(i + 1);
+        break;
+      }
+    }
+    targets.push_back((out.parent_path() / (name + extension)).string());
+  }
+  return targets;
+}
+
+QString ExportChartRange(const std::vector<RangeExportPart>& parts, const std::string& output,
+                         RangeCsvFormat format, const TickRange& range, ProgressWindow& progress,
+                         MessageSink& messages) {
+  if (parts.empty()) return QStringLiteral("No series is shown: nothing to export");
+  for (const RangeExportPart& part : parts) {
+    if (!RangeFormatFits(format, part.trendPath)) {
+      return QStringLiteral(
+                 "The viewer format is written for history files; %1 is a data file (the tidy "
+                 "format takes it)")
+          .arg(Name(part.trendPath));
+    }
+  }
+  const std::vector<std::string> targets = RangeExportTargets(output, parts);
+  for (const std::string& target : targets) {
+    for (const RangeExportPart& part : parts) {
+      const ExportTarget checked = CheckExportTarget(target, part.trendPath);
+      if (!checked.refusal.empty()) return QString::fromStdString(checked.refusal);
+    }
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    QString problem = ExportTrendRange(parts[i].trendPath, targets[i], format, range, progress,
+                                       messages, parts[i].files);
+    if (!problem.isEmpty()) return problem;
+  }
+  return {};
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -439,6 +440,81 @@ TEST(ChartSeries, ExportRangeWritesWhatTheCommandLineExportWrites) {
   const std::string before = ReadFileBytes(dir.PathOf("PLANT.001"));
   EXPECT_FALSE(pane.ExportRange(dir.PathOf("PLANT.001"), true).isEmpty());
   EXPECT_EQ(ReadFileBytes(dir.PathOf("PLANT.001")), before);
+}
+
+// Export Range leaves the hidden series out and writes the added trends too,
+// a CSV for each trend named after the output and the trend; a trend whose
+// series are all hidden is not written.
+TEST(ChartSeries, ExportRangeWritesTheShownSeriesOfEveryTrend) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  const std::string plant = PlantTrend(dir);
+  const std::string boiler = PlantTrend(dir, "BOILER");
+  ProgressWindowBase progress;
+  ChartPane pane(progress, quiet);
+  pane.resize(1000, 420);
+  pane.ShowTrend(LoadTrendFile(plant, quiet));
+  ASSERT_EQ(pane.AddTrendFile(boiler), "");
+  ChartView& view = pane.View();
+  ASSERT_EQ(view.Scene().Series().size(), 6u);
+  view.SetSeriesShown(1, false);  // PLANT.001
+  view.SetCursor(false, k2005 + 60 * kSecond);
+  view.SetCursor(true, k2005 + 120 * kSecond - 1);
+  const std::string range = " --from 2005-01-01T00:01:00Z --to 2005-01-01T00:02:00Z";
+  const auto cli = [&](const std::string& trend, const std::string& args) {
+    const std::string out = dir.PathOf("cli.csv");
+    const std::string command = "'" + std::string(KORVANE_CLI_PATH) + "' export '" + trend + "'" +
+                                range + args + " -o '" + out + "' --force 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadFileBytes(out);
+  };
+  const auto lines = [](const std::string& text, const std::string& end) {
+    std::vector<std::string> split;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t next = text.find(end, at);
+      split.push_back(text.substr(at, next - at));
+      at = next == std::string::npos ? text.size() : next + end.size();
+    }
+    return split;
+  };
+
+  // Tidy: PLANT without its file 1, BOILER whole.
+  ASSERT_EQ(pane.ExportRange(dir.PathOf("range.csv"), true), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("range.csv")));
+  std::string plantTidy;
+  for (const std::string& line : lines(cli(plant, " --format tidy"), "\n")) {
+    const QStringList fields = QString::fromStdString(line).split(',');
+    if (fields.size() > 3 && fields[3] != "1") plantTidy += line + "\n";
+  }
+  EXPECT_TRUE(ReadFileBytes(dir.PathOf("range-PLANT.csv")) == plantTidy);
+  EXPECT_TRUE(ReadFileBytes(dir.PathOf("range-BOILER.csv")) == cli(boiler, " --format tidy"));
+
+  // Viewer: PLANT's lines of file 1 (the middle 60 of its 180 samples) left out.
+  ASSERT_EQ(pane.ExportRange(dir.PathOf("viewer.csv"), false), "");
+  std::vector<std::string> expected = lines(cli(plant, ""), "\r\n");
+  const std::vector<std::string> written =
+      lines(ReadFileBytes(dir.PathOf("viewer-PLANT.csv")), "\r\n");
+  ASSERT_GT(expected.size(), 180u);
+  expected.erase(expected.end() - 120, expected.end() - 60);
+  EXPECT_EQ(written, expected);
+  EXPECT_TRUE(ReadFileBytes(dir.PathOf("viewer-BOILER.csv")) == cli(boiler, ""));
+
+  // BOILER all hidden: PLANT alone, at the output's own name.
+  for (int series = 3; series < 6; ++series) view.SetSeriesShown(series, false);
+  ASSERT_EQ(pane.ExportRange(dir.PathOf("alone.csv"), true), "");
+  EXPECT_TRUE(ReadFileBytes(dir.PathOf("alone.csv")) == plantTidy);
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("alone-BOILER.csv")));
+  // Every target is checked against every trend before anything is written.
+  for (int series = 3; series < 6; ++series) view.SetSeriesShown(series, true);
+  std::filesystem::remove(dir.PathOf("range-PLANT.csv"));
+  std::filesystem::remove(dir.PathOf("range-BOILER.csv"));
+  std::filesystem::create_directory(dir.PathOf("range-BOILER.csv"));
+  EXPECT_FALSE(pane.ExportRange(dir.PathOf("range.csv"), true).isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("range-PLANT.csv")));
+  for (int series = 0; series < 6; ++series) view.SetSeriesShown(series, false);
+  EXPECT_EQ(pane.ExportRange(dir.PathOf("none.csv"), true),
+            "No series is shown: nothing to export");
 }
 #endif
 
