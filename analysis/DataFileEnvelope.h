@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,12 @@ class DataFileEnvelope {
   // told how many samples are done; when it answers false the build stops and
   // false is returned (the summary is then unusable).
   bool Build(const std::function<bool(int64_t samplesDone)>& progress);
+
+  // The built summary as bytes to keep (EnvelopeCache), and the summary
+  // taken back from such bytes instead of built: false, and nothing taken,
+  // when they do not describe a summary of this file's samples.
+  std::string SummaryBody() const;
+  bool RestoreSummary(std::string_view body);
 
   const clsDataHeader& Header() const { return *header_; }
   const SampleDecoder& Decoder() const { return decoder_; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "EnvelopeCache.h"
 #include "ListSamples.h"
 #include "SampleText.h"
 #include "StringTools.h"
@@ -77,7 +78,9 @@ std::unique_ptr<DataFileEnvelope> OpenDataFile(const std::string& path,
 
 std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
                                                    ProgressWindow& progress, MessageSink& messages,
-                                                   std::chrono::milliseconds quietTime) {
+                                                   std::chrono::milliseconds quietTime,
+                                                   const std::string& cacheFolder) {
+  const EnvelopeCache cache(cacheFolder);
   std::unique_ptr<TrendEnvelope> trend(new TrendEnvelope());
   trend->path_ = opened.path;
   trend->history_ = opened.IsHistory();
@@ -94,10 +97,14 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
   int64_t before = 0;
   for (std::size_t i = 0; i < trend->files_.size(); ++i) {
     DataFileEnvelope& file = *trend->files_[i];
-    const bool built = NamingFile(opened.dataFiles[i].path, [&] {
-      return file.Build([&](int64_t done) { return build.Advance(before + done); });
-    });
-    if (!built) return nullptr;
+    const std::optional<std::string> kept = cache.Load(file.Identity());
+    if (!kept || !file.RestoreSummary(*kept)) {
+      const bool built = NamingFile(opened.dataFiles[i].path, [&] {
+        return file.Build([&](int64_t done) { return build.Advance(before + done); });
+      });
+      if (!built) return nullptr;
+      cache.Store(file.Identity(), file.SummaryBody());
+    }
     before += file.SampleCount();
   }
   return trend;

@@ -30,10 +30,12 @@ class TrendEnvelope {
   // `messages`), driving the progress window: it is shown only when the work takes longer than a
   // moment, and its Cancel makes Open return null. Raises the trend errors of reading the files and
   // of data files whose samples cannot be listed. quietTime: how long the work runs before the
-  // window is shown.
+  // window is shown. cacheFolder: where the data files' summaries are kept
+  // between runs (EnvelopeCache); empty: none kept, each built from the file.
   static std::unique_ptr<TrendEnvelope> Open(
       const OpenedTrend& trend, ProgressWindow& progress, MessageSink& messages,
-      std::chrono::milliseconds quietTime = std::chrono::milliseconds{300});
+      std::chrono::milliseconds quietTime = std::chrono::milliseconds{300},
+      const std::string& cacheFolder = {});
 
   bool IsHistory() const { return history_; }
   // The trend file it was opened from.

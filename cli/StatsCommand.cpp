@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "DataFileProblems.h"
 #include "DoubleText.h"
+#include "EnvelopeCache.h"
 #include "IsoTimeText.h"
 #include "RangeStats.h"
 #include "StringTools.h"
@@ -113,20 +114,22 @@ std::string BucketsCsv(const Stats& trend, int64_t n) {
   return out;
 }
 
+// The summaries kept between runs unless --no-cache (or KORVANE_CACHE=off).
 std::unique_ptr<TrendEnvelope> OpenStats(const OpenedTrend& trend, const TickRange&,
                                          ProgressWindow& progress, MessageSink& messages,
-                                         TrendEnvelope*) {
-  return TrendEnvelope::Open(trend, progress, messages);
+                                         bool useCache, TrendEnvelope*) {
+  return TrendEnvelope::Open(trend, progress, messages, std::chrono::milliseconds{300},
+                             useCache ? DefaultEnvelopeCacheFolder() : std::string());
 }
 // Of a range: only its samples are read.
 std::unique_ptr<RangeStats> OpenStats(const OpenedTrend& trend, const TickRange& range,
-                                      ProgressWindow& progress, MessageSink& messages,
+                                      ProgressWindow& progress, MessageSink& messages, bool,
                                       RangeStats*) {
   return RangeStats::Open(trend.dataFiles, range, progress, messages);
 }
 
 template <class Stats>
-int WriteStats(const std::string& path, int64_t n, const TickRange& range,
+int WriteStats(const std::string& path, int64_t n, const TickRange& range, bool useCache,
                TerminalProgressWindow& progress, MessageSink& messages) {
   const OpenedTrend opened = LoadTrendFile(path, messages);
   // Data files that add fewer samples than announced are named; the counts
@@ -136,7 +139,7 @@ int WriteStats(const std::string& path, int64_t n, const TickRange& range,
   }
   std::unique_ptr<Stats> trend;
   try {
-    trend = OpenStats(opened, range, progress, messages, static_cast<Stats*>(nullptr));
+    trend = OpenStats(opened, range, progress, messages, useCache, static_cast<Stats*>(nullptr));
   } catch (const UnlistableTrendError& e) {
     progress.Hide();
     WriteStderrLine(e.Description() + ": " + path);
@@ -160,12 +163,14 @@ int RunStats(const ParsedArgs& args, MessageSink& messages) {
   const std::optional<std::string> buckets = args.Value("--buckets");
   const int64_t n = buckets ? ParseBucketCount(*buckets) : 0;
   const TickRange range = TimeRangeOption(args);
+  const bool useCache = !args.Has("--no-cache");
 
   InstallInterruptHandler();
   TerminalProgressWindow progress(ProgressLineWanted(args.quiet, true));
   return ForEachFile(
       args.positional, messages, [&](const std::string& path, MessageSink& aboutFile) {
-        return range.IsWhole() ? WriteStats<TrendEnvelope>(path, n, range, progress, aboutFile)
-                               : WriteStats<RangeStats>(path, n, range, progress, aboutFile);
+        return range.IsWhole()
+                   ? WriteStats<TrendEnvelope>(path, n, range, useCache, progress, aboutFile)
+                   : WriteStats<RangeStats>(path, n, range, useCache, progress, aboutFile);
       });
 }

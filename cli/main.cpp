@@ -64,13 +64,15 @@ const std::vector<Command>& Commands() {
         {"--agg", true}},
        RunExport},
       {"stats",
-       "stats FILE... [--buckets N] [--from T] [--to T]",
+       "stats FILE... [--buckets N] [--from T] [--to T] [--no-cache]",
        "Count the samples of a data or history file by status, with their least,\n"
        "      greatest and mean value and time range; --buckets N (1 to 100000) splits\n"
        "      the time range into N buckets and writes one CSV row for each. --from and\n"
        "      --to take only the samples from T on and before T. Of several files, each\n"
-       "      is headed by a line \"==> FILE <==\".",
-       {{"--buckets", true}, {"--from", true}, {"--to", true}},
+       "      is headed by a line \"==> FILE <==\". The summary of each data file is kept\n"
+       "      in $XDG_CACHE_HOME/korvane for the next run; --no-cache (or KORVANE_CACHE=off)\n"
+       "      neither uses nor keeps it.",
+       {{"--buckets", true}, {"--from", true}, {"--to", true}, {"--no-cache", false}},
        RunStats},
       {"catalog",
        "catalog PATH... [--recursive] [--format csv|json]",

@@ -16,6 +16,7 @@
 
 #include "ChartPainter.h"
 #include "DateTimeTools.h"
+#include "EnvelopeCache.h"
 #include "ExportTarget.h"
 #include "FileTools.h"
 #include "MessageSink.h"
@@ -206,7 +207,8 @@ bool WriteChartImage(const ChartExportRequest& request, MessageSink& messages) {
   ChartScene scene;
   for (const std::string& input : request.inputs) {
     std::shared_ptr<const TrendEnvelope> trend =
-        TrendEnvelope::Open(LoadTrendFile(input, messages), quiet, messages);
+        TrendEnvelope::Open(LoadTrendFile(input, messages), quiet, messages,
+                            std::chrono::milliseconds{300}, DefaultEnvelopeCacheFolder());
     if (!trend) return false;
     scene.AddTrend(std::move(trend));
   }

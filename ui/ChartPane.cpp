@@ -16,6 +16,7 @@
 #include "ChartExport.h"
 #include "ChartRangeExport.h"
 #include "CommonDialog.h"
+#include "EnvelopeCache.h"
 #include "FileDrop.h"
 #include "MessageSink.h"
 #include "ProgressWindow.h"
@@ -82,7 +83,8 @@ void ChartPane::ShowTrend(const OpenedTrend& opened) {
   try {
     // The readers' messages about the files were shown when the trend was opened.
     QuietMessages quiet;
-    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(opened, progress_, quiet);
+    std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(
+        opened, progress_, quiet, std::chrono::milliseconds{300}, DefaultEnvelopeCacheFolder());
     if (!trend) {
       view_->SetMessage(QStringLiteral("Chart cancelled"));
       return;
@@ -106,7 +108,8 @@ QString ChartPane::AddTrendFile(const std::string& path) {
     // Only a failure is told, in the readout, as for the chart of the open trend.
     QuietMessages quiet;
     std::shared_ptr<TrendEnvelope> trend =
-        TrendEnvelope::Open(LoadTrendFile(path, quiet), progress_, quiet);
+        TrendEnvelope::Open(LoadTrendFile(path, quiet), progress_, quiet,
+                            std::chrono::milliseconds{300}, DefaultEnvelopeCacheFolder());
     if (!trend) return QStringLiteral("Adding %1 to the chart was cancelled").arg(name);
     view_->AddTrend(std::move(trend));
     return {};

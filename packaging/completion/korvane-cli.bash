@@ -51,7 +51,7 @@ _korvane_cli() {
             [[ " ${COMP_WORDS[*]} " == *" --format tidy "* || " ${COMP_WORDS[*]} " == *" --format=tidy "* ]] &&
                 trend='*.@(HST|hst|[0-9][0-9][0-9])'
             ;;
-        stats) options="--buckets --from --to -q --quiet --help" ;;
+        stats) options="--buckets --from --to --no-cache -q --quiet --help" ;;
         catalog) options="--recursive --format -q --quiet --help" ;;
         *) return ;;
     esac

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -230,6 +234,83 @@ TEST(CliStats, ManyMoreDataFilesThanOpenFilesAllowed) {
     EXPECT_EQ(chart.status, 0) << chart.err;
     std::error_code error;
     EXPECT_GT(std::filesystem::file_size(dir.PathOf("chart.png"), error), 0U) << error.message();
+  }
+}
+
+// The summaries kept in $XDG_CACHE_HOME/korvane: a second run of an unchanged
+// file takes its summary from there (a sample rewritten with the file's
+// identity kept shows it: the old numbers come back), and a changed file, a
+// damaged entry, a folder that cannot be made or --no-cache give what a run
+// without the cache gives.
+TEST(CliStats, SummariesKeptBetweenRunsNeverChangeAResult) {
+  trendwriter::TempDir dir;
+  const std::string path = dir.Write("TANK1.000", SmallTrend());
+  const char* previous = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = previous ? previous : "";
+  setenv("XDG_CACHE_HOME", dir.PathOf("xdg").c_str(), 1);
+  const std::string folder = dir.PathOf("xdg") + "/korvane";
+  const auto stats = [&](bool cache) {
+    std::vector<std::string> args = {"stats", path};
+    if (!cache) args.push_back("--no-cache");
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  };
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
+      names.push_back(e.path().string());
+    }
+    return names;
+  };
+
+  const std::string plain = stats(false);
+  EXPECT_TRUE(entries().empty()) << "--no-cache keeps nothing";
+  EXPECT_EQ(stats(true), plain);
+  ASSERT_EQ(entries().size(), 1U);
+  EXPECT_EQ(stats(true), plain) << "from the cache";
+
+  // The first sample rewritten, the modification time put back: the same identity.
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path)) - 7 * 2);
+    const int16_t full = 32000;
+    file.write(reinterpret_cast<const char*>(&full), 2);
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(stats(true), plain) << "no sample read";
+  const std::string rewritten = stats(false);
+  EXPECT_NE(rewritten, plain);
+
+  // A changed file: a new modification time.
+  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 5, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_EQ(stats(true), rewritten);
+  // A damaged entry: cut short, or one byte changed.
+  for (const bool cut : {true, false}) {
+    const std::string entry = entries().at(0);
+    if (cut) {
+      std::filesystem::resize_file(entry, std::filesystem::file_size(entry) / 2);
+    } else {
+      std::fstream file(entry, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(60);
+      file.put('\x5a');
+    }
+    EXPECT_EQ(stats(true), rewritten) << (cut ? "cut short" : "a byte changed");
+  }
+  // A cache folder that cannot be made (under a file).
+  setenv("XDG_CACHE_HOME", path.c_str(), 1);
+  EXPECT_EQ(stats(true), rewritten);
+
+  if (previous) {
+    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CACHE_HOME");
   }
 }
 
