@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "BinaryFile.h"
 #include "ListSamples.h"
@@ -10,25 +11,31 @@
 
 namespace {
 
+// What the reading pass needs of a data file once its span is known. The file
+// itself is closed again, so that a trend of thousands of data files holds one
+// open at a time; the pass reopens it as the very file that was located.
 struct LocatedFile {
-  std::unique_ptr<BinaryFile> file;
+  std::string path;
+  FileIdentity identity;
   std::unique_ptr<SampleDecoder> decoder;
   RecordSpan span;
 };
 
 LocatedFile Locate(const TrendDataFile& dataFile, const TickRange& range, MessageSink& messages) {
   LocatedFile located;
-  located.file = std::make_unique<BinaryFile>(dataFile.path);
+  BinaryFile file(dataFile.path);
+  located.path = dataFile.path;
+  located.identity = file.Identity();
   clsDataHeader header;
-  header.Load(*located.file, messages);
+  header.Load(file, messages);
   if (IsNarrowLayout(header.Version) || IsWideLayout(header.Version)) {
     if (RecordKindOf(header) == RecordKind::None) {
       throw UnlistableTrendError(UnknownHistoryTypeText(header.HistoryType));
     }
   }
   located.decoder = std::make_unique<SampleDecoder>(header);
-  located.span = LocateRecords(*located.decoder, *located.file,
-                               located.decoder->SampleCount(header.FileSize), range);
+  located.span =
+      LocateRecords(*located.decoder, file, located.decoder->SampleCount(header.FileSize), range);
   return located;
 }
 
@@ -64,6 +71,8 @@ bool VisitRangeSamples(const std::vector<TrendDataFile>& files, const TickRange&
   int64_t done = 0;
   for (std::size_t f = 0; f < located.size(); ++f) {
     const LocatedFile& at = located[f];
+    if (at.span.First >= at.span.End) continue;
+    const BinaryFile file(at.path, at.identity);
     const auto recordSize = static_cast<std::size_t>(at.decoder->RecordSize());
     for (int64_t first = at.span.First; first < at.span.End; first += kRangeBlockSamples) {
       const int64_t n = std::min(kRangeBlockSamples, at.span.End - first);
@@ -72,7 +81,7 @@ bool VisitRangeSamples(const std::vector<TrendDataFile>& files, const TickRange&
       ticks.resize(size);
       value.resize(size);
       status.resize(size);
-      at.file->ReadAt(at.decoder->RecordPosition(first), records.data(), records.size());
+      file.ReadAt(at.decoder->RecordPosition(first), records.data(), records.size());
       at.decoder->Decode(records.data(), first, n, ticks.data(), nullptr, value.data(),
                          status.data());
       const int64_t kept =

@@ -219,6 +219,8 @@ TEST(CliStats, ManyMoreDataFilesThanOpenFilesAllowed) {
   lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, 1024);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);  // the programs started here inherit it
   const CliResult stats = RunCli({"stats", history, "--buckets", "1"});
+  const CliResult ranged = RunCli({"stats", history, "--buckets", "1", "--from",
+                                   "1700-01-01T00:00:00Z", "--to", "9000-01-01T00:00:00Z"});
   std::vector<CliResult> charts;
 #ifdef KORVANE_VIEWER_PATH
   CliRunOptions viewer;
@@ -230,6 +232,8 @@ TEST(CliStats, ManyMoreDataFilesThanOpenFilesAllowed) {
   EXPECT_EQ(stats.status, 0) << stats.err;
   EXPECT_EQ(stats.err, "");
   EXPECT_NE(stats.out.find(",10000,6000,0,100,"), std::string::npos) << stats.out;
+  EXPECT_EQ(ranged.status, 0) << ranged.err;
+  EXPECT_NE(ranged.out.find(",10000,6000,0,100,"), std::string::npos) << ranged.out;
   for (const CliResult& chart : charts) {
     EXPECT_EQ(chart.status, 0) << chart.err;
     std::error_code error;
