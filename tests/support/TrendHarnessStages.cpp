@@ -159,10 +159,14 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
         return;
       }
       // The marks of the value itself, without the units (a mark there is no
-      // fact about the value): its text with none.
-      const SampleStatus status =
-          StatusOfMark(FirstMark(SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull,
-                                            {}, n, static_cast<int32_t>(decoder->Limit()))));
+      // fact about the value): its text with none. A sample past the limit is
+      // uninitialized whatever else its text says ("-32001 [<NA>] <Uninitialized
+      // data>"), so that mark wins over the first one.
+      const std::string valueText = SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull,
+                                               {}, n, static_cast<int32_t>(decoder->Limit()));
+      const SampleStatus status = valueText.find(kMarkUninitialized) != std::string::npos
+                                      ? SampleStatus::Uninitialized
+                                      : StatusOfMark(FirstMark(valueText));
       if (d.status[i] != status) {
         result.Violation(Sample(n) + ": status " + std::to_string(int(d.status[i])) +
                          ", its line \"" + expected + "\" says " + std::to_string(int(status)));
