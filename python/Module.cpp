@@ -65,12 +65,12 @@ constexpr ColumnSpec kColumns[] = {
 };
 
 const ColumnSpec& ColumnNamed(const std::string& name) {
-  for (const ColumnSpec& spec : kColumns) {
-    if (name == spec.name) return spec;
+  for (const ColumnSpec& entry : kColumns) {
+    if (name == entry.name) return entry;
   }
   std::string known;
-  for (const ColumnSpec& spec : kColumns)
-    known += std::string(known.empty() ? "" : ", ") + spec.name;
+  for (const ColumnSpec& entry : kColumns)
+    known += std::string(known.empty() ? "" : ", ") + entry.name;
   throw py::value_error("no column '" + name + "' (the columns are " + known + ")");
 }
 
@@ -86,10 +86,10 @@ py::tuple Decode(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
   py::dict columns;
   ColumnPointers out;
   for (const std::string& name : names) {
-    const ColumnSpec& spec = ColumnNamed(name);
-    py::array column(py::dtype(spec.dtype ? spec.dtype : RawDtype(plan.raw)), rows);
+    const ColumnSpec& entry = ColumnNamed(name);
+    py::array column(py::dtype(entry.dtype ? entry.dtype : RawDtype(plan.raw)), rows);
     void* data = column.mutable_data();
-    switch (spec.bit) {
+    switch (entry.bit) {
       case kColumnSample:
         out.sample = static_cast<int64_t*>(data);
         break;
@@ -112,7 +112,7 @@ py::tuple Decode(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
         out.file = static_cast<int16_t*>(data);
         break;
     }
-    columns[spec.name] = column;
+    columns[entry.name] = column;
   }
   const bool filter = NeedsFilter(plan, rowBegin, rowEnd);
   py::array_t<int64_t> ticks;
@@ -174,7 +174,7 @@ PYBIND11_MODULE(_korvane, m) {
   }
   m.attr("STATUS_NAMES") = names;
   py::list columnNames;
-  for (const ColumnSpec& spec : kColumns) columnNames.append(spec.name);
+  for (const ColumnSpec& entry : kColumns) columnNames.append(entry.name);
   m.attr("COLUMNS") = py::tuple(columnNames);
 
   py::class_<TrendSource>(m, "TrendSource")
