@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 
 #include "ChartExport.h"
 #include "ChartRangeExport.h"
@@ -40,10 +39,6 @@ ChartPane::ChartPane(ProgressWindow& progress, MessageSink& messages, QWidget* p
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("lblChartReadout"));
   readout_->setTextFormat(Qt::PlainText);
-  add_ = new QPushButton(QStringLiteral("Add to Chart..."), this);
-  add_->setObjectName(QStringLiteral("cmdAddToChart"));
-  add_->setToolTip(QStringLiteral("Adds another history or data file's series to the chart"));
-  connect(add_, &QPushButton::clicked, this, &ChartPane::ChooseAndAdd);
   measure_ = new QLabel(this);
   measure_->setObjectName(QStringLiteral("lblChartMeasure"));
   measure_->setTextFormat(Qt::PlainText);
@@ -260,10 +255,8 @@ void ChartPane::resizeEvent(QResizeEvent*) { Arrange(); }
 void ChartPane::Arrange() {
   const int top = kHandleHeight;
   const int comboWidth = zone_->sizeHint().width();
-  const int addWidth = add_->sizeHint().width();
   zone_->setGeometry(width() - comboWidth, top, comboWidth, kRowHeight);
-  add_->setGeometry(width() - comboWidth - 6 - addWidth, top, addWidth, kRowHeight);
-  readout_->setGeometry(0, top, std::max(0, width() - comboWidth - addWidth - 14), kRowHeight);
+  readout_->setGeometry(0, top, std::max(0, width() - comboWidth - 8), kRowHeight);
   int chartTop = top + kRowHeight + 2;
   if (measure_->isVisible()) {
     const int h = measure_->sizeHint().height();

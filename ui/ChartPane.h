@@ -13,7 +13,6 @@
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 
 // The viewer's chart pane: a handle along its top edge to drag its height, the
 // UTC / local time choice with the hover readout beside it, the measurement
@@ -41,6 +40,9 @@ class ChartPane : public QWidget {
   // time axis (the list and the report stay with the opened trend). Returns
   // the message of a failure, empty when the file was added.
   QString AddTrendFile(const std::string& path);
+  // Asks for a history or data file to add (the chooser below, else the
+  // system's dialog); empty when cancelled.
+  std::string ChooseTrendToAdd() { return Choose(FileChoice::AddTrend); }
   // Writes the chart as shown to a PNG or SVG file, as --export-chart draws
   // it; returns the message of a failure, empty when it was written.
   QString SaveChart(const std::string& path);
@@ -99,7 +101,6 @@ class ChartPane : public QWidget {
   void ChooseAndExport();
   void Report(const QString& problem);
   QComboBox* zone_ = nullptr;
-  QPushButton* add_ = nullptr;
   ChooseFileFn choose_;
   QString problem_;
   QLabel* readout_ = nullptr;

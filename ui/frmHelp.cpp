@@ -52,8 +52,9 @@ const char* const kChartText =
     "through the views shown. Click a sample to show its page with its line selected; the "
     "chart in turn follows the list and brings the selected sample into view. Ctrl+click and "
     "Ctrl+Shift+click set the measuring cursors A and B ([ and ] set them at the pointer, Esc "
-    "clears them). Click a legend entry to show or hide its series. \"Add to Chart...\", or a "
-    "file dropped on the chart with Ctrl held, adds another trend; a right-click opens the "
+    "clears them). Click a legend entry to show or hide its series. \"Add to Chart...\" beside "
+    "Chart, or a file dropped on the chart with Ctrl held, adds another trend; a right-click opens "
+    "the "
     "chart's menu. The time axis shows UTC or local time, as chosen above the chart.";
 const char* const kGoToTimeText =
     "Go to time (Ctrl+G) shows the page of the open data file that holds the first sample at "

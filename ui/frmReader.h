@@ -64,8 +64,8 @@ class frmReader : public QWidget {
  public:
   // Where each control is laid, in layout units, named after the control.
   struct ControlRects {
-    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, chkChart, cmdSaveAs,
-        cmdSave, cmdHelp;
+    UnitRect fraFile, Label1, txtfile, cmdOpen, chkShowData, chkHideInvalid, chkChart,
+        cmdAddToChart, cmdSaveAs, cmdSave, cmdHelp;
     UnitRect rtfDescription, picSplitter, lstData, fraNavigation, lblPage, chartPane;
   };
   // The start layout (left, top, width, height); captions that the platform's
@@ -78,6 +78,8 @@ class frmReader : public QWidget {
       .chkShowData = {960, 720, 1215, 255},
       .chkHideInvalid = {2280, 720, 2415, 255},
       .chkChart = {4800, 720, 1000, 255},
+      // Beside the Chart box, as wide as its caption asks.
+      .cmdAddToChart = {5920, 720, 975, 375},
       .cmdSaveAs = {8025, 720, 975, 375},
       .cmdSave = {9120, 720, 975, 375},
       .cmdHelp = {10200, 720, 975, 375},
@@ -226,6 +228,9 @@ class frmReader : public QWidget {
   void OnHelp();
   void OnShowData();
   void OnChart();
+  // Add to Chart: asks for a trend file, then shows the chart (when it is
+  // not shown yet) with that file's series added.
+  void OnAddToChart();
   void SaveTo(const std::string& csvPath);
 
   // Opening and paging (frmReaderOpen.cpp). Load reads the trend file at path
@@ -268,6 +273,7 @@ class frmReader : public QWidget {
   QCheckBox* showDataBox_ = nullptr;
   QCheckBox* hideInvalidBox_ = nullptr;
   QCheckBox* chartBox_ = nullptr;
+  QPushButton* addToChartButton_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QPushButton* saveAsButton_ = nullptr;
   QPushButton* helpButton_ = nullptr;

@@ -97,6 +97,10 @@ void frmReader::CreateFileArea() {
       Named(new QCheckBox(QStringLiteral("Hide &Invalid Samples"), fileFrame_), "chkHideInvalid");
   hideInvalidBox_->setChecked(true);
   chartBox_ = Named(new QCheckBox(QStringLiteral("&Chart"), fileFrame_), "chkChart");
+  addToChartButton_ =
+      Named(new QPushButton(QStringLiteral("A&dd to Chart..."), fileFrame_), "cmdAddToChart");
+  addToChartButton_->setToolTip(
+      QStringLiteral("Adds another history or data file's series to the chart"));
 
   saveButton_ = Named(new QPushButton(QStringLiteral("&Save"), fileFrame_), "cmdSave");
   saveButton_->hide();
@@ -186,6 +190,7 @@ void frmReader::ConnectCommands() {
   });
   connect(hideInvalidBox_, &QCheckBox::toggled, this, [this] { ListAgain(); });
   connect(chartBox_, &QCheckBox::toggled, this, [this] { OnChart(); });
+  connect(addToChartButton_, &QPushButton::clicked, this, [this] { OnAddToChart(); });
 
   connect(chartPane_, &ChartPane::SampleClicked, this, [this](int64_t n) {
     clickedSample_ = n;

@@ -1,5 +1,5 @@
 // Open Folder: the catalogue window of a folder's trends, wired to the
-// viewer's Open and to its chart.
+// viewer's Open and to its chart; and Add to Chart beside the Chart box.
 
 #include <QCheckBox>
 #include <QFile>
@@ -38,6 +38,12 @@ void frmReader::OpenFolder() {
   folderWindow_->show();
   folderWindow_->raise();
   folderWindow_->activateWindow();
+}
+
+void frmReader::OnAddToChart() {
+  if (busy_) return;
+  const std::string path = chartPane_->ChooseTrendToAdd();
+  if (!path.empty()) AddToChart({path});
 }
 
 void frmReader::AddToChart(const std::vector<std::string>& paths) {

@@ -76,6 +76,7 @@ void frmReader::FitControlsToFont() {
   fit(r.chkShowData, start.chkShowData, *showDataBox_);
   fit(r.chkHideInvalid, start.chkHideInvalid, *hideInvalidBox_);
   fit(r.chkChart, start.chkChart, *chartBox_);
+  fit(r.cmdAddToChart, start.cmdAddToChart, *addToChartButton_);
   fit(r.cmdSaveAs, start.cmdSaveAs, *saveAsButton_);
   fit(r.cmdSave, start.cmdSave, *saveButton_);
   fit(r.cmdHelp, start.cmdHelp, *helpButton_);
@@ -83,12 +84,13 @@ void frmReader::FitControlsToFont() {
   r.txtfile.left = std::max(start.txtfile.left, Right(r.Label1) + kCaptionGap);
   r.chkHideInvalid.left = std::max(start.chkHideInvalid.left, Right(r.chkShowData) + kCaptionGap);
   r.chkChart.left = std::max(start.chkChart.left, Right(r.chkHideInvalid) + kCaptionGap);
+  r.cmdAddToChart.left = std::max(start.cmdAddToChart.left, Right(r.chkChart) + kMargin);
   const float rowTop =
       std::max(start.chkShowData.top,
                std::max({Bottom(r.Label1), Bottom(r.txtfile), Bottom(r.cmdOpen)}) + kRowGap);
   float rowBottom = 0;
-  for (UnitRect* inRow :
-       {&r.chkShowData, &r.chkHideInvalid, &r.chkChart, &r.cmdSaveAs, &r.cmdSave, &r.cmdHelp}) {
+  for (UnitRect* inRow : {&r.chkShowData, &r.chkHideInvalid, &r.chkChart, &r.cmdAddToChart,
+                          &r.cmdSaveAs, &r.cmdSave, &r.cmdHelp}) {
     inRow->top = rowTop;
     rowBottom = std::max(rowBottom, Bottom(*inRow));
   }
@@ -102,6 +104,7 @@ void frmReader::FitControlsToFont() {
   PlaceInLayoutUnits(*showDataBox_, r.chkShowData);
   PlaceInLayoutUnits(*hideInvalidBox_, r.chkHideInvalid);
   PlaceInLayoutUnits(*chartBox_, r.chkChart);
+  PlaceInLayoutUnits(*addToChartButton_, r.cmdAddToChart);
 }
 
 float frmReader::ListLeastWidth() const {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -153,6 +154,50 @@ TEST_F(ChartWindowTest, ChartAndListAreLinked) {
   QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(x1, 60));
   EXPECT_NEAR(static_cast<double>(view.View().T0 - k2005) / kSecond, 1000, 30);
   EXPECT_NEAR(static_cast<double>(view.View().T1 - k2005) / kSecond, 2000, 30);
+}
+
+// Add to Chart sits beside the Chart box, apart from every other control of
+// the file area at the window's start size; it asks for a file first, then
+// shows the chart with that file's series added.
+TEST_F(ChartWindowTest, AddToChartBesideTheChartBox) {
+  const std::string path = ChartTrend(files);
+  const std::string other = files.Write("OTHER.000", readertest::PeriodicFile(50));
+  Start();
+  auto* add = window->findChild<QPushButton*>("cmdAddToChart");
+  ASSERT_NE(add, nullptr);
+  auto* fileArea = window->findChild<QWidget*>("fraFile");
+  EXPECT_EQ(add->parentWidget(), fileArea);
+  EXPECT_EQ(add->y(), ChartBox()->y());
+  EXPECT_GT(add->x(), ChartBox()->geometry().right());
+  EXPECT_TRUE(fileArea->rect().contains(add->geometry()));
+  for (const char* name : {"cmdSave", "cmdSaveAs"}) window->findChild<QWidget*>(name)->show();
+  for (QWidget* control : fileArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control != add && !control->isHidden()) {
+      EXPECT_FALSE(add->geometry().intersects(control->geometry()))
+          << control->objectName().toStdString();
+    }
+  }
+  for (const char* name : {"cmdSave", "cmdSaveAs"}) window->findChild<QWidget*>(name)->hide();
+
+  Open(path);
+  std::string chosen;
+  window->Chart().SetFileChooser([&](ChartPane::FileChoice) { return chosen; });
+  QTest::mouseClick(add, Qt::LeftButton);  // cancelled: nothing changes
+  EXPECT_FALSE(ChartBox()->isChecked());
+  chosen = other;
+  QTest::mouseClick(add, Qt::LeftButton);
+  EXPECT_TRUE(ChartBox()->isChecked());
+  const ChartScene& scene = window->Chart().View().Scene();
+  ASSERT_EQ(scene.TrendCount(), 2);
+  EXPECT_EQ(scene.Series()[0].Label(), "CHART.000");
+  EXPECT_EQ(scene.Series()[1].Label(), "OTHER.000 Tank level [%]");
+  EXPECT_TRUE(boxes.shown.empty());
+  // A file that does not open is told, naming it; the chart stays as it was.
+  chosen = files.PathOf("MISSING.000");
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(boxes.shown.size(), 1U);
+  EXPECT_NE(boxes.shown[0].text.find(chosen), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(scene.TrendCount(), 2);
 }
 
 // The chart keeps up with the list at the zoom it has: the selected line, the

@@ -280,8 +280,11 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
     return choice == ChartPane::FileChoice::AddTrend ? pressure : save;
   });
 
-  // Add to Chart: the pressure's series joins on the same time axis.
-  QTest::mouseClick(pane.findChild<QPushButton*>("cmdAddToChart"), Qt::LeftButton);
+  // Add to Chart from the chart's menu: the pressure's series joins on the
+  // same time axis.
+  view.repaint();
+  std::unique_ptr<QMenu> addMenu(view.ContextMenu(view.Layout().plot.center()));
+  ActionNamed(*addMenu, "Add to Chart")->trigger();
   EXPECT_EQ(pane.LastProblem(), "");
   ASSERT_EQ(view.Scene().TrendCount(), 2);
   ASSERT_EQ(view.Scene().Series().size(), 4U);
