@@ -16,8 +16,12 @@ void CountOpen(int delta);
 }
 
 namespace {
+// Writes are gathered up to this many bytes. The buffer grows to it as text
+// arrives (doubling), so a small file never takes the whole of it, and keeps
+// its room across flushes.
 constexpr std::size_t kBufferSize = 1 << 18;
-}
+constexpr std::size_t kFirstBufferSize = 1 << 12;
+}  // namespace
 
 TextFile::TextFile(const std::string& path) : path_(path) {
   if (path.empty()) RaiseError(kErrBadFileNameOrNumber);
@@ -29,13 +33,13 @@ TextFile::TextFile(const std::string& path) : path_(path) {
   if (fd < 0) RaiseFileError(ErrorNumberFromErrno(errno), path);
   fd_ = fd;
   file_detail::CountOpen(1);
-  buffer_.reserve(kBufferSize);
+  buffer_.reserve(kFirstBufferSize);
 }
 
 TextFile::TextFile(int fd, std::string path) : path_(std::move(path)), fd_(fd) {
   if (fd_ < 0) RaiseError(kErrBadFileNameOrNumber);
   file_detail::CountOpen(1);
-  buffer_.reserve(kBufferSize);
+  buffer_.reserve(kFirstBufferSize);
 }
 
 TextFile::~TextFile() {
@@ -61,10 +65,13 @@ void TextFile::Write(std::string_view text) {
 
 void TextFile::Flush() {
   if (fd_ < 0 || buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(kBufferSize);
-  WriteOut(pending.data(), pending.size());
+  // The gathered bytes are gone once handed on, also when the write fails:
+  // a later Close() does not write them again.
+  struct Emptied {
+    std::string& buffer;
+    ~Emptied() { buffer.clear(); }
+  } emptied{buffer_};
+  WriteOut(buffer_.data(), buffer_.size());
 }
 
 void TextFile::WriteOut(const char* data, std::size_t size) {
