@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -81,11 +84,15 @@ const char* const kText4 =
     "Halvex's knowledge base.";
 
 // The window's margins and the space between two texts, in layout units; its
-// start width and the least width it can be made.
+// start width and the least width it can be made; the least height of the
+// scrolled texts, in lines; what the window system's frame takes at least
+// until the frame is known.
 constexpr float kMargin = 120;
 constexpr float kTextGap = 105;
 constexpr float kStartWidth = 7305;
 constexpr float kLeastWidth = 4320;
+constexpr int kLeastScrolledLines = 4;
+constexpr float kFrameAllowanceHeight = 375;
 
 QLabel* AddLabel(QWidget* parent, const QString& text) {
   auto* label = new QLabel(text, parent);
@@ -111,6 +118,7 @@ frmHelp& frmHelp::Instance() {
 
 void frmHelp::Show() {
   frmHelp& window = Instance();
+  if (!window.isVisible()) window.FitToScreen();
   window.show();
   window.raise();
   window.activateWindow();
@@ -123,42 +131,98 @@ frmHelp::frmHelp()
   // Never keeps the program running once the viewer window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
 
+  // The version line and the texts about opening and saving at the top, the
+  // note on the knowledge base at the foot; between them, in an area that
+  // scrolls when the screen is too low for all, how the rest of the window is
+  // used.
+  scrolled_ = new QScrollArea(this);
+  scrolled_->setObjectName(QStringLiteral("scrUsage"));
+  scrolled_->setFrameShape(QFrame::NoFrame);
+  scrolled_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrolled_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scrolled_->setWidgetResizable(false);
+  auto* usage = new QWidget;
+  usage->setAutoFillBackground(false);
+  scrolled_->setWidget(usage);
+  scrolled_->viewport()->setAutoFillBackground(false);
+
   lblVersion_ = AddLabel(this, QStringLiteral("<Version>"));
-  texts_ = {lblVersion_,
-            AddLabel(this, QString::fromLatin1(kText1)),
-            AddLabel(this, QString::fromLatin1(kText2)),
-            AddLabel(this, QString::fromLatin1(kText3)),
-            AddLabel(this, QString::fromLatin1(kText5)),
-            AddLabel(this, QString::fromLatin1(kChartText)),
-            AddLabel(this, QString::fromLatin1(kGoToTimeText)),
-            AddLabel(this, QString::fromLatin1(kSaveAsText)),
-            AddLabel(this, QString::fromLatin1(kRecentText)),
-            AddLabel(this, QString::fromLatin1(kDropText)),
-            AddLabel(this, QString::fromLatin1(kText4))};
+  top_ = {lblVersion_, AddLabel(this, QString::fromLatin1(kText1)),
+          AddLabel(this, QString::fromLatin1(kText2)), AddLabel(this, QString::fromLatin1(kText3)),
+          AddLabel(this, QString::fromLatin1(kText5))};
+  usage_ = {AddLabel(usage, QString::fromLatin1(kChartText)),
+            AddLabel(usage, QString::fromLatin1(kGoToTimeText)),
+            AddLabel(usage, QString::fromLatin1(kSaveAsText)),
+            AddLabel(usage, QString::fromLatin1(kRecentText)),
+            AddLabel(usage, QString::fromLatin1(kDropText))};
+  foot_ = AddLabel(this, QString::fromLatin1(kText4));
+  texts_ = top_;
+  texts_.insert(texts_.end(), usage_.begin(), usage_.end());
+  texts_.push_back(foot_);
   lblVersion_->setText(QString::fromLatin1(VersionLine(
       kVersionDescription, kVersionMajor, kVersionMinor, kVersionRevision, kVersionComment)));
 
   setMinimumWidth(LayoutToPixelsX(*this, kLeastWidth));
   resize(LayoutToPixelsX(*this, kStartWidth), 1);
-  LayOutTexts();
+  resize(width(), LayOutTexts());
+  FitToScreen();
+}
+
+void frmHelp::FitToScreen() {
+  const QScreen* screen = this->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect room = screen->availableGeometry();
+    const int frame = std::max(frameGeometry().height() - height(),
+                               LayoutToPixelsY(*this, kFrameAllowanceHeight));
+    const int fits = std::max(minimumHeight(), std::min(FullHeight(), room.height() - frame));
+    if (fits != height()) resize(width(), fits);
+  }
   CentreOnScreen(*this);
+  // Centred, a window taller than the room would start above it.
+  if (screen && frameGeometry().top() < screen->availableGeometry().top())
+    move(x(), screen->availableGeometry().top());
 }
 
 int frmHelp::LayOutTexts() {
   const int left = LayoutToPixelsX(*this, kMargin);
   const int textWidth = std::max(1, width() - 2 * left);
   const int gap = LayoutToPixelsY(*this, kTextGap);
-  int top = LayoutToPixelsY(*this, kMargin);
-  for (QLabel* label : texts_) {
-    // Each text as tall as it wraps at the window's width, in the platform's font.
-    label->setGeometry(left, top, textWidth, label->heightForWidth(textWidth));
-    top = label->geometry().bottom() + 1 + gap;
+  const int margin = LayoutToPixelsY(*this, kMargin);
+  // Each text as tall as it wraps at its width, in the platform's font.
+  const auto place = [&](QLabel* label, int x, int y, int w) {
+    label->setGeometry(x, y, w, label->heightForWidth(w));
+    return label->geometry().bottom() + 1 + gap;
+  };
+  int top = margin;
+  for (QLabel* label : top_) top = place(label, left, top, textWidth);
+  const int footHeight = foot_->heightForWidth(textWidth);
+
+  // The scrolled texts at the full width, or beside the scroll bar when the
+  // window is too low for them.
+  const auto layUsage = [&](int w) {
+    int y = 0;
+    for (QLabel* label : usage_) y = place(label, 0, y, w);
+    return y - gap;
+  };
+  const int room = height() - top - gap - footHeight - margin;
+  int usageHeight = layUsage(textWidth);
+  fullHeight_ = top + usageHeight + gap + footHeight + margin;
+  if (usageHeight > room) {
+    usageHeight = layUsage(
+        std::max(1, textWidth - scrolled_->verticalScrollBar()->sizeHint().width() - gap / 2));
   }
-  const int needed = top - gap + LayoutToPixelsY(*this, kMargin);
-  // Never shorter than its texts; a taller window keeps them at the top.
-  setMinimumHeight(needed);
-  if (height() < needed) resize(width(), needed);
-  return needed;
+  scrolled_->widget()->resize(textWidth, usageHeight);
+  const int leastRoom = kLeastScrolledLines * QFontMetrics(font()).lineSpacing();
+  const int shown = std::max(std::min(usageHeight, room), std::min(usageHeight, leastRoom));
+  scrolled_->setGeometry(left, top, textWidth, shown);
+  place(foot_, left, top + shown + gap, textWidth);
+  // Never shorter than the texts at the top and foot and a few lines of the
+  // others; a taller window keeps them all at the top.
+  const int least = top + std::min(usageHeight, leastRoom) + gap + footHeight + margin;
+  setMinimumHeight(least);
+  if (height() < least) resize(width(), least);
+  return fullHeight_;
 }
 
 void frmHelp::resizeEvent(QResizeEvent* event) {

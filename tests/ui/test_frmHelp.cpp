@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 
@@ -96,31 +99,90 @@ int WrappedHeight(const QLabel& label) {
       .height();
 }
 
-TEST(frmHelp, EveryTextIsShownWholeAtSmallAndLargeFontsAndWidths) {
+// Where a widget lies in the window's coordinates.
+QRect InWindow(const QWidget& widget, const QWidget& window) {
+  return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+}
+
+// At its least height and as tall as all need, at a small and a large font
+// and width: every text is wrapped whole, none overlaps another, the texts
+// that are always shown lie inside the window, and each of the scrolled ones
+// can be scrolled into the area's view, whole when the view is tall enough.
+TEST(frmHelp, EveryTextIsWholeAndReachableAtSmallAndLargeFontsAndWidths) {
   EnsureQtApp();
   frmHelp& help = frmHelp::Instance();
   const QFont original = help.font();
   help.show();
+  QScrollArea& area = help.ScrolledTexts();
   for (const qreal points : {8.25, 16.0}) {
     QFont font = original;
     font.setPointSizeF(points);
     help.setFont(font);
     for (const int width : {help.minimumWidth(), LayoutToPixelsX(help, 7305)}) {
-      SCOPED_TRACE(std::to_string(points) + " pt, " + std::to_string(width) + " px");
-      help.resize(width, 10);  // as short as it will go
+      help.resize(width, help.height());
       QCoreApplication::processEvents();
-      int previousBottom = -1;
-      for (const QLabel* label : help.Texts()) {
-        SCOPED_TRACE(label->text().left(30).toStdString());
-        EXPECT_GE(label->height(), WrappedHeight(*label));
-        EXPECT_GT(label->y(), previousBottom) << "texts never overlap";
-        EXPECT_TRUE(help.rect().contains(label->geometry())) << "inside the window";
-        previousBottom = label->geometry().bottom();
+      for (const bool least : {true, false}) {
+        SCOPED_TRACE(std::to_string(points) + " pt, " + std::to_string(width) + " px" +
+                     (least ? ", least height" : ", full height"));
+        help.resize(width, least ? 10 : help.FullHeight());  // 10: as low as it will go
+        QCoreApplication::processEvents();
+        ASSERT_EQ(help.width(), width);
+        const QRect view = InWindow(*area.viewport(), help);
+        EXPECT_TRUE(help.rect().contains(view));
+        EXPECT_GE(view.height(), 4 * QFontMetrics(help.font()).lineSpacing() - 1)
+            << "a few lines of the scrolled texts stay in view";
+        // As tall as all need, nothing scrolls.
+        if (!least) {
+          EXPECT_EQ(area.verticalScrollBar()->maximum(), 0);
+        }
+        int previousBottom = -1;
+        for (QLabel* label : help.Texts()) {
+          SCOPED_TRACE(label->text().left(30).toStdString());
+          EXPECT_GE(label->height(), WrappedHeight(*label));
+          const bool scrolled = area.widget()->isAncestorOf(label);
+          if (scrolled) {
+            // Scrolled to its first line, as far as the scroll bar goes.
+            area.verticalScrollBar()->setValue(label->y());
+            QRect shown = InWindow(*label, help);
+            EXPECT_TRUE(view.contains(shown.topLeft())) << "scrolled into view";
+            if (label->height() <= view.height()) {
+              EXPECT_TRUE(view.contains(shown)) << "whole in view";
+            }
+            // Its place in the scrolled texts, apart from the one before.
+            shown = label->geometry();
+            EXPECT_TRUE(area.widget()->rect().contains(shown));
+            EXPECT_GT(shown.top(), previousBottom) << "texts never overlap";
+            previousBottom = shown.bottom();
+          } else {
+            const QRect shown = label->geometry();
+            EXPECT_TRUE(help.rect().contains(shown)) << "inside the window";
+            EXPECT_FALSE(shown.intersects(view)) << "apart from the scrolled texts";
+            previousBottom = -1;  // the scrolled texts begin anew at 0
+          }
+        }
+        EXPECT_LT(help.Texts().back()->geometry().bottom(), help.height());
       }
-      EXPECT_LT(help.Texts().back()->geometry().bottom(), help.height());
     }
   }
   help.setFont(original);
+  help.close();
+}
+
+// On a screen too low for all its texts, the window starts within the
+// screen's room, its scrolled texts scrolling; on a tall one, it shows all.
+TEST(frmHelp, StartsWithinTheScreensRoom) {
+  EnsureQtApp();
+  frmHelp& help = frmHelp::Instance();
+  help.close();
+  frmHelp::Show();
+  QCoreApplication::processEvents();
+  const QRect room = help.screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(help.frameGeometry())) << room.height() << " " << help.height();
+  if (help.FullHeight() + 30 < room.height()) {
+    EXPECT_EQ(help.height(), help.FullHeight());
+  } else {
+    EXPECT_GT(help.ScrolledTexts().verticalScrollBar()->maximum(), 0);
+  }
   help.close();
 }
 
