@@ -55,11 +55,23 @@ std::string Format(Wide v, Wide maxAbs, int stepExponent) {
   return buf;
 }
 
+// The spacing of doubles below the larger magnitude of lo and hi: ticks a
+// step of at least this apart stay apart when they are taken as doubles.
+Wide DoubleSpacing(Wide lo, Wide hi) {
+  const double m = std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
+  return std::max<Wide>(m - std::nextafter(m, 0.0), DBL_TRUE_MIN);
+}
+
 std::vector<ValueTick> LinearTicks(Wide lo, Wide hi, int count) {
   std::vector<ValueTick> ticks;
   if (!(hi > lo)) return ticks;
-  Step step = FirstStepAbove((hi - lo) / std::max(count, 4));
-  while (TickCount(lo, hi, step.Value()) < 4) step = step.Finer();
+  // A scale a few doubles wide (among the denormals, or typed in) has fewer
+  // than four ticks rather than ticks that round to one value.
+  const Wide least = DoubleSpacing(lo, hi);
+  Step step = FirstStepAbove(std::max((hi - lo) / std::max(count, 4), least));
+  while (TickCount(lo, hi, step.Value()) < 4 && step.Finer().Value() >= least) {
+    step = step.Finer();
+  }
   const Wide size = step.Value();
   const Wide first = FirstMultiple(lo, size), last = LastMultiple(hi, size);
   const Wide maxAbs = std::max(std::fabs(first * size), std::fabs(last * size));

@@ -1,5 +1,6 @@
 // The chart's view and axis arithmetic driven by numbers read from an input.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -35,6 +36,13 @@ class NumberReader {
  private:
   std::string_view input_;
 };
+
+// A double as the shortest text that reads back as it (std::to_string shows a
+// denormal as 0.000000).
+std::string Exact(double v) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, v).ptr};
+}
 
 std::string Shown(TimeView v) {
   return "[" + std::to_string(v.T0) + ", " + std::to_string(v.T1) + "]";
@@ -114,12 +122,11 @@ void CheckValues(RunResult& result, NumberReader& in) {
   const bool log = (in.Next<uint8_t>() & 1) != 0;
   if (!std::isfinite(lo) || !std::isfinite(hi)) return;
   const std::string what =
-      "values " + std::to_string(lo) + " to " + std::to_string(hi) + (log ? " on a log scale" : "");
+      "values " + Exact(lo) + " to " + Exact(hi) + (log ? " on a log scale" : "");
   const ValueScale scale = AutoScale(lo, hi, log);
   if (!(scale.Lo < scale.Hi) || !std::isfinite(scale.Lo) || !std::isfinite(scale.Hi) ||
       (scale.Log && scale.Lo <= 0)) {
-    result.Violation(what + ": scale " + std::to_string(scale.Lo) + " to " +
-                     std::to_string(scale.Hi));
+    result.Violation(what + ": scale " + Exact(scale.Lo) + " to " + Exact(scale.Hi));
     return;
   }
   if (!log && lo <= hi && (scale.Lo > lo || scale.Hi < hi)) {
@@ -130,7 +137,8 @@ void CheckValues(RunResult& result, NumberReader& in) {
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     const double v = ticks[i].Value;
     if (!std::isfinite(v) || (i > 0 && v <= ticks[i - 1].Value) || ticks[i].Label.empty()) {
-      result.Violation(what + ": value tick " + ticks[i].Label + " out of order");
+      result.Violation(what + ", scale " + Exact(scale.Lo) + " to " + Exact(scale.Hi) +
+                       ": value tick " + ticks[i].Label + " (" + Exact(v) + ") out of order");
       return;
     }
   }
@@ -140,8 +148,7 @@ void CheckValues(RunResult& result, NumberReader& in) {
   }
   const ValueScale zoomed = ZoomScale(scale, in.Between(0, 1), std::exp2(in.Between(-20, 20)));
   if (!(zoomed.Lo < zoomed.Hi) || !std::isfinite(zoomed.Lo) || !std::isfinite(zoomed.Hi)) {
-    result.Violation(what + ": zoomed to " + std::to_string(zoomed.Lo) + " to " +
-                     std::to_string(zoomed.Hi));
+    result.Violation(what + ": zoomed to " + Exact(zoomed.Lo) + " to " + Exact(zoomed.Hi));
   }
 }
 
