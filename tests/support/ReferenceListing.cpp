@@ -39,16 +39,20 @@ bool Holds(const clsDataFile& data, int32_t first, int32_t last) {
   }
 }
 
-std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+// Every `from` in s replaced by `to`, left to right; s untouched when it holds none.
+void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
+  std::size_t p = s.find(from);
+  if (p == std::string::npos) return;
   std::string out;
+  out.reserve(s.size());
   std::size_t at = 0;
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, at)) {
+  for (; p != std::string::npos; p = s.find(from, at)) {
     out.append(s, at, p - at);
     out.append(to);
     at = p + from.size();
   }
   out.append(s, at, std::string::npos);
-  return out;
+  s.swap(out);
 }
 
 // Half to even, as the format's rounding; 6 outside 32 bits.
@@ -73,11 +77,12 @@ std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks
 }  // namespace
 
 std::string ReferenceCsv(std::string line) {
-  line = ReplaceAll(line, "\t", ",");
-  line = ReplaceAll(line, " [", ",");
-  line = ReplaceAll(line, "]", "");
-  line = ReplaceAll(line, "<", ",");
-  return ReplaceAll(line, ">", "");
+  ReplaceAll(line, "\t", ",");
+  ReplaceAll(line, " [", ",");
+  ReplaceAll(line, "]", "");
+  ReplaceAll(line, "<", ",");
+  ReplaceAll(line, ">", "");
+  return line;
 }
 
 std::string ReferenceRawTime(int64_t ticks) {
@@ -116,6 +121,9 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
   try {
     const int32_t millis = Round32(h.SamplePeriod * 1000);  // made before any sample is looked at
     int32_t limit = h.FilePointer;
+    const auto lines = static_cast<std::size_t>(std::max<int64_t>(0, int64_t{last} - first + 1));
+    out.lines.reserve(lines);
+    out.valid.reserve(lines);
     for (int64_t next = first; next <= last; ++next) {
       const auto n = static_cast<int32_t>(next);
       if (n == first) {
@@ -137,10 +145,14 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
         line = TimeText(ticks);
       } else {
         const int64_t ticks = data.SampleTime(n);
-        line = ReferenceRawTime(ticks) + " [" + TimeText(ticks) + "]";
+        line = ReferenceRawTime(ticks);
+        line += " [";
+        line += TimeText(ticks);
+        line += ']';
       }
-      line += "\t" + SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull, h.sEngUnits,
-                                n, limit);
+      line += '\t';
+      line +=
+          SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull, h.sEngUnits, n, limit);
       out.valid.push_back(IsValidSampleText(line));
       out.lines.push_back(std::move(line));
     }
@@ -155,11 +167,19 @@ ReferenceListing ReferenceForm(const ReferenceSamples& samples, bool hide, bool 
   out.error = samples.error;
   out.stopped = samples.stopped;
   out.loaded = samples.loaded;
+  out.lines.reserve(samples.lines.size() + 1);
   for (std::size_t i = 0; i < samples.lines.size(); ++i) {
     const std::string& line = samples.lines[i];
     if (hide && !samples.valid[i]) continue;
-    out.lines.push_back(csv ? ReferenceCsv(line)
-                            : IntegerText(samples.first + static_cast<int64_t>(i)) + ". " + line);
+    if (csv) {
+      out.lines.push_back(ReferenceCsv(line));
+      continue;
+    }
+    std::string& listed =
+        out.lines.emplace_back(IntegerText(samples.first + static_cast<int64_t>(i)));
+    listed.reserve(listed.size() + 2 + line.size());
+    listed += ". ";
+    listed += line;
   }
   // The list shows one line when no sample line is left.
   if (!csv && out.lines.empty() && out.loaded && !out.stopped && out.error == 0) {

@@ -128,7 +128,7 @@ namespace {
 
 // A line for a violation message: control characters shown, cut to a length
 // one can read.
-std::string Shown(const std::string& line) {
+std::string Shown(std::string_view line) {
   std::string out;
   for (const char c : line.substr(0, 200)) {
     const auto u = static_cast<unsigned char>(c);
@@ -163,10 +163,11 @@ struct ReferenceMemo {
 
 // The engine's lines for samples first..last against the reference made from
 // the blocks the engine read: the same lines, and the same error, stop or
-// sample count.
+// sample count. Lines are strings or views of a text read back.
+template <class Line>
 void CompareWithReference(RunResult& result, const char* what, const EngineRun& run,
-                          const std::vector<std::string>& lines, const clsDataFile& data,
-                          int32_t first, int32_t last, bool hide, bool csv, ReferenceMemo& memo) {
+                          const std::vector<Line>& lines, const clsDataFile& data, int32_t first,
+                          int32_t last, bool hide, bool csv, ReferenceMemo& memo) {
   if (!testsupport::ReferenceCanList(data, first, last)) return;
   testsupport::ReferenceListing ref;
   try {
@@ -229,10 +230,10 @@ EngineRun RunEngine(RunResult& result, const char* name, const std::function<Lis
   return run;
 }
 
-// The lines of a CSV file, each ended by CR LF; a violation for bytes after
-// the last CR LF.
-std::vector<std::string> CsvLines(RunResult& result, const std::string& text) {
-  std::vector<std::string> lines;
+// The lines of a CSV file, each ended by CR LF, as views into its text; a
+// violation for bytes after the last CR LF.
+std::vector<std::string_view> CsvLines(RunResult& result, std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t at = 0;
   for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", at)) {
     lines.push_back(text.substr(at, p - at));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,11 @@ class LineList : public SampleList {
   bool Visible() const override { return visible_; }
   void Clear() override { lines.clear(); }
   void AddItem(std::string_view line) override { lines.emplace_back(line); }
+  void AddItems(std::string_view text, std::span<const uint32_t> ends,
+                std::span<const int32_t> sampleNumbers) override {
+    lines.reserve(lines.size() + ends.size());
+    SampleList::AddItems(text, ends, sampleNumbers);
+  }
   std::vector<std::string> lines;
 
  private:

@@ -1,6 +1,8 @@
 #include "TrendHarnessStages.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,8 +80,15 @@ std::string DecodedLine(const clsDataHeader& h, const SampleDecoder& decoder, co
                         int64_t n) {
   const auto i = static_cast<std::size_t>(n - 1);
   const int64_t ticks = d.ticks[i];
-  std::string line = FormatTimeText(TimeValue::FromTicks(ticks), -1, -1);
-  if (IsEventKind(decoder.Kind())) line = testsupport::ReferenceRawTime(ticks) + " [" + line + "]";
+  std::string line;
+  if (IsEventKind(decoder.Kind())) {
+    line = testsupport::ReferenceRawTime(ticks);
+    line += " [";
+    line += FormatTimeText(TimeValue::FromTicks(ticks), -1, -1);
+    line += ']';
+  } else {
+    line = FormatTimeText(TimeValue::FromTicks(ticks), -1, -1);
+  }
   SampleValueT value;
   switch (decoder.Kind()) {
     case RecordKind::Periodic2:
@@ -92,8 +101,9 @@ std::string DecodedLine(const clsDataHeader& h, const SampleDecoder& decoder, co
       value = d.raw[i];
   }
   const auto limit = static_cast<int32_t>(decoder.Limit());
-  line += "\t" + SampleText(value, h.Version, h.EngZero, h.EngFull, h.sEngUnits,
-                            static_cast<int32_t>(n), limit);
+  line += '\t';
+  line += SampleText(value, h.Version, h.EngZero, h.EngFull, h.sEngUnits, static_cast<int32_t>(n),
+                     limit);
   return line;
 }
 
@@ -303,21 +313,51 @@ void CompareLocator(RunResult& result, const clsDataHeader& h, BinaryFile& file,
   }
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The comma-separated fields of a line; a line of more than kMaxFields fields
+// counts as kMaxFields + 1, enough to tell it has too many.
+struct LineFields {
+  static constexpr std::size_t kMaxFields = 8;
+  std::array<std::string_view, kMaxFields> field;
+  std::size_t count = 0;
+};
+LineFields Fields(std::string_view line) {
+  LineFields fields;
   for (std::size_t at = 0;;) {
     const std::size_t comma = line.find(',', at);
-    fields.push_back(line.substr(at, comma == std::string_view::npos ? comma : comma - at));
+    if (fields.count == LineFields::kMaxFields) {
+      ++fields.count;
+      return fields;
+    }
+    fields.field[fields.count++] =
+        line.substr(at, comma == std::string_view::npos ? comma : comma - at);
     if (comma == std::string_view::npos) return fields;
     at = comma + 1;
   }
 }
 
 bool ReadsAs(std::string_view text, double expected) {
-  const std::string s(text);
+  // strtod wants a terminated text: a copy on the stack (a longer field is no
+  // number the tidy writer makes, and is read from a string).
+  char small[64];
+  std::string large;
+  const char* c = small;
+  if (text.size() < sizeof small) {
+    std::memcpy(small, text.data(), text.size());
+    small[text.size()] = '\0';
+  } else {
+    large.assign(text);
+    c = large.c_str();
+  }
   char* end = nullptr;
-  const double x = std::strtod(s.c_str(), &end);
-  return !s.empty() && end == s.c_str() + s.size() && SameDouble(x, expected);
+  const double x = std::strtod(c, &end);
+  return !text.empty() && end == c + text.size() && SameDouble(x, expected);
+}
+
+// Whether text is the decimal text of n.
+bool IsDecimal(std::string_view text, int64_t n) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  return text == std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 // The tidy CSV read back: a line per sample with the decoder's numbers.
@@ -355,12 +395,13 @@ void CompareTidy(RunResult& result, const OpenedTrend& trend, const std::string&
     const std::string_view line = all.substr(at, end - at);
     at = end + 1;
     const auto i = static_cast<std::size_t>(n - 1);
-    const std::vector<std::string_view> f = Fields(line);
+    const LineFields fields = Fields(line);
+    const auto& f = fields.field;
     const bool ok = d.status[i] == SampleStatus::Ok;
     const std::string_view status = kStatusWords[static_cast<std::size_t>(d.status[i])];
-    if (f.size() != 7 || f[1] != std::to_string(d.ticks[i]) || f[2] != std::to_string(n) ||
-        f[3] != "0" || !ReadsAs(f[4], d.raw[i]) ||
-        (ok ? !ReadsAs(f[5], d.value[i]) : !f[5].empty()) || f[6] != status) {
+    if (fields.count != 7 || !IsDecimal(f[1], d.ticks[i]) || !IsDecimal(f[2], n) || f[3] != "0" ||
+        !ReadsAs(f[4], d.raw[i]) || (ok ? !ReadsAs(f[5], d.value[i]) : !f[5].empty()) ||
+        f[6] != status) {
       result.Violation("tidy CSV " + Sample(n) + ": \"" + std::string(line) + "\"");
       return;
     }
