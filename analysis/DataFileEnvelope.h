@@ -18,6 +18,8 @@
 #include "SampleDecoder.h"
 #include "clsDataHeader.h"
 
+struct StoredLeafStats;
+
 // One sample as the chart draws it and its hover names it.
 struct EnvelopeSample {
   int64_t Ticks;
@@ -113,16 +115,17 @@ class DataFileEnvelope {
       hi = std::max(hi, h);
     }
   };
-  void DecodeForSummary(const std::byte* records, LeafSamples& leaf) const;
-  Node SummariseLeaf(const LeafSamples& samples, TickSpan& uninitialized) const;
-  Node SummariseTwoByteLeaf(const std::byte* records, int64_t first, int64_t m,
-                            TickSpan& uninitialized) const;
   static void PeriodicTimes(int64_t t0, int64_t step, int64_t m, int64_t k, BucketStats& stats,
                             int64_t a, int64_t b, double va, double vb, int64_t& tMin,
                             int64_t& tMax, TickSpan& uninitialized);
-  void SummariseChunk(const std::byte* chunk, int64_t first, int64_t inChunk, Node* nodes,
-                      TickSpan& uninitialized) const;
-  static void EventTimes(const LeafSamples& leaf, BucketStats& stats, int64_t& tMin, int64_t& tMax);
+  void PeriodicEnds(const std::byte* records, int64_t first, int64_t m, int64_t& t0,
+                    int64_t& step) const;
+  Node SummariseTwoByteLeaf(const std::byte* records, int64_t first, int64_t m,
+                            TickSpan& uninitialized) const;
+  Node StoredLeafNode(const StoredLeafStats& r, const std::byte* records, int64_t first, int64_t m,
+                      int64_t k, TickSpan& uninitialized) const;
+  void SummarisePiece(const std::byte* records, int64_t first, int64_t inPiece, Node* nodes,
+                      StoredLeafStats* scratch, TickSpan& uninitialized) const;
   void BuildLevels();
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
                     std::vector<BucketStats>& out, LeafSamples& scratch,

@@ -27,6 +27,9 @@ class EnvelopeCache {
   explicit EnvelopeCache(std::string folder, int64_t maxBytes = kDefaultMaxBytes)
       : folder_(std::move(folder)), maxBytes_(maxBytes) {}
 
+  // False when there is no folder: nothing is loaded or stored.
+  bool Enabled() const { return !folder_.empty(); }
+
   // The body stored for the file, or nothing (no entry, another file's, a
   // damaged or foreign one). A hit is marked as used now.
   std::optional<std::string> Load(const FileIdentity& file) const;

@@ -1,10 +1,20 @@
+// Vectors of lanes are passed between functions of this file only (and the
+// status tests of SampleValues.h it applies to them), all of them inlined:
+// the ABI of 32-byte vectors without AVX does not matter here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "LeafReduction.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "RecordKind.h"
+#include "SampleDecoder.h"
 #include "SampleValues.h"
 
 namespace {
@@ -88,4 +98,175 @@ RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count) {
   out.firstValid = a;
   out.lastValid = b;
   return out;
+}
+
+namespace {
+
+// Four leaves side by side, one in each lane: 64-bit lanes of doubles and of
+// integers (comparisons give all-ones lanes where true).
+using LanesD = double __attribute__((vector_size(32)));
+using LanesI = int64_t __attribute__((vector_size(32)));
+constexpr int kGroup = 4;
+
+[[gnu::always_inline]] inline LanesI SplatI(int64_t v) { return LanesI{v, v, v, v}; }
+[[gnu::always_inline]] inline LanesD SplatD(double v) { return LanesD{v, v, v, v}; }
+
+using LanesU = uint64_t __attribute__((vector_size(32)));
+
+template <class T>
+T Load(const std::byte* at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// One stored record of each leaf of a group: its value as the decoder gives
+// a value (scaled where the decoder scales), the marks of its stored value
+// (IsStoredNA and the rest, lane by lane) and, of events, its ticks. A group
+// of one leaf reads it into every lane.
+struct StoredLanes {
+  LanesD value;
+  LanesI na, gated;
+  LanesI ticks;
+};
+
+template <RecordKind kKind, int kLanes>
+[[gnu::always_inline]] inline StoredLanes ReadLanes(const SampleDecoder& decoder,
+                                                    const std::byte* record, int64_t stride) {
+  const std::byte* p[kGroup];
+  for (int g = 0; g < kGroup; ++g) p[g] = record + (kLanes == 1 ? 0 : g * stride);
+  StoredLanes out{};
+  if constexpr (kKind == RecordKind::Periodic8 || kKind == RecordKind::Event16) {
+    const LanesU bits = {Load<uint64_t>(p[0]), Load<uint64_t>(p[1]), Load<uint64_t>(p[2]),
+                         Load<uint64_t>(p[3])};
+    out.value = std::bit_cast<LanesD>(bits);
+    out.na = IsStoredNABits(bits);
+    out.gated = IsStoredGatedBits(bits);
+    if constexpr (kKind == RecordKind::Event16) {
+      out.ticks = LanesI{Load<int64_t>(p[0] + 8), Load<int64_t>(p[1] + 8), Load<int64_t>(p[2] + 8),
+                         Load<int64_t>(p[3] + 8)};
+    }
+  } else {
+    int32_t raw[kGroup];
+    for (int g = 0; g < kGroup; ++g) {
+      if constexpr (kKind == RecordKind::Periodic2) {
+        raw[g] = Load<int16_t>(p[g]);
+      } else {
+        raw[g] = Load<int32_t>(p[g]);
+      }
+    }
+    const LanesI raws = {raw[0], raw[1], raw[2], raw[3]};
+    out.value = LanesD{decoder.ValueOfRaw(raw[0]), decoder.ValueOfRaw(raw[1]),
+                       decoder.ValueOfRaw(raw[2]), decoder.ValueOfRaw(raw[3])};
+    out.na = IsStoredNA(raws);
+    out.gated = IsStoredGated(raws);
+    if constexpr (kKind == RecordKind::Event12) {
+      out.ticks =
+          LanesI{EventTicks(Load<EventSample12>(p[0])), EventTicks(Load<EventSample12>(p[1])),
+                 EventTicks(Load<EventSample12>(p[2])), EventTicks(Load<EventSample12>(p[3]))};
+    }
+  }
+  return out;
+}
+
+// kLanes (1 to kGroup) leaves of `count` records side by side. Every step is
+// a select or a masked add lane by lane, so each leaf's numbers are those of
+// its samples taken one by one in file order (its sum too), while the leaves'
+// chains overlap.
+template <RecordKind kKind, int kLanes>
+[[gnu::always_inline]] inline void ReduceGroup(const SampleDecoder& decoder,
+                                               const std::byte* records, int64_t count,
+                                               StoredLeafStats* out) {
+  constexpr int64_t kSize = RecordSizeOf(kKind);
+  constexpr bool kEvent = IsEventKind(kKind);
+  const int64_t stride = count * kSize;
+  LanesI na{}, gated{}, nonFinite{};
+  LanesD least = SplatD(std::numeric_limits<double>::infinity());
+  LanesD greatest = -least;
+  LanesD sum{};
+  LanesI firstAt = SplatI(-1), lastAt = SplatI(-1);
+  LanesD firstValue{}, lastValue{};
+  LanesI tMin = SplatI(std::numeric_limits<int64_t>::max());
+  LanesI tMax = SplatI(std::numeric_limits<int64_t>::min());
+  LanesI firstTicks = tMin, lastTicks = tMax;
+  for (int64_t j = 0; j < count; ++j) {
+    const StoredLanes r = ReadLanes<kKind, kLanes>(decoder, records + j * kSize, stride);
+    const LanesD v = r.value;
+    // v - v is 0 exactly for a finite v (NaN for NaN and for either infinity).
+    const LanesI finite = (v - v) == SplatD(0.0);
+    const LanesI okStatus = ~(r.na | r.gated);
+    const LanesI ok = okStatus & finite;
+    na -= r.na;
+    gated -= r.gated;
+    nonFinite -= okStatus & ~finite;
+    least = (ok & (v < least)) ? v : least;
+    greatest = (ok & (v > greatest)) ? v : greatest;
+    sum += std::bit_cast<LanesD>(std::bit_cast<LanesI>(v) & ok);  // +0 where not ok
+    if constexpr (kEvent) {
+      const LanesI t = r.ticks;
+      tMin = t < tMin ? t : tMin;
+      tMax = t > tMax ? t : tMax;
+      const LanesI earlier = ok & (t < firstTicks);
+      firstTicks = earlier ? t : firstTicks;
+      firstValue = earlier ? v : firstValue;
+      const LanesI later = ok & (t >= lastTicks);
+      lastTicks = later ? t : lastTicks;
+      lastValue = later ? v : lastValue;
+    } else {
+      const LanesI firstOne = ok & (firstAt < 0);
+      firstAt = firstOne ? SplatI(j) : firstAt;
+      firstValue = firstOne ? v : firstValue;
+      lastAt = ok ? SplatI(j) : lastAt;
+      lastValue = ok ? v : lastValue;
+    }
+  }
+  for (int g = 0; g < kLanes; ++g) {
+    StoredLeafStats& s = out[g];
+    s.na = na[g];
+    s.gated = gated[g];
+    s.nonFinite = nonFinite[g];
+    s.valid = count - s.na - s.gated - s.nonFinite;
+    s.least = least[g];
+    s.greatest = greatest[g];
+    s.sum = sum[g];
+    s.firstAt = firstAt[g];
+    s.lastAt = lastAt[g];
+    s.firstValue = firstValue[g];
+    s.lastValue = lastValue[g];
+    s.firstTicks = firstTicks[g];
+    s.lastTicks = lastTicks[g];
+    s.tMin = tMin[g];
+    s.tMax = tMax[g];
+  }
+}
+
+template <RecordKind kKind>
+[[gnu::always_inline]] inline void ReduceLeavesOf(const SampleDecoder& decoder,
+                                                  const std::byte* records, int64_t count,
+                                                  int64_t leaves, StoredLeafStats* out) {
+  const int64_t leafBytes = count * RecordSizeOf(kKind);
+  int64_t i = 0;
+  for (; i + kGroup <= leaves; i += kGroup) {
+    ReduceGroup<kKind, kGroup>(decoder, records + i * leafBytes, count, out + i);
+  }
+  for (; i < leaves; ++i) ReduceGroup<kKind, 1>(decoder, records + i * leafBytes, count, out + i);
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void ReduceStoredLeaves(
+    const SampleDecoder& decoder, const std::byte* records, int64_t count, int64_t leaves,
+    StoredLeafStats* out) {
+  switch (decoder.Kind()) {
+    case RecordKind::Periodic2:
+      return ReduceLeavesOf<RecordKind::Periodic2>(decoder, records, count, leaves, out);
+    case RecordKind::Periodic8:
+      return ReduceLeavesOf<RecordKind::Periodic8>(decoder, records, count, leaves, out);
+    case RecordKind::Event12:
+      return ReduceLeavesOf<RecordKind::Event12>(decoder, records, count, leaves, out);
+    case RecordKind::Event16:
+      return ReduceLeavesOf<RecordKind::Event16>(decoder, records, count, leaves, out);
+    case RecordKind::None:
+      break;
+  }
 }

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+
+class SampleDecoder;
 
 struct RawLeafStats {
   int64_t na = 0;
@@ -23,3 +26,38 @@ struct RawLeafStats {
 
 // Reduces the `count` stored 16-bit values at `records` (as read from the file).
 RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count);
+
+// A leaf of the other kinds reduced from its stored records, with the same
+// numbers, bit for bit, as taking its samples one by one in file order: the
+// value of each record as the decoder gives it, a value of status ok that is
+// NaN or infinite counted apart (nonFinite), and the sum taken in file order.
+struct StoredLeafStats {
+  int64_t na = 0;
+  int64_t gated = 0;
+  int64_t nonFinite = 0;
+  int64_t valid = 0;
+  double least = std::numeric_limits<double>::infinity();
+  double greatest = -std::numeric_limits<double>::infinity();
+  double sum = 0;
+  // Periodic records: the first and last valid sample in file order (indexes
+  // into the leaf, -1 when there is none). Events: the earliest valid sample
+  // (of equal times the first in file order) and the latest (of equal times
+  // the last), by their ticks.
+  int64_t firstAt = -1;
+  int64_t lastAt = -1;
+  double firstValue = 0;
+  double lastValue = 0;
+  int64_t firstTicks = std::numeric_limits<int64_t>::max();
+  int64_t lastTicks = std::numeric_limits<int64_t>::min();
+  // Events: the least and greatest ticks of all the records given.
+  int64_t tMin = std::numeric_limits<int64_t>::max();
+  int64_t tMax = std::numeric_limits<int64_t>::min();
+};
+
+// Reduces `leaves` leaves of `count` records each, one after the other from
+// `records` (as read from the file; every record a sample that is not
+// uninitialized), into out[0], ..., out[leaves - 1]. Four leaves are taken
+// side by side, so the serial steps (the sum) of one leaf overlap those of
+// the others. Any record kind, 2-byte records with any scaling too.
+void ReduceStoredLeaves(const SampleDecoder& decoder, const std::byte* records, int64_t count,
+                        int64_t leaves, StoredLeafStats* out);

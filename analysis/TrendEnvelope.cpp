@@ -103,7 +103,7 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
         return file.Build([&](int64_t done) { return build.Advance(before + done); });
       });
       if (!built) return nullptr;
-      cache.Store(file.Identity(), file.SummaryBody());
+      if (cache.Enabled()) cache.Store(file.Identity(), file.SummaryBody());
     }
     before += file.SampleCount();
   }

@@ -22,10 +22,17 @@ inline constexpr uint64_t kGatedDoubleBits = 0xFFFFAAAAFFFFAAAAULL;
 // beyond the data file's limit (uninitialized).
 enum class SampleStatus : uint8_t { Ok = 0, NA = 1, Gated = 2, Uninitialized = 3 };
 
-// Whether a stored integer value marks its sample NA or GATED; loops over
-// many values take these two tests, which compile to vector compares.
-constexpr bool IsStoredNA(int32_t value) { return value == kNaValue; }
-constexpr bool IsStoredGated(int32_t value) { return value == kGatedValue; }
+// Whether a stored integer value marks its sample NA or GATED. Loops over
+// many values take these two tests, which compile to vector compares, or
+// apply them to vectors of values (GCC's vector extensions), lane by lane.
+template <class Value>
+constexpr auto IsStoredNA(Value value) {
+  return value == kNaValue;
+}
+template <class Value>
+constexpr auto IsStoredGated(Value value) {
+  return value == kGatedValue;
+}
 
 // The status that a stored value alone gives: NA, Gated or Ok. The limit and
 // the units of a trend are not considered here.
@@ -34,11 +41,20 @@ constexpr SampleStatus StoredStatus(int32_t value) {
          : IsStoredGated(value) ? SampleStatus::Gated
                                 : SampleStatus::Ok;
 }
+// The same for the bits of a stored 64-bit float (or vectors of them).
+template <class Bits>
+constexpr auto IsStoredNABits(Bits bits) {
+  return bits == kNaDoubleBits;
+}
+template <class Bits>
+constexpr auto IsStoredGatedBits(Bits bits) {
+  return bits == kGatedDoubleBits;
+}
 constexpr SampleStatus StoredStatus(double value) {
   const auto bits = std::bit_cast<uint64_t>(value);
-  return bits == kNaDoubleBits      ? SampleStatus::NA
-         : bits == kGatedDoubleBits ? SampleStatus::Gated
-                                    : SampleStatus::Ok;
+  return IsStoredNABits(bits)      ? SampleStatus::NA
+         : IsStoredGatedBits(bits) ? SampleStatus::Gated
+                                   : SampleStatus::Ok;
 }
 // Without this, an int16_t would be ambiguous between the two.
 constexpr SampleStatus StoredStatus(int16_t value) { return StoredStatus(int32_t{value}); }

@@ -1,0 +1,284 @@
+// Building the summary of a data file: its records read in pieces by a few
+// threads, each leaf reduced from its stored values (LeafReduction), and the
+// levels above the leaves.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <thread>
+
+#include "DataFileEnvelope.h"
+#include "LeafReduction.h"
+#include "ThreadTools.h"
+
+namespace {
+
+constexpr int64_t kNoTicksLow = std::numeric_limits<int64_t>::max();
+constexpr int64_t kNoTicksHigh = std::numeric_limits<int64_t>::min();
+// A thread reads and reduces pieces of about this size, which stay in its
+// core's cache between the read and the reduction.
+constexpr int64_t kPieceBytes = int64_t{256} << 10;
+constexpr int64_t kMaxThreads = 8;
+
+}  // namespace
+
+// Periodic times run one way through a leaf of m samples (tick of sample j:
+// t0 + j * step), and its uninitialized samples (numbered above the limit)
+// are its tail from sample k on: the ends decide. a and b: the first and last
+// valid sample, whose values are va and vb.
+void DataFileEnvelope::PeriodicTimes(int64_t t0, int64_t step, int64_t m, int64_t k,
+                                     BucketStats& stats, int64_t a, int64_t b, double va, double vb,
+                                     int64_t& tMin, int64_t& tMax, TickSpan& uninitialized) {
+  const auto tick = [t0, step](int64_t j) { return t0 + j * step; };
+  if (k > 0) {
+    tMin = std::min(tick(0), tick(k - 1));
+    tMax = std::max(tick(0), tick(k - 1));
+  }
+  if (k < m) uninitialized.Take(std::min(tick(k), tick(m - 1)), std::max(tick(k), tick(m - 1)));
+  if (stats.Valid == 0) return;
+  // Falling times (a negative period) make the last valid sample the earliest.
+  if (tick(a) > tick(b)) {
+    std::swap(a, b);
+    std::swap(va, vb);
+  }
+  stats.FirstTicks = tick(a);
+  stats.FirstValue = va;
+  stats.LastTicks = tick(b);
+  stats.LastValue = vb;
+}
+
+// Periodic times step by one period from sample to sample: the decoder gives
+// the leaf's first and last time (raising for one outside 64 bits), and those
+// between follow.
+void DataFileEnvelope::PeriodicEnds(const std::byte* records, int64_t first, int64_t m, int64_t& t0,
+                                    int64_t& step) const {
+  int64_t ends[2] = {0, 0};
+  decoder_.Decode(records, first, 1, &ends[0], nullptr, nullptr, nullptr);
+  decoder_.Decode(records, first + m - 1, 1, &ends[1], nullptr, nullptr, nullptr);
+  t0 = ends[0];
+  step = m > 1 ? (ends[1] - ends[0]) / (m - 1) : 0;
+}
+
+// A 2-byte leaf from its stored values (ReduceTwoByteValues), the scaling
+// applied to the leaf's least, greatest and summed raw value: no sample is
+// decoded. The scaling is monotone, so the least raw value gives the least
+// value or, falling, the greatest.
+DataFileEnvelope::Node DataFileEnvelope::SummariseTwoByteLeaf(const std::byte* records,
+                                                              int64_t first, int64_t m,
+                                                              TickSpan& uninitialized) const {
+  const int64_t k = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, m);
+  const RawLeafStats raw = ReduceTwoByteValues(records, k);
+  BucketStats stats;
+  stats.Samples = k;
+  stats.Valid = raw.valid;
+  stats.NA = raw.na;
+  stats.Gated = raw.gated;
+  double va = 0, vb = 0;
+  if (raw.valid > 0) {
+    const double least = decoder_.ValueOfRaw(raw.least);
+    const double greatest = decoder_.ValueOfRaw(raw.greatest);
+    stats.Min = std::min(least, greatest);
+    stats.Max = std::max(least, greatest);
+    stats.Sum = decoder_.SumOfRaw(static_cast<double>(raw.sum), raw.valid);
+    int16_t stored[2];
+    std::memcpy(&stored[0], records + 2 * raw.firstValid, 2);
+    std::memcpy(&stored[1], records + 2 * raw.lastValid, 2);
+    va = decoder_.ValueOfRaw(stored[0]);
+    vb = decoder_.ValueOfRaw(stored[1]);
+  }
+  int64_t t0 = 0, step = 0;
+  PeriodicEnds(records, first, m, t0, step);
+  int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+  PeriodicTimes(t0, step, m, k, stats, raw.firstValid, raw.lastValid, va, vb, tMin, tMax,
+                uninitialized);
+  return Compact(stats, tMin, tMax);
+}
+
+// The node of a leaf of m records whose first k are samples (the rest
+// uninitialized), from what ReduceStoredLeaves made of those k.
+DataFileEnvelope::Node DataFileEnvelope::StoredLeafNode(const StoredLeafStats& r,
+                                                        const std::byte* records, int64_t first,
+                                                        int64_t m, int64_t k,
+                                                        TickSpan& uninitialized) const {
+  BucketStats stats;
+  stats.Samples = k;
+  stats.Valid = r.valid;
+  stats.NA = r.na;
+  stats.Gated = r.gated;
+  stats.NonFinite = r.nonFinite;
+  if (r.valid > 0) {
+    stats.Min = r.least;
+    stats.Max = r.greatest;
+    stats.Sum = r.sum;
+  }
+  int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+  if (IsEventKind(decoder_.Kind())) {
+    if (k > 0) {
+      tMin = r.tMin;
+      tMax = r.tMax;
+    }
+    if (r.valid > 0) {
+      stats.FirstTicks = r.firstTicks;
+      stats.FirstValue = r.firstValue;
+      stats.LastTicks = r.lastTicks;
+      stats.LastValue = r.lastValue;
+    }
+    return Compact(stats, tMin, tMax);
+  }
+  int64_t t0 = 0, step = 0;
+  PeriodicEnds(records, first, m, t0, step);
+  PeriodicTimes(t0, step, m, k, stats, r.firstAt, r.lastAt, r.firstValue, r.lastValue, tMin, tMax,
+                uninitialized);
+  return Compact(stats, tMin, tMax);
+}
+
+// The leaves of one piece of inPiece records from sample `first` on. The
+// samples that are not uninitialized come first in a file, so the leaves
+// whole and wholly initialized lead, and are reduced together; the others
+// (the last leaf of the file, the one the limit cuts) one by one.
+void DataFileEnvelope::SummarisePiece(const std::byte* records, int64_t first, int64_t inPiece,
+                                      Node* nodes, StoredLeafStats* scratch,
+                                      TickSpan& uninitialized) const {
+  const int64_t size = decoder_.RecordSize();
+  const int64_t leaves = (inPiece + leafSize_ - 1) / leafSize_;
+  // From the stored 2-byte values only where every 16-bit value scales to a
+  // finite one (the scaling is monotone: its two ends tell); otherwise the
+  // values that are not finite must be told apart sample by sample.
+  const bool twoByteRaw = decoder_.Kind() == RecordKind::Periodic2 &&
+                          std::isfinite(decoder_.ValueOfRaw(INT16_MIN)) &&
+                          std::isfinite(decoder_.ValueOfRaw(INT16_MAX));
+  if (twoByteRaw) {
+    for (int64_t i = 0; i < leaves; ++i) {
+      const int64_t done = i * leafSize_;
+      nodes[i] = SummariseTwoByteLeaf(records + done * size, first + done,
+                                      std::min(leafSize_, inPiece - done), uninitialized);
+    }
+    return;
+  }
+  const int64_t initialized = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, inPiece);
+  const int64_t whole = initialized / leafSize_;
+  ReduceStoredLeaves(decoder_, records, leafSize_, whole, scratch);
+  for (int64_t i = 0; i < leaves; ++i) {
+    const int64_t done = i * leafSize_;
+    const int64_t m = std::min(leafSize_, inPiece - done);
+    const int64_t k = std::clamp<int64_t>(initialized - done, 0, m);
+    if (i >= whole) {
+      scratch[i] = StoredLeafStats{};
+      ReduceStoredLeaves(decoder_, records + done * size, k, 1, scratch + i);
+    }
+    nodes[i] = StoredLeafNode(scratch[i], records + done * size, first + done, m, k, uninitialized);
+  }
+}
+
+// The pieces are independent: each thread takes the next piece not yet taken,
+// reads it and writes its leaves' nodes to their places. Only the calling
+// thread tells progress (after each of its pieces, the caller taking the first
+// one before the others start); a cancel or an error stops every thread
+// before its next piece, and of several errors the one of the earliest piece
+// is raised, as reading the pieces in order would raise it.
+bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
+  levels_.clear();
+  uninitialized_.reset();
+  const int64_t size = decoder_.RecordSize();
+  const int64_t leaves = (count_ + leafSize_ - 1) / leafSize_;
+  // Whole groups of four leaves to a piece (ReduceStoredLeaves takes four at a time).
+  const int64_t leavesPerPiece = std::max<int64_t>(4, kPieceBytes / (leafSize_ * size) / 4 * 4);
+  const int64_t pieces = (leaves + leavesPerPiece - 1) / leavesPerPiece;
+  std::vector<Node> level(static_cast<std::size_t>(leaves));
+  const std::unique_ptr<BinaryFile> file = leaves > 0 ? Reopen() : nullptr;
+  const int64_t threads =
+      std::clamp<int64_t>(pieces, 1, std::min<int64_t>(AvailableCores(), kMaxThreads));
+
+  struct Failure {
+    int64_t piece = std::numeric_limits<int64_t>::max();
+    std::exception_ptr error;
+  };
+  std::vector<Failure> failures(static_cast<std::size_t>(threads));
+  std::vector<TickSpan> spans(static_cast<std::size_t>(threads));
+  std::atomic<int64_t> next{0}, samplesDone{0};
+  std::atomic<bool> stop{false};
+  bool cancelled = false;
+  const std::size_t bufferBytes =
+      static_cast<std::size_t>(std::min(leaves, leavesPerPiece) * leafSize_ * size);
+  // One piece; false when there is none left or the work stops.
+  const auto takePiece = [&](int64_t t, std::vector<std::byte>& buffer,
+                             std::vector<StoredLeafStats>& scratch) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const int64_t p = next.fetch_add(1);
+    if (p >= pieces) return false;
+    try {
+      const int64_t firstLeaf = p * leavesPerPiece;
+      const int64_t first = firstLeaf * leafSize_ + 1;
+      const int64_t inPiece = std::min(leavesPerPiece * leafSize_, count_ - first + 1);
+      file->ReadAt(decoder_.RecordPosition(first), buffer.data(),
+                   static_cast<std::size_t>(inPiece * size));
+      SummarisePiece(buffer.data(), first, inPiece, level.data() + firstLeaf, scratch.data(),
+                     spans[static_cast<std::size_t>(t)]);
+      const int64_t done = samplesDone.fetch_add(inPiece) + inPiece;
+      if (t == 0 && !progress(done)) {
+        cancelled = true;
+        stop = true;
+        return false;
+      }
+    } catch (...) {
+      failures[static_cast<std::size_t>(t)] = {p, std::current_exception()};
+      stop = true;
+      return false;
+    }
+    return true;
+  };
+  const auto work = [&](int64_t t) {
+    std::vector<std::byte> buffer(bufferBytes);
+    std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
+    while (takePiece(t, buffer, scratch)) {
+    }
+  };
+  if (pieces > 0) {
+    std::vector<std::byte> buffer(bufferBytes);
+    std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
+    if (takePiece(0, buffer, scratch)) {
+      std::vector<std::thread> helpers;
+      for (int64_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+      while (takePiece(0, buffer, scratch)) {
+      }
+      for (std::thread& helper : helpers) helper.join();
+    }
+  }
+  const auto failed =
+      std::min_element(failures.begin(), failures.end(),
+                       [](const Failure& a, const Failure& b) { return a.piece < b.piece; });
+  if (failed != failures.end() && failed->error) std::rethrow_exception(failed->error);
+  if (cancelled || (pieces > 0 && !progress(count_))) return false;
+
+  TickSpan uninitialized;
+  for (const TickSpan& span : spans) uninitialized.Take(span.lo, span.hi);
+  if (uninitialized.lo <= uninitialized.hi)
+    uninitialized_ = std::pair{uninitialized.lo, uninitialized.hi};
+  if (level.empty()) level.push_back(Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh));
+  levels_.push_back(std::move(level));
+  BuildLevels();
+  return true;
+}
+
+void DataFileEnvelope::BuildLevels() {
+  while (levels_.back().size() > 1) {
+    const std::vector<Node>& below = levels_.back();
+    std::vector<Node> above;
+    above.reserve((below.size() + kFanOut - 1) / kFanOut);
+    for (std::size_t i = 0; i < below.size(); i += kFanOut) {
+      BucketStats stats;
+      int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
+      for (std::size_t c = i; c < std::min(below.size(), i + kFanOut); ++c) {
+        stats.Add(Expand(below[c]));
+        if (below[c].Samples == 0) continue;
+        tMin = std::min(tMin, below[c].TMin);
+        tMax = std::max(tMax, below[c].TMax);
+      }
+      above.push_back(Compact(stats, tMin, tMax));
+    }
+    levels_.push_back(std::move(above));
+  }
+}
