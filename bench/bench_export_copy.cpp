@@ -3,7 +3,8 @@
 // thread count, and `cat` of the finished CSV into a new file.
 //
 //   bench_export_copy [--runs N] [--samples N] [--files N] [--cli PATH]
-//                     [--variants j1,default,copy]
+//                     [--variants j1,default,copy] [--before PATH]
+//                     [--small-files N]
 //
 // One trend per record kind, each of --files data files (4) of --samples
 // samples (2,000,000), is written under /tmp/korvane-bench-copy once and kept
@@ -13,6 +14,14 @@
 // figures are medians of the runs; CPU is user + system time of the process,
 // peak is its peak resident memory. The first run of each kind also checks
 // that both exports wrote the same bytes.
+//
+// --before PATH adds the variant "before": another build's korvane-cli with
+// its default thread count, for a before/after figure taken side by side.
+//
+// --small-files N measures what each further data file costs instead: per
+// kind, the default export of a trend of N data files of --samples samples
+// each against a trend of one data file holding all N x --samples, in turns;
+// the difference over N - 1 is the cost of a data file beyond the first.
 //
 // Run it pinned, e.g. `taskset -c 0,1 bench_export_copy` for a 2-core machine:
 // the default thread count follows the cores the process may use.
@@ -49,6 +58,8 @@ struct Options {
   int files = 4;
   std::string cli = KORVANE_CLI_PATH;
   std::vector<std::string> variants = {"j1", "default", "copy"};
+  std::string before;  // another build's korvane-cli, for the variant "before"
+  int smallFiles = 0;  // > 1: measure the cost of each data file beyond the first
 };
 
 struct RunFigures {
@@ -82,6 +93,10 @@ Options ParseOptions(int argc, char** argv) {
       o.cli = value;
     } else if (name == "--variants") {
       o.variants = SplitCommas(value);
+    } else if (name == "--before") {
+      o.before = value;
+    } else if (name == "--small-files") {
+      o.smallFiles = std::clamp(std::atoi(value.c_str()), 2, 999);
     } else {
       std::fprintf(stderr, "unknown option %s\n", name.c_str());
       std::exit(2);
@@ -92,19 +107,18 @@ Options ParseOptions(int argc, char** argv) {
 
 // The history file of the trend of `kind`, written unless a complete one is
 // already there from an earlier run with the same sizes.
-std::string PrepareTrend(int kind, const Options& o) {
-  const std::string base = kFolder + "/T" + std::to_string(o.files) + "x" +
-                           std::to_string(o.samples) + benchtrends::kKindNames[kind];
+std::string PrepareTrend(int kind, int files, int32_t samples) {
+  const std::string base = kFolder + "/T" + std::to_string(files) + "x" + std::to_string(samples) +
+                           benchtrends::kKindNames[kind];
   const std::string history = base + ".HST";
   const std::string stamp = base + ".complete";
   struct stat st {};
   if (::stat(stamp.c_str(), &st) == 0) return history;
-  benchtrends::WriteFile(history,
-                         benchtrends::HistoryFileBytes(kind, static_cast<int16_t>(o.files)));
-  for (int j = 0; j < o.files; ++j) {
+  benchtrends::WriteFile(history, benchtrends::HistoryFileBytes(kind, static_cast<int16_t>(files)));
+  for (int j = 0; j < files; ++j) {
     char extension[16];
     std::snprintf(extension, sizeof extension, ".%03d", j);
-    benchtrends::WriteFile(base + extension, benchtrends::DataFileBytes(kind, o.samples, j));
+    benchtrends::WriteFile(base + extension, benchtrends::DataFileBytes(kind, samples, j));
   }
   benchtrends::WriteFile(stamp, "");
   return history;
@@ -197,10 +211,11 @@ RunFigures RunVariant(const std::string& variant, const std::string& history, co
     const bool haveJ1 = std::find(o.variants.begin(), o.variants.end(), "j1") != o.variants.end();
     return Run({"cat", OutputOf(haveJ1 ? "j1" : "default")}, out);
   }
-  std::vector<std::string> args = {o.cli, "export", history, "-o", out};
+  std::vector<std::string> args = {variant == "before" ? o.before : o.cli, "export", history, "-o",
+                                   out};
   if (variant == "j1") {
     args.insert(args.end(), {"-j", "1"});
-  } else if (variant != "default") {
+  } else if (variant != "default" && variant != "before") {
     args.insert(args.end(), {"-j", variant.substr(1)});  // "j4": -j 4
   }
   return Run(args, "");
@@ -208,12 +223,55 @@ RunFigures RunVariant(const std::string& variant, const std::string& history, co
 
 }  // namespace
 
+// The --small-files table: per kind and per export build, the median time
+// of the trend of many data files, of the trend of one, and the cost of each
+// data file beyond the first.
+int MeasureSmallFiles(const Options& o) {
+  const int n = o.smallFiles;
+  std::printf(
+      "Default export of %d data files x %d samples against 1 x %d, %d runs each "
+      "(medians).\n\n",
+      n, o.samples, n * o.samples, o.runs);
+  std::vector<std::string> builds = {"default"};
+  if (!o.before.empty()) builds.insert(builds.begin(), "before");
+  std::printf("%-10s %-8s %10s %10s %16s\n", "kind", "build", "1 file ms", "N files ms",
+              "ms per extra file");
+  for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
+    const std::string many = PrepareTrend(kind, n, o.samples);
+    const std::string one = PrepareTrend(kind, 1, n * o.samples);
+    std::vector<std::vector<RunFigures>> runs(2 * builds.size());
+    for (int r = 0; r < o.runs; ++r) {
+      for (std::size_t b = 0; b < builds.size(); ++b) {
+        runs[2 * b].push_back(RunVariant(builds[b], one, o));
+        runs[2 * b + 1].push_back(RunVariant(builds[b], many, o));
+      }
+    }
+    for (std::size_t b = 0; b < builds.size(); ++b) {
+      const RunFigures single = Median(runs[2 * b]);
+      const RunFigures split = Median(runs[2 * b + 1]);
+      std::printf("%-10s %-8s %10.1f %10.1f %16.2f%s\n", benchtrends::kKindNames[kind],
+                  builds[b].c_str(), 1e3 * single.seconds, 1e3 * split.seconds,
+                  1e3 * (split.seconds - single.seconds) / (n - 1),
+                  single.ok && split.ok ? "" : " !");
+    }
+    std::fflush(stdout);
+    for (const std::string& v : builds) ::unlink(OutputOf(v).c_str());
+  }
+  std::printf("\nLoad average at the end: %.2f. \"!\" marks a failed run.\n", LoadAverage());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
   ::mkdir(kFolder.c_str(), 0777);
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+  if (o.smallFiles > 1) {
+    std::printf("Cores this process may use: %d; load average at start: %.2f.\n", cores,
+                LoadAverage());
+    return MeasureSmallFiles(o);
+  }
   std::printf("Export of %d data files x %d samples per record kind, %d runs each (medians).\n",
               o.files, o.samples, o.runs);
   std::printf("Cores this process may use: %d; load average at start: %.2f.\n", cores,
@@ -225,7 +283,7 @@ int main(int argc, char** argv) {
   std::printf("  ratios\n");
 
   for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
-    const std::string history = PrepareTrend(kind, o);
+    const std::string history = PrepareTrend(kind, o.files, o.samples);
     std::vector<std::vector<RunFigures>> runs(o.variants.size());
     bool same = true;
     for (int r = 0; r < o.runs; ++r) {

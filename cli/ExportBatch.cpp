@@ -70,9 +70,12 @@ int ExportBatch(const std::vector<std::string>& trends, const std::string& folde
   BatchProgress progress(terminal, static_cast<int32_t>(trends.size()));
   std::vector<std::string> failed;
   std::set<std::string> outputs;
+  // One team of threads for the whole batch.
+  ExportTeam team(like.threads > 0 ? like.threads : AvailableExportThreads());
   int status = kExitOk;
   for (std::size_t k = 0; k < trends.size() && status != kExitCancelled; ++k) {
     ExportJob job = like;
+    job.team = &team;
     job.trendPath = trends[k];
     job.output = folder + "/" + OutputNameOf(trends[k]);
     // Two trends of one name (in two folders) would write one file.

@@ -46,19 +46,22 @@ TextFile StandardOutput() { return TextFile(::dup(STDOUT_FILENO), "standard outp
 // The tidy CSV of a trend into output; failures are shown as the viewer's
 // export shows them ("Error #", the number and the description).
 ExportOutcome ExportTidy(const std::string& path, const std::string& output, ReplaceRule rule,
-                         int32_t threads, const TickRange& range, const TypedCsvStyle& style,
-                         ProgressWindow& progress, MessageSink& messages) {
-  if (threads == 0) threads = AvailableExportThreads();
+                         const ExportJob& job, ProgressWindow& progress, MessageSink& messages) {
+  const TickRange& range = job.range;
+  const TypedCsvStyle& style = job.style;
   try {
+    std::optional<ExportTeam> ownTeam;
+    if (!job.team) ownTeam.emplace(job.threads > 0 ? job.threads : AvailableExportThreads());
+    ExportTeam& team = job.team ? *job.team : *ownTeam;
     const OpenedTrend trend = LoadTrendFile(path, messages);
     ListEnding ending = ListEnding::Completed;
     if (output == kStandardOutputName) {
       TextFile out = StandardOutput();
-      ending = WriteTidyCsv(trend, out, progress, messages, threads, range, style);
+      ending = WriteTidyCsv(trend, out, progress, messages, team, range, style);
       out.Close();
     } else {
       OutputFile out(output, rule);
-      ending = WriteTidyCsv(trend, out.Text(), progress, messages, threads, range, style);
+      ending = WriteTidyCsv(trend, out.Text(), progress, messages, team, range, style);
       if (ending == ListEnding::Cancelled) {
         // As the viewer's export: what was written stays, but never in place
         // of an old file.
@@ -104,8 +107,7 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
   const ReplaceRule rule = job.force ? ReplaceRule::ReplaceAgreed : ReplaceRule::KeepExisting;
   ExportOutcome outcome = ExportOutcome::Failed;
   if (job.format == ExportFormat::Tidy) {
-    outcome =
-        ExportTidy(path, output, rule, job.threads, job.range, job.style, progress, aboutFile);
+    outcome = ExportTidy(path, output, rule, job, progress, aboutFile);
   } else {
     // The CSV file begins with the report the viewer would show for the file.
     OpenedTrend trend;
@@ -121,6 +123,7 @@ int ExportTrend(const ExportJob& job, ProgressWindow& progress, MessageSink& mes
     ExportRequest request = ExportRequestOf(trend, output, rule, job.threads);
     request.range = job.range;
     request.problems = &problems;
+    request.team = job.team;
     if (toStdout) {
       TextFile out = StandardOutput();
       outcome = ExportHistoryCsvTo(out, request, progress, aboutFile);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MessageSink.h"
+#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
 #include "TypedCsvStyle.h"
@@ -28,6 +29,8 @@ struct ExportJob {
   int32_t threads = 0;  // that format the samples; 0: the cores available
   TickRange range;      // the samples written: those whose time lies in it
   TypedCsvStyle style;  // of the tidy format: the decimal comma
+  // The threads of a batch, kept from trend to trend; unset, an export makes its own.
+  ExportTeam* team = nullptr;
 };
 
 // Exports one trend, its progress on `progress` and its messages to

@@ -24,9 +24,10 @@ class CsvPieceLines : public CsvPieceFormatter {
                  hideInvalid_);
   }
   std::size_t Size() const override { return sink_.Size(); }
-  void End() override {
-    sink_.Flush();
+  std::size_t End() override {
+    const std::size_t size = sink_.Size();
     sink_.Restart(idle_);
+    return size;
   }
 
  private:
@@ -42,7 +43,8 @@ class CsvPieceLines : public CsvPieceFormatter {
 // sample, as the listing deals with them.
 ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& csv, int32_t count,
                      ProgressWindow& progress, MessageSink& messages, int32_t fileCount,
-                     int32_t fileIndex, bool hideInvalid, int32_t threads, const TickRange& range) {
+                     int32_t fileIndex, bool hideInvalid, ExportTeam& team, int32_t threads,
+                     const TickRange& range) {
   const RecordKind kind = RecordKindOf(header);
   LineFacts facts = LineFactsOf(header, false);
   progress.SetText(1, "Formatting Samples");
@@ -65,7 +67,7 @@ ListResult ExportAll(const clsDataHeader& header, BinaryFile& file, TextFile& cs
     source = SpanSource(file, *decoder, span);
     maker = TimeFiltered(lines, *decoder, span, range);
   }
-  if (WritePieces(source, maker, csv, progress, fileCount, fileIndex, threads) ==
+  if (team.Write(source, maker, csv, progress, fileCount, fileIndex, threads) ==
       ListEnding::Cancelled) {
     return {2, ListEnding::Cancelled};
   }
@@ -78,6 +80,15 @@ ListResult ExportDataFileCsv(const std::shared_ptr<clsDataFile>& dataFile, Binar
                              TextFile& csv, int32_t fileCount, int32_t fileIndex, bool hideInvalid,
                              ProgressWindow& progress, MessageSink& messages, int32_t threads,
                              const TickRange& range) {
+  ExportTeam team(threads > 0 ? threads : AvailableExportThreads());
+  return ExportDataFileCsv(dataFile, file, csv, fileCount, fileIndex, hideInvalid, progress,
+                           messages, team, threads, range);
+}
+
+ListResult ExportDataFileCsv(const std::shared_ptr<clsDataFile>& dataFile, BinaryFile& file,
+                             TextFile& csv, int32_t fileCount, int32_t fileIndex, bool hideInvalid,
+                             ProgressWindow& progress, MessageSink& messages, ExportTeam& team,
+                             int32_t threads, const TickRange& range) {
   // A copy: the file stays alive while the progress window lets events run.
   // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const std::shared_ptr<clsDataFile> data = dataFile;
@@ -92,5 +103,5 @@ ListResult ExportDataFileCsv(const std::shared_ptr<clsDataFile>& dataFile, Binar
   int32_t ignored = 0;
   progress.Update(RoundToInt32(share * 100.0), ignored);
   return ExportAll(header, file, csv, count, progress, messages, fileCount, fileIndex, hideInvalid,
-                   threads, range);
+                   team, threads, range);
 }

@@ -8,6 +8,7 @@
 #include "BinaryFile.h"
 #include "ListSamples.h"
 #include "MessageSink.h"
+#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
 #include "TextFile.h"
@@ -30,3 +31,10 @@ ListResult ExportDataFileCsv(const std::shared_ptr<clsDataFile>& dataFile, Binar
                              TextFile& csv, int32_t fileCount, int32_t fileIndex, bool hideInvalid,
                              ProgressWindow& progress, MessageSink& messages, int32_t threads = 1,
                              const TickRange& range = {});
+
+// The same on `threads` threads of `team` (0: DefaultExportThreads of the
+// records, at most the team's), which the data files of one export share.
+ListResult ExportDataFileCsv(const std::shared_ptr<clsDataFile>& dataFile, BinaryFile& file,
+                             TextFile& csv, int32_t fileCount, int32_t fileIndex, bool hideInvalid,
+                             ProgressWindow& progress, MessageSink& messages, ExportTeam& team,
+                             int32_t threads, const TickRange& range = {});

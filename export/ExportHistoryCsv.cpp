@@ -40,6 +40,11 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
   problems = MissingDataFiles(request.historyPath, history);
   std::erase_if(problems, [&](const DataFileProblem& problem) { return !asked(problem.file); });
   bool cancelled = false;
+  std::optional<ExportTeam> ownTeam;
+  if (!request.team) {
+    ownTeam.emplace(request.threads > 0 ? request.threads : AvailableExportThreads());
+  }
+  ExportTeam& team = request.team ? *request.team : *ownTeam;
   for (const TrendDataFile& file : PresentDataFiles(request.historyPath, history)) {
     if (!asked(file)) continue;
     BinaryFile data(file.path);
@@ -47,8 +52,9 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
     if (std::optional<std::string> reason = CutShortReasonOf(*trend.data->header())) {
       problems.push_back({file, DataFileProblemKind::CutShort, kErrDeviceIO, std::move(*reason)});
     }
-    const ListResult result = ExportDataFileCsv(trend.data, data, csv, nFiles, file.index + 1, true,
-                                                progress, messages, request.threads, request.range);
+    const ListResult result =
+        ExportDataFileCsv(trend.data, data, csv, nFiles, file.index + 1, true, progress, messages,
+                          team, request.threads, request.range);
     data.Close();
     cancelled = result.Ending == ListEnding::Cancelled;
     if (cancelled) break;

@@ -9,6 +9,7 @@
 #include "DataFileProblems.h"
 #include "MessageSink.h"
 #include "OutputFile.h"
+#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
 #include "TextFile.h"
@@ -37,6 +38,10 @@ struct ExportRequest {
   // caller names them itself; unset, they are named after the "Saved data
   // to:" message's path, a line each (standard output: a message each).
   std::vector<DataFileProblem>* problems = nullptr;
+  // The threads that format the samples when the caller keeps them for
+  // several exports (a batch); unset, the export makes its own, at most
+  // `threads` (0: the cores available), one team for all its data files.
+  ExportTeam* team = nullptr;
 };
 
 // The request to export an opened history file to target.

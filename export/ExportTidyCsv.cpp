@@ -80,12 +80,11 @@ class TidyFormatter : public CsvPieceFormatter {
 
   void Begin(std::string& text) override {
     out_ = &text;
-    out_->clear();
     whole_ = 0;
   }
   std::size_t Size() const override { return whole_; }
-  // Cuts the room a failed Format left after the whole lines.
-  void End() override { out_->resize(whole_); }
+  // A failed Format leaves its room after the whole lines, for the next piece.
+  std::size_t End() override { return whole_; }
 
   void Format(const std::byte* records, int64_t first, int64_t last) override {
     std::string& out = *out_;
@@ -102,8 +101,11 @@ class TidyFormatter : public CsvPieceFormatter {
     if (integerRaw_ && !small_ && formatted_ >= kSmallTextsWorth) {
       small_ = std::make_unique<SmallIntegerTexts>(style_);
     }
-    const std::size_t at = out.size();
-    out.resize(at + count * kLineRoom);
+    // The text keeps its room from piece to piece: it grows, and is never
+    // cleared again.
+    const std::size_t at = whole_;
+    if (at + count * kLineRoom > out.size())
+      out.resize(std::max(2 * out.size(), at + count * kLineRoom));
     char* p = out.data() + at;
     const char separator = separator_;
     for (std::size_t i = 0; i < count; ++i) {
@@ -131,8 +133,7 @@ class TidyFormatter : public CsvPieceFormatter {
       p += word.size();
       *p++ = '\n';
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
-    whole_ = out.size();
+    whole_ = static_cast<std::size_t>(p - out.data());
   }
 
  private:
@@ -171,6 +172,13 @@ SampleDecoder DecoderOf(const clsDataHeader& header) {
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
                         MessageSink& messages, int32_t threads, const TickRange& range,
                         const TypedCsvStyle& style) {
+  ExportTeam team(threads);
+  return WriteTidyCsv(trend, csv, progress, messages, team, range, style);
+}
+
+ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
+                        MessageSink& messages, ExportTeam& team, const TickRange& range,
+                        const TypedCsvStyle& style) {
   const std::vector<TrendDataFile>& files = trend.dataFiles;
   std::string columns = kTidyColumnLine;
   std::replace(columns.begin(), columns.end(), ',', style.Separator());
@@ -197,8 +205,8 @@ ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow&
       return std::make_unique<TidyFormatter>(decoder, index, style);
     };
     const ListEnding ending = NamingFile(files[i].path, [&] {
-      return WritePieces(SpanSource(file, decoder, span), TimeFiltered(lines, decoder, span, range),
-                         csv, progress, fileCount, i + 1, threads);
+      return team.Write(SpanSource(file, decoder, span), TimeFiltered(lines, decoder, span, range),
+                        csv, progress, fileCount, i + 1, team.Threads());
     });
     if (ending == ListEnding::Cancelled) return ending;
   }

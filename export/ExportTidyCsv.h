@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ListSamples.h"
+#include "ParallelExport.h"
 #include "ProgressWindow.h"
 #include "RecordRange.h"
 #include "TextFile.h"
@@ -39,4 +40,10 @@ inline constexpr const char* kTidyColumnLine = "time,ticks,sample,file,raw,value
 // written.
 ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
                         MessageSink& messages, int32_t threads, const TickRange& range = {},
+                        const TypedCsvStyle& style = {});
+
+// The same, formatted by all threads of `team`, which several exports (a
+// batch) may share.
+ListEnding WriteTidyCsv(const OpenedTrend& trend, TextFile& csv, ProgressWindow& progress,
+                        MessageSink& messages, ExportTeam& team, const TickRange& range = {},
                         const TypedCsvStyle& style = {});

@@ -22,37 +22,32 @@ struct Mark {
   std::size_t at;
 };
 
-// One piece in flight. Its buffers keep their room from one use to the next.
+// One piece in flight. Its buffers keep their room from one use to the next,
+// and from one data file to the next.
 struct Piece {
   std::vector<std::byte> records;
-  std::string text;
+  std::string text;  // the lines are its first `length` characters
+  std::size_t length = 0;
   std::vector<Mark> marks;
-  std::exception_ptr failure;  // text then holds the lines before it
+  std::exception_ptr failure;  // the lines then are those before it
   bool ready = false;          // formatted, not yet written
 };
 
-// The shared state of one WritePieces call. Pieces are taken in order by
-// whichever thread is free, at most slots_.size() ahead of the one being
-// written, so memory stays bounded whatever the file's length; the writer
-// hands a slot back once its piece is in the CSV file.
-class PieceRun {
+int64_t NextMark(int64_t n) { return (n / kPieceProgressStep + 1) * kPieceProgressStep; }
+
+}  // namespace
+
+// The team's threads and the shared state of the data file being written.
+// Pieces are taken in order by whichever thread is free, at most
+// slotCount_ ahead of the one being written, so memory stays bounded
+// whatever the file's length; the writer hands a slot back once its piece is
+// in the CSV file. A data file's run opens (Open) and closes (Close) around
+// its pieces; between runs the threads wait, each having let go of the
+// formatter it made for the run before.
+class ExportTeam::Crew {
  public:
-  PieceRun(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter, int32_t threads)
-      : source_(source),
-        makeFormatter_(makeFormatter),
-        pieceCount_((source.count - source.first + kPieceSamples) / kPieceSamples) {
-    const int64_t helpers = std::min<int64_t>(threads - 1, pieceCount_ - 1);
-    // Two pieces per thread keep every thread busy while the writer writes.
-    slots_.resize(static_cast<std::size_t>(helpers > 0 ? 2 * (helpers + 1) : 1));
-    for (int64_t i = 0; i < helpers; ++i) {
-      try {
-        workers_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads: the writer formats what they would have
-      }
-    }
-  }
-  ~PieceRun() {
+  explicit Crew(int32_t threads) : threads_(std::clamp(threads, 1, kMaxExportThreads)) {}
+  ~Crew() {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -60,8 +55,62 @@ class PieceRun {
     workToDo_.notify_all();
     for (std::thread& t : workers_) t.join();
   }
-  PieceRun(const PieceRun&) = delete;
-  PieceRun& operator=(const PieceRun&) = delete;
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  int32_t Threads() const { return threads_; }
+
+  ListEnding Run(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
+                 TextFile& csv, ProgressWindow& progress, int32_t fileCount, int32_t fileIndex,
+                 int32_t threads) {
+    Open(source, makeFormatter, std::clamp(threads, 1, threads_));
+    struct Closing {
+      Crew& crew;
+      ~Closing() { crew.Close(); }
+    } closing{*this};
+    return WriteAll(csv, progress, fileCount, fileIndex);
+  }
+
+ private:
+  void Open(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
+            int32_t threads) {
+    const int64_t pieceCount = (source.count - source.first + kPieceSamples) / kPieceSamples;
+    const int64_t wanted = std::min<int64_t>(threads - 1, pieceCount - 1);
+    while (static_cast<int64_t>(workers_.size()) < wanted) {
+      try {
+        const auto id = static_cast<int64_t>(workers_.size());
+        workers_.emplace_back([this, id] { Work(id); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads: the writer formats what they would have
+      }
+    }
+    const int64_t helpers = std::min(wanted, static_cast<int64_t>(workers_.size()));
+    // Two pieces per thread keep every thread busy while the writer writes.
+    const auto slots = static_cast<std::size_t>(helpers > 0 ? 2 * (helpers + 1) : 1);
+    if (pieces_.size() < slots) pieces_.resize(slots);
+    std::lock_guard lock(mutex_);
+    source_ = source;
+    makeFormatter_ = &makeFormatter;
+    pieceCount_ = pieceCount;
+    slotCount_ = slots;
+    nextClaim_ = 0;
+    nextWrite_ = 0;
+    closing_.store(false, std::memory_order_relaxed);
+    helpers_ = helpers;
+    open_ = true;
+  }
+
+  // Ends the run: a piece still being formatted (after a Cancel or a
+  // failure) is given up, and every thread lets go of its formatter.
+  void Close() {
+    std::unique_lock lock(mutex_);
+    open_ = false;
+    closing_.store(true, std::memory_order_relaxed);
+    workToDo_.notify_all();
+    writerWake_.wait(lock, [this] { return formatting_ == 0 && holding_ == 0; });
+    for (std::size_t i = 0; i < slotCount_; ++i) pieces_[i].ready = false;
+    makeFormatter_ = nullptr;
+  }
 
   ListEnding WriteAll(TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                       int32_t fileIndex) {
@@ -79,7 +128,7 @@ class PieceRun {
             lock.lock();
             Slot(index).ready = true;
           } else {
-            pieceDone_.wait(lock);
+            writerWake_.wait(lock);
           }
         }
       }
@@ -91,31 +140,51 @@ class PieceRun {
         piece.ready = false;
         ++nextWrite_;
       }
-      workToDo_.notify_one();
+      // A thread of the team with no part in this run could take a lone wake-up.
+      if (helpers_ == static_cast<int64_t>(workers_.size())) {
+        workToDo_.notify_one();
+      } else if (helpers_ > 0) {
+        workToDo_.notify_all();
+      }
     }
     return ListEnding::Completed;
   }
 
- private:
-  Piece& Slot(int64_t index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
+  Piece& Slot(int64_t index) { return pieces_[static_cast<std::size_t>(index) % slotCount_]; }
   // Called with the lock held.
   bool CanClaim() const {
-    return nextClaim_ < pieceCount_ &&
-           nextClaim_ < nextWrite_ + static_cast<int64_t>(slots_.size());
+    return nextClaim_ < pieceCount_ && nextClaim_ < nextWrite_ + static_cast<int64_t>(slotCount_);
   }
 
-  void Work() {
+  // Thread `id` of the team: takes pieces of the runs in which it has a part
+  // (id < helpers_), with one formatter per run.
+  void Work(int64_t id) {
     std::unique_ptr<CsvPieceFormatter> formatter;
     std::unique_lock lock(mutex_);
     for (;;) {
-      workToDo_.wait(lock, [this] { return stop_ || CanClaim(); });
+      workToDo_.wait(lock, [&] {
+        return stop_ || (formatter && !open_) || (open_ && id < helpers_ && CanClaim());
+      });
+      if (formatter && !open_) {
+        // The run ended: its formatter goes before what it refers to does.
+        lock.unlock();
+        formatter.reset();
+        lock.lock();
+        --holding_;
+        writerWake_.notify_all();
+        continue;
+      }
       if (stop_) return;
       const int64_t index = nextClaim_++;
+      ++formatting_;
+      const bool had = formatter != nullptr;
       lock.unlock();
       Format(index, formatter);
       lock.lock();
+      if (!had && formatter) ++holding_;
+      --formatting_;
       Slot(index).ready = true;
-      pieceDone_.notify_one();
+      writerWake_.notify_all();
     }
   }
 
@@ -125,6 +194,7 @@ class PieceRun {
     Piece& piece = Slot(index);
     piece.marks.clear();
     piece.failure = nullptr;
+    piece.length = 0;
     const int64_t first = source_.first + index * kPieceSamples;
     const int64_t last = std::min(source_.count, first + kPieceSamples - 1);
     bool begun = false;
@@ -137,34 +207,30 @@ class PieceRun {
       piece.records.resize(static_cast<std::size_t>(last - first + 1) * size);
       source_.file->ReadAt(source_.recordsAt + (first - 1) * source_.recordSize,
                            piece.records.data(), piece.records.size());
-      if (!formatter) formatter = makeFormatter_();
+      if (!formatter) formatter = (*makeFormatter_)();
       formatter->Begin(piece.text);
       begun = true;
       for (int64_t at = first; at <= last; at = NextMark(at)) {
-        // Stopped: the piece will not be written, so it need not be whole.
-        if (stop_.load(std::memory_order_relaxed)) break;
+        // Given up: the piece will not be written, so it need not be whole.
+        if (closing_.load(std::memory_order_relaxed)) break;
         if (at % kPieceProgressStep == 0) piece.marks.push_back({at, formatter->Size()});
         const int64_t end = std::min(last, NextMark(at) - 1);
         formatter->Format(piece.records.data() + static_cast<std::size_t>(at - first) * size, at,
                           end);
       }
-      formatter->End();
+      piece.length = formatter->End();
     } catch (...) {
       piece.failure = std::current_exception();
-      if (begun) {
-        formatter->End();
-      } else {
-        piece.text.clear();  // it still holds an earlier piece's lines
-      }
+      if (begun) piece.length = formatter->End();
     }
   }
-  static int64_t NextMark(int64_t n) { return (n / kPieceProgressStep + 1) * kPieceProgressStep; }
 
   // Writes a formatted piece, updating the progress at its marks first: the
   // lines of a piece go out in one write, after the updates that fall inside
   // it, as a single thread's large output pieces do.
   ListEnding Write(const Piece& piece, TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                    int32_t fileIndex) {
+    const std::string_view lines = std::string_view(piece.text).substr(0, piece.length);
     for (const Mark& mark : piece.marks) {
       int32_t cancel = 0;
       progress.Update(
@@ -172,37 +238,57 @@ class PieceRun {
                           static_cast<int32_t>(source_.count), fileCount, fileIndex),
           cancel);
       if (cancel == 2) {
-        csv.Write(std::string_view(piece.text).substr(0, mark.at));
+        csv.Write(lines.substr(0, mark.at));
         progress.Hide();
         return ListEnding::Cancelled;
       }
     }
     if (piece.failure) {
       try {
-        csv.Write(piece.text);
+        csv.Write(lines);
       } catch (...) {
         // The failure that ends the export is the piece's; a second one adds nothing.
       }
       std::rethrow_exception(piece.failure);
     }
-    csv.Write(piece.text);
+    csv.Write(lines);
     return ListEnding::Completed;
   }
 
-  const PieceSource source_;
-  const CsvPieceFormatterMaker& makeFormatter_;
-  const int64_t pieceCount_;
-  std::vector<Piece> slots_;
+  const int32_t threads_;
+  std::vector<Piece> pieces_;  // the first slotCount_ are the run's slots
   std::mutex mutex_;
-  std::condition_variable workToDo_;   // a piece can be taken, or stop
-  std::condition_variable pieceDone_;  // a piece became ready
-  int64_t nextClaim_ = 0;              // the next piece nobody has taken
-  int64_t nextWrite_ = 0;              // the piece being written
-  std::atomic<bool> stop_{false};
+  std::condition_variable workToDo_;    // a piece can be taken, a run ended, or stop
+  std::condition_variable writerWake_;  // a piece became ready, or a formatter was let go
   std::vector<std::thread> workers_;
+  bool stop_ = false;
+  // The run; set by Open while the threads wait.
+  PieceSource source_;
+  const CsvPieceFormatterMaker* makeFormatter_ = nullptr;
+  int64_t pieceCount_ = 0;
+  std::size_t slotCount_ = 1;
+  int64_t helpers_ = 0;  // the team's threads that take part in it
+  bool open_ = false;    // pieces may be taken
+  std::atomic<bool> closing_{false};
+  int64_t nextClaim_ = 0;   // the next piece nobody has taken
+  int64_t nextWrite_ = 0;   // the piece being written
+  int32_t formatting_ = 0;  // pieces the team's threads are formatting
+  int32_t holding_ = 0;     // the team's threads holding a formatter of the run
 };
 
-}  // namespace
+ExportTeam::ExportTeam(int32_t threads) : crew_(std::make_unique<Crew>(threads)) {}
+ExportTeam::~ExportTeam() = default;
+
+int32_t ExportTeam::Threads() const { return crew_->Threads(); }
+
+ListEnding ExportTeam::Write(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
+                             TextFile& csv, ProgressWindow& progress, int32_t fileCount,
+                             int32_t fileIndex, int32_t threads) {
+  if (source.count < source.first) return ListEnding::Completed;
+  if (source.first < 1) RaiseError(kErrSubscript);
+  if (!source.file || source.recordSize <= 0) RaiseError(kErrInvalidCall);
+  return crew_->Run(source, makeFormatter, csv, progress, fileCount, fileIndex, threads);
+}
 
 int32_t AvailableExportThreads() { return std::min(AvailableCores(), kMaxExportThreads); }
 
@@ -213,9 +299,6 @@ int32_t DefaultExportThreads(RecordKind kind) {
 ListEnding WritePieces(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
                        TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                        int32_t fileIndex, int32_t threads) {
-  if (source.count < source.first) return ListEnding::Completed;
-  if (source.first < 1) RaiseError(kErrSubscript);
-  if (!source.file || source.recordSize <= 0) RaiseError(kErrInvalidCall);
-  PieceRun run(source, makeFormatter, std::clamp(threads, 1, kMaxExportThreads));
-  return run.WriteAll(csv, progress, fileCount, fileIndex);
+  ExportTeam team(threads);
+  return team.Write(source, makeFormatter, csv, progress, fileCount, fileIndex, threads);
 }

@@ -57,8 +57,11 @@ class CsvPieceFormatter {
   virtual void Format(const std::byte* records, int64_t first, int64_t last) = 0;
   // The length of the whole lines added since Begin.
   virtual std::size_t Size() const = 0;
-  // Leaves exactly those lines in the text; also after a failure.
-  virtual void End() = 0;
+  // Ends the piece, also after a failure: its lines are the first characters
+  // of the text, as many as this returns (Size()). The text may hold more:
+  // its room is kept for the next piece, so that it is neither cleared nor
+  // allocated again.
+  virtual std::size_t End() = 0;
 };
 
 using CsvPieceFormatterMaker = std::function<std::unique_ptr<CsvPieceFormatter>()>;
@@ -74,16 +77,44 @@ struct PieceSource {
   int64_t first = 1;
 };
 
-// Writes the CSV lines of samples first..count of `source` to csv, formatted by up
-// to `threads` threads (the calling one among them). Updates `progress` at
-// every sample number divisible by 1,000 with the percentage of the whole
-// export (ProgressPercent of first..count in file fileIndex of fileCount), from this thread
-// and before the lines from that sample on are written; a Cancel there ends
-// the call as Cancelled, with exactly the lines of the samples before it
-// written. A failure while reading or formatting a piece (and any failure to
-// write) raises here once the lines before it are written, as one thread
-// would; the other threads are stopped and joined before the call returns or
-// raises.
+// A team of threads that formats the pieces of an export's data files, one
+// data file after another. The threads, what each keeps from one data file
+// to the next (the value-text tables of its formatters) and the piece
+// buffers are made once for the team, not once per data file: an export of
+// many data files, or a batch of exports, pays for them once.
+class ExportTeam {
+ public:
+  // A team of up to `threads` threads (1 to kMaxExportThreads), the calling
+  // one among them; the others start when a data file first needs them.
+  explicit ExportTeam(int32_t threads);
+  // Stops and joins the threads.
+  ~ExportTeam();
+  ExportTeam(const ExportTeam&) = delete;
+  ExportTeam& operator=(const ExportTeam&) = delete;
+
+  int32_t Threads() const;
+
+  // Writes the CSV lines of samples first..count of `source` to csv,
+  // formatted by up to `threads` threads of the team (the calling one among
+  // them). Updates `progress` at every sample number divisible by 1,000 with
+  // the percentage of the whole export (ProgressPercent of first..count in
+  // file fileIndex of fileCount), from this thread and before the lines from
+  // that sample on are written; a Cancel there ends the call as Cancelled,
+  // with exactly the lines of the samples before it written. A failure while
+  // reading or formatting a piece (and any failure to write) raises here once
+  // the lines before it are written, as one thread would. Every formatter
+  // made for the call is gone when it returns or raises, so what they refer
+  // to need live no longer; one call at a time.
+  ListEnding Write(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
+                   TextFile& csv, ProgressWindow& progress, int32_t fileCount, int32_t fileIndex,
+                   int32_t threads);
+
+ private:
+  class Crew;
+  std::unique_ptr<Crew> crew_;
+};
+
+// ExportTeam::Write on a team of `threads` threads made for the one call.
 ListEnding WritePieces(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,
                        TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                        int32_t fileIndex, int32_t threads);

@@ -13,7 +13,7 @@ class TimeFilteredFormatter : public CsvPieceFormatter {
 
   void Begin(std::string& text) override { inner_->Begin(text); }
   std::size_t Size() const override { return inner_->Size(); }
-  void End() override { inner_->End(); }
+  std::size_t End() override { return inner_->End(); }
 
   void Format(const std::byte* records, int64_t first, int64_t last) override {
     const int64_t count = last - first + 1;

@@ -1,5 +1,7 @@
 #include "ValueTexts.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,7 @@ void ListValueTexts::Make(Entry& e, int16_t raw) {
   e.generation = store_->generation;
 }
 
-void CsvValueTexts::Free::operator()(void* p) const { std::free(p); }
+void CsvValueTexts::Free::operator()(void* p) const { ::munmap(p, kEntries * sizeof(Entry)); }
 
 CsvValueTexts::CsvValueTexts(ValueTextFacts facts) : facts_(std::move(facts)) {
   // The store of this thread, unless a call already running on it holds it.
@@ -68,21 +70,34 @@ CsvValueTexts::CsvValueTexts(ValueTextFacts facts) : facts_(std::move(facts)) {
   store_ = shared.inUse ? &own_ : &shared;
   store_->inUse = true;
   if (!store_->entries) {
-    // Zeroed by the system page by page as entries are first touched.
-    store_->storage.reset(std::calloc(kEntries + 1, sizeof(Entry)));
-    if (!store_->storage) {
+    // Pages of their own (so the entries start on a cache line), each made
+    // writable at once. Left to the first touch, an entry's page would first
+    // be read (is the entry made?), which maps the system's shared page of
+    // zeros, and the write that follows would replace that mapping: every
+    // other processor running a thread of the process is then interrupted to
+    // forget the old one, for each of the 1,024 pages, which in an export
+    // team cost more than the lines themselves.
+    const std::size_t bytes = kEntries * sizeof(Entry);
+    void* block =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
       store_->inUse = false;
       throw std::bad_alloc();
     }
-    const auto at =
-        (reinterpret_cast<std::uintptr_t>(store_->storage.get()) + 63) & ~std::uintptr_t{63};
-    // The entries start on a cache line of the block calloc gave.
-    store_->entries = reinterpret_cast<Entry*>(at);  // NOLINT(performance-no-int-to-ptr)
+    store_->storage.reset(block);
+    if (::madvise(block, bytes, MADV_POPULATE_WRITE) != 0) std::memset(block, 0, bytes);
+    store_->entries = static_cast<Entry*>(block);
+  } else if (store_->generation != 0 && SameFacts(store_->facts, facts_)) {
+    entries_ = store_->entries;
+    generation_ = store_->generation;
+    return;
   }
   if (++store_->generation == 0) {
     std::memset(static_cast<void*>(store_->entries), 0, kEntries * sizeof(Entry));
     store_->generation = 1;
   }
+  store_->texts.clear();
+  store_->facts = facts_;
   entries_ = store_->entries;
   generation_ = store_->generation;
 }
@@ -99,9 +114,10 @@ void CsvValueTexts::Make(Entry& e, int16_t raw) {
     std::memset(e.text, 0, kInline);  // an entry of an earlier call may hold a longer text
     std::memcpy(e.text, csv_.data(), csv_.size());
   } else {
-    e.at = static_cast<uint32_t>(texts_.size());
-    texts_.append(csv_);
-    texts_.append(kTextPad, '\0');
+    std::string& texts = store_->texts;
+    e.at = static_cast<uint32_t>(texts.size());
+    texts.append(csv_);
+    texts.append(kTextPad, '\0');
   }
   e.generation = generation_;
 }

@@ -78,7 +78,9 @@ class ListValueTexts {
 // CSV texts. An entry fills one cache line and holds its text itself, so that
 // an exported sample reads one line of memory for its value. The 4 MiB of
 // entries are kept per thread from call to call, as the list texts' are, so
-// that exporting a data file neither allocates nor releases them.
+// that exporting a data file neither allocates nor releases them; a data file
+// whose scaling and units are those of the one before (the next data file of
+// a trend, on a thread of the same export team) finds the texts made for it.
 class CsvValueTexts {
  public:
   explicit CsvValueTexts(ValueTextFacts facts);
@@ -90,7 +92,7 @@ class CsvValueTexts {
   CachedText Get(int16_t raw) {
     Entry& e = entries_[static_cast<uint16_t>(raw)];
     if (e.generation != generation_) Make(e, raw);
-    return {{e.isInline ? e.text : texts_.data() + e.at, e.length}, e.valid};
+    return {{e.isInline ? e.text : store_->texts.data() + e.at, e.length}, e.valid};
   }
 
  private:
@@ -111,6 +113,8 @@ class CsvValueTexts {
   struct Store {
     std::unique_ptr<void, Free> storage;
     Entry* entries = nullptr;
+    std::string texts;       // the texts too long for their entry
+    ValueTextFacts facts{};  // what the texts of the current generation are made of
     uint32_t generation = 0;
     bool inUse = false;
   };
@@ -122,6 +126,5 @@ class CsvValueTexts {
   // The store's entries and generation, held here for the loop.
   Entry* entries_;
   uint32_t generation_;
-  std::string texts_;  // the texts too long for their entry
   std::string text_, csv_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ constexpr Kind kKinds[] = {kPeriodic2, kPeriodic8, kEvent12, kEvent16};
 // A data file of `kind` with `count` samples, of which those from `valid` + 1
 // on lie beyond the file pointer or the event limit; marks (NA, GATED) are
 // strewn among the values, and the times cross midnight.
-std::string KindFile(Kind kind, int32_t count, int32_t valid) {
+// `adjust` may change the header's fields (the scaling, the units).
+std::string KindFile(Kind kind, int32_t count, int32_t valid,
+                     const std::function<void(DataHeaderFields&)>& adjust = {}) {
   std::mt19937_64 rng(7 + kind);
   auto mark = [&](int32_t i) { return i % 97 == 5 ? 1 : i % 101 == 7 ? 2 : 0; };
   DataHeaderFields f;
@@ -57,6 +60,7 @@ std::string KindFile(Kind kind, int32_t count, int32_t valid) {
   f.FilePointer = valid;
   f.StartEvNo = 100;
   f.EndEvNo = 100 + valid;
+  if (adjust) adjust(f);
   std::string header = trendwriter::DataHeaderBytes(f);
   switch (kind) {
     case kPeriodic2: {
@@ -286,6 +290,52 @@ TEST_F(ExportTrendThreads, FailuresInAWorkerEndTheExportAsOnOneThread) {
       EXPECT_EQ(many.percents, one.percents);
     }
     TearDown();
+  }
+}
+
+TEST_F(ExportThreads, EachDataFileOfATrendHasTheTextsOfItsOwnScaling) {
+  // The threads of one export keep their value texts from data file to data
+  // file: a file of other scaling or units must get texts of its own, and
+  // one of the same (the fourth, an event file like the first) may share them.
+  const auto scaled = [](double zero, double full, const char* units) {
+    return [=](DataHeaderFields& f) {
+      f.EngZero = zero;
+      f.EngFull = full;
+      f.sEngUnits = units;
+    };
+  };
+  struct File {
+    Kind kind;
+    std::function<void(DataHeaderFields&)> adjust;
+  } files[] = {
+      {kEvent12, scaled(0, 100, "%")},      {kPeriodic2, scaled(0, 100, "bar")},
+      {kPeriodic2, scaled(0, 50, "%")},     {kEvent12, scaled(0, 100, "%")},
+      {kPeriodic2, scaled(-0.0, 100, "%")},
+  };
+  constexpr int32_t kCount = 2 * 16'000 + 500;
+  trendwriter::MasterFields m;
+  m.nFiles = static_cast<int16_t>(std::size(files));
+  const std::string history =
+      dir_.Write("MIXED.HST", trendwriter::HistoryFileBytes(
+                                  m, std::vector<trendwriter::FileHeaderFields>(std::size(files))));
+  std::string expected = "REPORT\r\nTime,Raw Value,Scaled Value,Description,State\r\n";
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const std::string path = dir_.Write("MIXED.00" + std::to_string(i),
+                                        KindFile(files[i].kind, kCount, kCount, files[i].adjust));
+    expected += ListedAsCsv(path, kCount, true);
+  }
+  for (int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    TestProgress bar;
+    MessageRecorder messages;
+    OpenedTrend trend = LoadTrendFile(history, messages);
+    trend.report = "REPORT";
+    const std::string csvPath = dir_.PathOf("MIXED.csv");
+    std::filesystem::remove(csvPath);
+    ASSERT_EQ(ExportHistoryCsv(ExportRequestOf(trend, csvPath, ReplaceRule::ReplaceAgreed, threads),
+                               bar.window, messages),
+              ExportOutcome::Saved);
+    ExpectSameText(trendwriter::ReadFileBytes(csvPath), expected);
   }
 }
 

@@ -39,7 +39,7 @@ class LineFormatter : public CsvPieceFormatter {
     }
   }
   std::size_t Size() const override { return text_->size(); }
-  void End() override {}
+  std::size_t End() override { return text_->size(); }
 
  private:
   int64_t failAt_;
@@ -82,8 +82,10 @@ class PieceWriter : public ::testing::Test {
     std::vector<int32_t> percents;
   };
 
+  // On a team of its own, or on `team` when given.
   Outcome Run(int32_t threads, int64_t failAt = -1,
-              const std::function<void(FakeProgressWindow&)>& setUp = {}) {
+              const std::function<void(FakeProgressWindow&)>& setUp = {},
+              ExportTeam* team = nullptr) {
     Outcome o;
     FakeProgressWindow progress;
     progress.Show();
@@ -97,7 +99,8 @@ class PieceWriter : public ::testing::Test {
         return std::make_unique<LineFormatter>(failAt);
       };
       try {
-        o.ending = WritePieces(source, make, csv, progress, 4, 2, threads);
+        o.ending = team ? team->Write(source, make, csv, progress, 4, 2, threads)
+                        : WritePieces(source, make, csv, progress, 4, 2, threads);
       } catch (const TrendError& e) {
         o.error = e.Number();
       } catch (const std::bad_alloc&) {
@@ -222,6 +225,43 @@ TEST_F(PieceWriter, AWriteFailureStopsTheOtherThreads) {
     const Outcome o = Run(threads);
     EXPECT_EQ(o.error, kErrDiskFull);
     ExpectSameText(o.csv, whole.substr(0, whole.size() / 3));
+  }
+}
+
+TEST_F(PieceWriter, OneTeamWritesRunAfterRunAsFreshTeamsDo) {
+  // A team keeps its threads and buffers from run to run: nothing of a run
+  // that was cancelled, failed or used other threads may reach the next.
+  MakeFile(6 * 16'000 + 321);
+  struct Step {
+    const char* what;
+    int32_t threads;
+    int64_t failAt;
+    std::size_t cancelAt;  // SIZE_MAX: no Cancel
+    int64_t allocationFailsAt;
+  } steps[] = {
+      {"all threads", 8, -1, SIZE_MAX, -1},
+      {"cancelled inside a piece", 3, -1, 20, -1},
+      {"a formatting failure", 8, 37'500, SIZE_MAX, -1},
+      {"two threads", 2, -1, SIZE_MAX, -1},
+      {"no memory for a piece", 8, -1, SIZE_MAX, 2 * 16'000 + 1},
+      {"the calling thread alone", 1, -1, SIZE_MAX, -1},
+      {"cancelled at once", 8, -1, 0, -1},
+      {"all threads again", 8, -1, SIZE_MAX, -1},
+  };
+  ExportTeam team(8);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto setUp = [&step](FakeProgressWindow& p) {
+      if (step.cancelAt != SIZE_MAX) p.CancelAtUpdate(step.cancelAt);
+    };
+    PieceFaults::failAllocationAtSample = step.allocationFailsAt;
+    const Outcome fresh = Run(step.threads, step.failAt, setUp);
+    const Outcome kept = Run(step.threads, step.failAt, setUp, &team);
+    PieceFaults::Reset();
+    EXPECT_EQ(kept.ending, fresh.ending);
+    EXPECT_EQ(kept.error, fresh.error);
+    ExpectSameText(kept.csv, fresh.csv);
+    EXPECT_EQ(kept.percents, fresh.percents);
   }
 }
 
