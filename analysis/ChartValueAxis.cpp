@@ -195,3 +195,37 @@ std::vector<ValueTick> ValueTicks(const ValueScale& scale, int count) {
   if (scale.Log && scale.Lo > 0) return LogTicks(scale.Lo, scale.Hi, count);
   return LinearTicks(scale.Lo, scale.Hi, count);
 }
+
+namespace {
+
+constexpr int kLeastLabels = 4;
+
+std::vector<PlacedLabel> PlaceValueLabels(const ValueScale& scale,
+                                          const std::vector<ValueTick>& ticks, int height,
+                                          double labelHeight) {
+  std::vector<std::pair<double, std::string>> at;
+  for (const ValueTick& t : ticks) {
+    const double y = std::clamp((height - 1) - scale.Fraction(t.Value) * (height - 1), -1e6, 1e6);
+    if (y < -0.5 || y > height - 0.5) continue;
+    at.emplace_back(y, t.Label);
+  }
+  return PlaceLabels(at, height, 0, true, [&](const std::string&) { return labelHeight; });
+}
+
+}  // namespace
+
+ValueAxisLabels LabelValueAxis(const ValueScale& scale, int height, double labelHeight,
+                               int spacing) {
+  ValueAxisLabels best;
+  best.ticks = ValueTicks(scale, std::max(kLeastLabels, height / std::max(1, spacing)));
+  best.labels = PlaceValueLabels(scale, best.ticks, height, labelHeight);
+  if (best.labels.size() >= static_cast<std::size_t>(kLeastLabels) || !(labelHeight > 0))
+    return best;
+  const int most = kLeastLabels + 2 * static_cast<int>(height / labelHeight);
+  for (int count = kLeastLabels; count <= most; ++count) {
+    std::vector<ValueTick> ticks = ValueTicks(scale, count);
+    std::vector<PlacedLabel> labels = PlaceValueLabels(scale, ticks, height, labelHeight);
+    if (labels.size() > best.labels.size()) best = {std::move(ticks), std::move(labels)};
+  }
+  return best;
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ChartTimeAxis.h"
+
 struct ValueScale {
   double Lo = 0, Hi = 1;
   bool Log = false;  // then 0 < Lo < Hi
@@ -41,3 +43,22 @@ struct ValueTick {
 // exponent form for very large or small values: "-2000000000", "0.25",
 // "1.5e+308".
 std::vector<ValueTick> ValueTicks(const ValueScale& scale, int count);
+
+// The ticks and labels of a value axis `height` pixels long drawn at `scale`,
+// each label `labelHeight` pixels along the axis and placed by its top edge
+// from the axis's top (the highest value first); of two labels that would
+// overlap the second is left out. The ticks come about one per `spacing`
+// pixels; where fewer than four of their labels fit apart, the tick count
+// that places the most (the coarsest of equals) is taken instead.
+struct ValueAxisLabels {
+  std::vector<ValueTick> ticks;
+  std::vector<PlacedLabel> labels;
+};
+ValueAxisLabels LabelValueAxis(const ValueScale& scale, int height, double labelHeight,
+                               int spacing);
+// The axis length, in label heights, at which LabelValueAxis gives four labels
+// or more for any range. Round ticks (1, 2 or 5 times a power of ten, or
+// decades) come up to 2.5 times closer than the spacing asked for, and a log
+// scale's ticks crowd at its upper end; seven label heights were enough over
+// a million ranges, linear and log.
+constexpr int kAxisLabelHeights = 7;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "ChartSeriesData.h"
@@ -24,6 +25,13 @@ constexpr int kPointSpacing = 8;        // samples further apart than this get a
 constexpr int kLaneGap = 6;
 constexpr int kValueLabelSpacing = 28;  // pixels of lane height per value label
 constexpr int kSwatch = 10;
+// Room above the lanes (below the legend) and for the time axis below them.
+constexpr int kAboveLanes = 8;
+
+// A value label's height along its axis: labels of digits only need their
+// ascent to stay apart.
+double ValueLabelHeight(const QFontMetrics& metrics) { return metrics.ascent() + 2.0; }
+int TimeAxisHeight(const QFontMetrics& metrics) { return 2 * metrics.height() + 12; }
 
 qint64 MsSince1970(int64_t ticks) {
   return static_cast<qint64>(ticks / kTicksPerMilli - kTicks1601To1970 / kTicksPerMilli);
@@ -56,6 +64,11 @@ void PaintEnvelope(Painting& c, const ChartLane& lane, const std::vector<BucketS
   lines.reserve(buckets.size() * 2);
   const BucketStats* previous = nullptr;
   const double column = 1 / c.dpr;
+  // Lines at most a column wide: held to a little more than the lane, so
+  // that values far outside a typed or zoomed range are not stroked far away.
+  const auto y = [&](double value) {
+    return std::clamp(lane.ToY(value), lane.rect.top() - 2.0, lane.rect.bottom() + 3.0);
+  };
   for (std::size_t i = 0; i < buckets.size(); ++i) {
     const BucketStats& b = buckets[i];
     const double x = c.layout.plot.left() + (static_cast<double>(i) + 0.5) * column;
@@ -69,37 +82,84 @@ void PaintEnvelope(Painting& c, const ChartLane& lane, const std::vector<BucketS
       continue;
     }
     if (previous && Finite(previous->LastValue) && Finite(b.FirstValue))
-      lines.emplace_back(x - column, lane.ToY(previous->LastValue), x, lane.ToY(b.FirstValue));
-    lines.emplace_back(x, lane.ToY(b.Max) - column / 2, x, lane.ToY(b.Min) + column / 2);
+      lines.emplace_back(x - column, y(previous->LastValue), x, y(b.FirstValue));
+    lines.emplace_back(x, y(b.Max) - column / 2, x, y(b.Min) + column / 2);
     previous = &b;
   }
   c.p.setPen(QPen(colour, 0));  // one device pixel wide at any scale
   c.p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
+// The part of the segment a-b inside r (Liang-Barsky), or false when none.
+bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  // Ends inside stay exactly as they were, so that the line's pieces join.
+  const QPointF from = a;
+  if (t0 > 0) a = from + QPointF(dx * t0, dy * t0);
+  if (t1 < 1) b = from + QPointF(dx * t1, dy * t1);
+  return true;
+}
+
 void PaintSamples(Painting& c, const ChartLane& lane, const SeriesDrawing& d,
                   const QColor& colour) {
   const std::vector<EnvelopeSample>& samples = d.samples;
+  // The line is cut to a little more than the lane before it is drawn: a
+  // value far outside a typed or zoomed range would else be stroked to a
+  // million pixels away.
+  const QRectF room = QRectF(lane.rect).adjusted(-3, -3, 3, 3);
   QPainterPath path;
-  bool open = false;
-  if (d.before) {
-    path.moveTo(c.X(d.before->first) + 0.5, lane.ToY(d.before->second));
-    open = true;
-  }
+  std::optional<QPointF> last;  // the line's last point, none after a gap
+  QPointF drawnTo;              // where the path's pen is
+  bool penDown = false;
+  const auto lineTo = [&](const QPointF& at) {
+    if (last) {
+      QPointF a = *last, b = at;
+      if (ClipSegment(room, a, b)) {
+        if (!penDown || a != drawnTo) path.moveTo(a);
+        path.lineTo(b);
+        drawnTo = b;
+        penDown = true;
+      }
+    }
+    last = at;
+  };
+  if (d.before) last = QPointF(c.X(d.before->first) + 0.5, lane.ToY(d.before->second));
   int drawn = 0;
   for (const EnvelopeSample& s : samples) {
     const double x = c.X(s.Ticks) + 0.5;
     if (s.Status != SampleStatus::Ok || !Finite(s.Value)) {
       Band(c, lane, x - 1, 3, s.Status == SampleStatus::Gated);
-      open = false;
+      last.reset();
+      penDown = false;
       continue;
     }
     const QPointF at(x, lane.ToY(s.Value));
-    open ? path.lineTo(at) : path.moveTo(at);
-    open = true;
+    // A lone sample between gaps is a point of its own.
+    if (!last && room.contains(at)) {
+      path.moveTo(at);
+      drawnTo = at;
+      penDown = true;
+    }
+    lineTo(at);
     ++drawn;
   }
-  if (d.after && open) path.lineTo(c.X(d.after->first) + 0.5, lane.ToY(d.after->second));
+  if (d.after && last) lineTo(QPointF(c.X(d.after->first) + 0.5, lane.ToY(d.after->second)));
   c.p.setRenderHint(QPainter::Antialiasing, true);
   c.p.setPen(QPen(colour, 1.5));
   c.p.drawPath(path);
@@ -107,8 +167,9 @@ void PaintSamples(Painting& c, const ChartLane& lane, const SeriesDrawing& d,
   if (spacing >= kPointSpacing) {
     c.p.setBrush(colour);
     for (const EnvelopeSample& s : samples) {
-      if (s.Status == SampleStatus::Ok && Finite(s.Value))
-        c.p.drawEllipse(QPointF(c.X(s.Ticks) + 0.5, lane.ToY(s.Value)), 2.5, 2.5);
+      if (s.Status != SampleStatus::Ok || !Finite(s.Value)) continue;
+      const QPointF at(c.X(s.Ticks) + 0.5, lane.ToY(s.Value));
+      if (room.contains(at)) c.p.drawEllipse(at, 2.5, 2.5);
     }
     c.p.setBrush(Qt::NoBrush);
   }
@@ -161,7 +222,6 @@ void PaintLane(Painting& c, const QRect& area, const ChartLane& lane,
                const std::vector<ValueTick>& ticks) {
   const QFontMetrics metrics = c.p.fontMetrics();
   const QRect& r = lane.rect;
-  std::vector<std::pair<double, std::string>> at;
   for (const ValueTick& t : ticks) {
     const double y = lane.ToY(t.Value);
     if (y < r.top() - 0.5 || y > r.bottom() + 0.5) continue;
@@ -172,12 +232,9 @@ void PaintLane(Painting& c, const QRect& area, const ChartLane& lane,
     } else {
       c.p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
     }
-    at.emplace_back(y - r.top(), t.Label);
   }
-  // Labels of digits only need their ascent to stay apart.
-  const auto height = [&](const std::string&) { return metrics.ascent() + 2.0; };
   c.p.setPen(c.colours.Axis);
-  for (const PlacedLabel& label : PlaceLabels(at, r.height(), 0, true, height)) {
+  for (const PlacedLabel& label : lane.labels) {
     const QString text = QString::fromStdString(label.Text);
     if (lane.right) {
       c.p.drawText(
@@ -307,6 +364,16 @@ int ChartLayout::LegendAt(const QPoint& at) const {
   return -1;
 }
 
+int LeastLaneHeight(const QFontMetrics& metrics) {
+  return static_cast<int>(std::ceil(kAxisLabelHeights * ValueLabelHeight(metrics)));
+}
+
+int LeastChartHeight(const QFontMetrics& metrics, int bands) {
+  const int legend = metrics.height() + 4;
+  return legend + kAboveLanes + bands * LeastLaneHeight(metrics) + (bands - 1) * kLaneGap +
+         TimeAxisHeight(metrics) + 1;
+}
+
 int64_t LocalOffsetTicks(int64_t t) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(MsSince1970(t), QTimeZone::utc());
   return int64_t{QTimeZone::systemTimeZone().offsetFromUtc(at)} * kTicksPerSecond;
@@ -346,19 +413,19 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     auto lane = std::find_if(c.layout.lanes.begin(), c.layout.lanes.end(),
                              [&](const ChartLane& l) { return l.units == s.Units; });
     if (lane == c.layout.lanes.end())
-      lane = c.layout.lanes.insert(lane, ChartLane{{}, s.Units, {}, {}});
+      lane = c.layout.lanes.insert(lane, ChartLane{{}, s.Units, {}, {}, false, {}});
     lane->series.push_back(static_cast<int>(i));
   }
   if (c.layout.lanes.empty()) c.layout.lanes.push_back({});
-  const int top = area.top() + legendHeight + 8;
-  const int bottom = area.bottom() - (2 * metrics.height() + 12);
+  const int top = area.top() + legendHeight + kAboveLanes;
+  const int bottom = area.bottom() - TimeAxisHeight(metrics);
   // A band per axis, or where those would be too low for four labels, a band
   // per two axes.
   const auto axes = static_cast<int>(c.layout.lanes.size());
   const auto bandHeight = [&](int bands) {
     return (bottom - top - (bands - 1) * kLaneGap) / bands;
   };
-  const bool paired = axes > 1 && bandHeight(axes) < 4 * metrics.height() + 4;
+  const bool paired = axes > 1 && bandHeight(axes) < LeastLaneHeight(metrics);
   const int bands = paired ? (axes + 1) / 2 : axes;
   const int laneHeight = bandHeight(bands);
   // The value scales and ticks first: the widest labels set the margins.
@@ -376,7 +443,10 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     } else if (!MakeScale(setting.Lo, setting.Hi, setting.Log, lane.scale)) {
       lane.scale = AutoScale(lo, hi, false);
     }
-    ticks.push_back(ValueTicks(lane.scale, std::max(4, laneHeight / kValueLabelSpacing)));
+    ValueAxisLabels labels =
+        LabelValueAxis(lane.scale, laneHeight, ValueLabelHeight(metrics), kValueLabelSpacing);
+    ticks.push_back(std::move(labels.ticks));
+    lane.labels = std::move(labels.labels);
     int& margin = lane.right ? right : left;
     for (const ValueTick& t : ticks.back())
       margin = std::max(margin, metrics.horizontalAdvance(QString::fromStdString(t.Label)));

@@ -11,6 +11,7 @@
 #include "ChartTimeAxis.h"
 #include "ChartValueAxis.h"
 
+class QFontMetrics;
 class QPainter;
 
 // What the chart shows besides the series themselves.
@@ -33,6 +34,8 @@ struct ChartLane {
   ValueScale scale;
   std::vector<int> series;  // indexes into the scene's series
   bool right = false;
+  // The value labels drawn, each at its top edge from the lane's top.
+  std::vector<PlacedLabel> labels;
   double ToY(double value) const;
   double ValueAtY(double y) const;
 };
@@ -64,6 +67,14 @@ struct ChartLayout {
 // the exported image.
 ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
                        const ChartMarks& marks, const ChartColours& colours);
+
+// The least height of a lane that gives its axis four value labels or more
+// for any range, in the font of `metrics`.
+int LeastLaneHeight(const QFontMetrics& metrics);
+// The least height of a chart drawn in the font of `metrics` whose legend is
+// one row, that still gives every axis four value labels with up to `bands`
+// bands (two axes share a band, left and right).
+int LeastChartHeight(const QFontMetrics& metrics, int bands);
 
 // The clock of the chart: UTC, or the system's local time.
 ChartClock ChartClockOf(bool localTime);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QPainter>
 
 #include "ChartExport.h"
+#include "ChartPainter.h"
 #include "ChartRangeExport.h"
 #include "CommonDialog.h"
 #include "EnvelopeCache.h"
@@ -249,6 +251,12 @@ void ChartPane::SetPage(int64_t first, int64_t last) { view_->SetPage(0, first, 
 void ChartPane::MarkSample(int64_t n) { view_->MarkSample(0, n); }
 
 QString ChartPane::Readout() const { return readout_->text(); }
+
+int ChartPane::LeastHeight() const {
+  constexpr int kLeastBands = 2;
+  return kHandleHeight + kRowHeight + 2 +
+         LeastChartHeight(QFontMetrics(view_->font()), kLeastBands);
+}
 
 void ChartPane::resizeEvent(QResizeEvent*) { Arrange(); }
 

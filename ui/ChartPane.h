@@ -75,6 +75,9 @@ class ChartPane : public QWidget {
 
   // Height of the top handle, in pixels.
   static constexpr int kHandleHeight = 6;
+  // The least height in pixels at which the chart still gives each value axis
+  // four labels, with up to four axes (two bands) and a one-row legend.
+  int LeastHeight() const;
 
  signals:
   // A sample of the data file was clicked on the chart.

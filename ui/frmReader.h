@@ -97,6 +97,10 @@ class frmReader : public QWidget {
   // by while the chart is shown: room for its time choice, a plot of a few
   // value ticks and the time axis with its labels at the platform's font.
   static constexpr float kChartMinHeight = 2700;
+  // The chart pane's least height in layout units: kChartMinHeight, or more
+  // where the chart's font needs it to give each of up to four value axes
+  // four labels.
+  float ChartLeastHeight() const;
 
   // The window shows its messages through `messages` and the progress of its
   // commands on `progress`; both outlive it.

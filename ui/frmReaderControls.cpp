@@ -198,7 +198,7 @@ void frmReader::ConnectCommands() {
   });
   connect(chartClick_, &QTimer::timeout, this, [this] { GoToSample(clickedSample_); });
   connect(chartPane_, &ChartPane::HeightDragged, this, [this](int dy) {
-    chartHeight_ = std::max(kChartMinHeight, chartHeight_ - ToUnitsY(dy));
+    chartHeight_ = std::max(ChartLeastHeight(), chartHeight_ - ToUnitsY(dy));
     LayOut();
   });
   // The list's current line is the selected sample, marked on the chart.

@@ -120,6 +120,10 @@ float frmReader::LeastPanesBottom() const {
   return rects_.lstData.top + ToUnitsY(lines) + kMargin + rects_.fraNavigation.height + kMargin;
 }
 
+float frmReader::ChartLeastHeight() const {
+  return std::max(kChartMinHeight, ToUnitsY(chartPane_->LeastHeight()));
+}
+
 QSize frmReader::LeastOuterSize() const {
   const ControlRects& r = rects_;
   // The file box's row: the box with room for a path, then Open.
@@ -142,7 +146,7 @@ QSize frmReader::LeastOuterSize() const {
   const float panes = kMargin + r.picSplitter.width + ListLeastWidth() + kMargin;
   const float innerWidth = std::max(r.fraFile.left + std::max(fileRow, buttonRow) + kMargin, panes);
 
-  const float innerHeight = LeastPanesBottom() + (chartBox_->isChecked() ? kChartMinHeight : 0);
+  const float innerHeight = LeastPanesBottom() + (chartBox_->isChecked() ? ChartLeastHeight() : 0);
 
   const QSize frameExtra = frameGeometry().size() - size();
   const auto pixels = [](float units, double dpi) {
@@ -194,8 +198,9 @@ void frmReader::LayOut() {
   // In a window too low for both, the chart gives up height down to its least
   // before the panes shrink below theirs.
   const bool chart = chartBox_->isChecked();
+  const float chartLeast = ChartLeastHeight();
   const float chartHeight =
-      std::clamp(H - LeastPanesBottom(), kChartMinHeight, std::max(kChartMinHeight, chartHeight_));
+      std::clamp(H - LeastPanesBottom(), chartLeast, std::max(chartLeast, chartHeight_));
   const float panesBottom = chart ? std::max(r.rtfDescription.top + kMargin, H - chartHeight) : H;
   r.chartPane = {kMargin, panesBottom, W - 2 * kMargin, H - panesBottom - kMargin};
 

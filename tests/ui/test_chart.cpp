@@ -8,9 +8,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <cfloat>
 #include <string>
 #include <vector>
 
+#include "ChartPainter.h"
 #include "ChartPane.h"
 #include "ChartTimeAxis.h"
 #include "MessageRecorder.h"
@@ -198,6 +200,86 @@ TEST_F(ChartWindowTest, AddToChartBesideTheChartBox) {
   ASSERT_EQ(boxes.shown.size(), 1U);
   EXPECT_NE(boxes.shown[0].text.find(chosen), std::string::npos) << boxes.shown[0].text;
   EXPECT_EQ(scene.TrendCount(), 2);
+}
+
+// A history file of one 8-byte data file for each units text, values 0 to 9.
+std::string UnitsTrend(const TempDir& dir, const std::vector<std::string>& units) {
+  MasterFields master;
+  master.nFiles = static_cast<int16_t>(units.size());
+  dir.Write("UNITS.HST", HistoryFileBytes(master, std::vector<FileHeaderFields>(units.size())));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    DataHeaderFields h;
+    h.Version = 6;
+    h.RawFull = h.EngFull = 0;
+    h.sEngUnits = units[i];
+    h.StartTime = k2005;
+    h.DataLength = h.FilePointer = 10;
+    std::vector<double> values;
+    for (int v = 0; v < 10; ++v) values.push_back(v);
+    dir.Write("UNITS.00" + std::to_string(i), DataHeaderBytes(h) + Samples8Bytes(values));
+  }
+  return dir.PathOf("UNITS.HST");
+}
+
+// At the window's least size, with two to four value axes, every axis gets
+// four labels or more, apart and inside its lane, for any range.
+TEST_F(ChartWindowTest, AtTheLeastSizeEveryValueAxisGetsFourLabels) {
+  const std::string path = UnitsTrend(files, {"%", "degC", "kPa", "m3/h"});
+  Start();
+  ChartBox()->setChecked(true);
+  Open(path);
+  window->resize(100, 60);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window->frameGeometry().size() == window->LeastOuterSize(); }, 5000));
+  ChartView& view = window->Chart().View();
+  const QFontMetrics metrics(view.font());
+  const struct {
+    double lo, hi;
+    bool log;
+  } ranges[] = {
+      {0, 100, false},
+      {-2e9, 2e9, false},
+      {1e-300, DBL_MAX, false},
+      {-DBL_MAX, DBL_MAX, false},
+      {1, 1 + 1e-15, false},
+      {0, DBL_TRUE_MIN, false},
+      {1e-310, 3e-310, false},
+      {5, 5, false},
+      {-1e-5, 2e-5, false},
+      {1e100, DBL_MAX, false},
+      {0.97, 1.03, false},
+      {1, 1e6, true},
+      {1, 8, true},
+      {2, 3, true},
+      {1e-300, 1e300, true},
+      {1e100, DBL_MAX, true},
+      {3e-5, 7e-2, true},
+  };
+  for (const int axes : {2, 3, 4}) {
+    for (int s = 0; s < 4; ++s) view.SetSeriesShown(s, s < axes);
+    for (const auto& r : ranges) {
+      SCOPED_TRACE(std::to_string(axes) + " axes, " + std::to_string(r.lo) + " .. " +
+                   std::to_string(r.hi) + (r.log ? " log" : ""));
+      const ValueScale scale = AutoScale(r.lo, r.hi, r.log);
+      for (const char* units : {"%", "degC", "kPa", "m3/h"})
+        view.SetAxis(QString::fromLatin1(units), {false, scale.Lo, scale.Hi, scale.Log});
+      view.repaint();
+      ASSERT_EQ(view.Layout().lanes.size(), static_cast<std::size_t>(axes));
+      for (const ChartLane& lane : view.Layout().lanes) {
+        SCOPED_TRACE(lane.units.toStdString());
+        EXPECT_TRUE(view.rect().contains(lane.rect));
+        ASSERT_GE(lane.labels.size(), 4U);
+        for (std::size_t i = 0; i < lane.labels.size(); ++i) {
+          EXPECT_GE(lane.labels[i].At, 0);
+          EXPECT_LE(lane.labels[i].At + metrics.ascent(), lane.rect.height());
+          if (i > 0) {
+            EXPECT_GE(lane.labels[i].At - lane.labels[i - 1].At, metrics.ascent()) << "apart";
+            EXPECT_NE(lane.labels[i].Text, lane.labels[i - 1].Text);
+          }
+        }
+      }
+    }
+  }
 }
 
 // The chart keeps up with the list at the zoom it has: the selected line, the
