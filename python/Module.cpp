@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ArchiveBindings.h"
+#include "ColumnMemory.h"
 #include "FileTools.h"
 #include "PythonErrors.h"
 #include "PythonHeaders.h"
@@ -85,6 +86,7 @@ py::tuple Decode(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
   const py::ssize_t rows = rowEnd - rowBegin;
   py::dict columns;
   ColumnPointers out;
+  const ColumnMemoryScope memory;
   for (const std::string& name : names) {
     const ColumnSpec& entry = ColumnNamed(name);
     py::array column(py::dtype(entry.dtype ? entry.dtype : RawDtype(plan.raw)), rows);
@@ -165,6 +167,7 @@ py::tuple Plan(const FileList& files, bool collect) {
 PYBIND11_MODULE(_korvane, m) {
   m.doc() = "Native readers of the korvane package; use the korvane package itself.";
   InstallErrorTranslator();
+  ImportColumnMemory();
 
   m.attr("version") = std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
                       std::to_string(kVersionRevision);

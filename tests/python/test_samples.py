@@ -183,6 +183,19 @@ def test_a_data_file_gone_since_opening_raises(trend_dir, tmp_path):
     assert caught.value.path == str(tmp_path / "GONE.000")
 
 
+def test_columns_are_ordinary_arrays_that_own_their_memory(trend_dir):
+    columns = korvane.open(trend_dir / "LONG.000").samples()
+    # value takes several MiB, mapped on its own; status less than one, from malloc.
+    for key in ("value", "status"):
+        column = columns[key]
+        assert column.flags.owndata and column.flags.writeable and column.base is None, key
+        before = column.copy()
+        column.resize(len(before) * 3, refcheck=False)  # moved by the allocator's realloc
+        assert np.array_equal(column[:len(before)], before) and not column[len(before):].any(), key
+        column.resize(5, refcheck=False)
+        assert np.array_equal(column, before[:5]), key
+
+
 def test_decoding_in_threads_gives_the_same_arrays(trend_dir):
     trend = korvane.open(trend_dir / "LONG.000")
     expected = trend.samples()

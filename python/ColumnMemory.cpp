@@ -1,0 +1,173 @@
+#include "ColumnMemory.h"
+
+#include <pybind11/pybind11.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// numpy's memory handler as its C interface declares it (version 1 of the
+// layout, which numpy keeps as it adds versions).
+struct NumpyAllocator {
+  void* ctx;
+  void* (*malloc)(void* ctx, std::size_t size);
+  void* (*calloc)(void* ctx, std::size_t nelem, std::size_t elsize);
+  void* (*realloc)(void* ctx, void* ptr, std::size_t newSize);
+  void (*free)(void* ctx, void* ptr, std::size_t size);
+};
+struct NumpyMemHandler {
+  char name[127];
+  uint8_t version;
+  NumpyAllocator allocator;
+};
+
+// The entries of numpy's table of C functions (_ARRAY_API of its multiarray
+// module) used here, looked up as pybind11 looks up its own, so that the module does
+// not depend on the headers or the binary interface of one numpy: the version
+// of that interface, and PyDataMem_SetHandler, which it has from version 15
+// (numpy 1.22) on.
+constexpr std::size_t kFeatureVersionEntry = 211;
+constexpr std::size_t kSetHandlerEntry = 304;
+constexpr unsigned kHandlersFromVersion = 0x0f;
+using SetHandlerFunction = PyObject* (*)(PyObject*);
+// Found once, when the module is imported; null when numpy has no handlers.
+SetHandlerFunction setHandler = nullptr;
+
+// Every block begins with this header, so that free and realloc know what the
+// block is whatever size numpy passes them. The data follows it, aligned as
+// numpy's own allocator aligns it or better.
+struct BlockHeader {
+  std::size_t mapped;  // bytes mapped from the start of the header; 0: from malloc
+  std::size_t usable;  // bytes of data after the header
+};
+constexpr std::size_t kHeaderBytes = 64;
+static_assert(sizeof(BlockHeader) <= kHeaderBytes);
+
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Below this a column takes a few small pages from malloc, which may have them
+// ready; from it on the column is mapped on its own.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+void* DataOf(void* block) { return static_cast<std::byte*>(block) + kHeaderBytes; }
+BlockHeader* HeaderOf(void* data) {
+  return reinterpret_cast<BlockHeader*>(static_cast<std::byte*>(data) - kHeaderBytes);
+}
+
+// A mapping of at least `bytes`, in whole 2 MiB pages starting on a 2 MiB
+// boundary and marked for huge pages, so that it is faulted in 2 MiB at a
+// time. The last page may hold up to 2 MiB past the data: at most twice the
+// smallest block mapped, a few percent of a large one, and far less time than
+// faulting those bytes in 4 KiB at a time. Where the kernel has no huge page
+// free it gives small ones.
+void* MapAligned(std::size_t bytes, std::size_t& mappedBytes) {
+  const std::size_t wanted = RoundUp(bytes, kHugePageBytes);
+  const std::size_t slack = kHugePageBytes - kPageBytes;
+  void* mapped =
+      mmap(nullptr, wanted + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* start = static_cast<std::byte*>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::size_t lead = RoundUp(address, kHugePageBytes) - address;
+  std::byte* block = start + lead;
+  if (lead > 0) munmap(start, lead);
+  if (slack > lead) munmap(block + wanted, slack - lead);
+  // Only a hint: without it the block is faulted in small pages.
+  madvise(block, wanted, MADV_HUGEPAGE);
+  mappedBytes = wanted;
+  return block;
+}
+
+void* Allocate(std::size_t size, bool zeroed) {
+  const std::size_t bytes = kHeaderBytes + size;
+  if (bytes < size) return nullptr;
+  void* block = nullptr;
+  std::size_t mapped = 0;
+  if (size >= kMappedFrom) {
+    block = MapAligned(bytes, mapped);  // fresh mappings read as zeros
+  } else {
+    block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  }
+  if (!block) return nullptr;
+  *static_cast<BlockHeader*>(block) = {mapped, size};
+  return DataOf(block);
+}
+
+void Release(void* data) {
+  if (!data) return;
+  BlockHeader* header = HeaderOf(data);
+  if (header->mapped) {
+    munmap(header, header->mapped);
+  } else {
+    std::free(header);
+  }
+}
+
+void* ColumnMalloc(void*, std::size_t size) { return Allocate(size, false); }
+
+void* ColumnCalloc(void*, std::size_t count, std::size_t each) {
+  std::size_t size = 0;
+  if (__builtin_mul_overflow(count, each, &size)) return nullptr;
+  return Allocate(size, true);
+}
+
+void* ColumnRealloc(void*, void* data, std::size_t size) {
+  if (!data) return Allocate(size, false);
+  void* moved = Allocate(size, false);
+  if (!moved) return nullptr;  // the old block stays, as realloc leaves it
+  std::memcpy(moved, data, std::min(size, HeaderOf(data)->usable));
+  Release(data);
+  return moved;
+}
+
+void ColumnFree(void*, void* data, std::size_t) { Release(data); }
+
+NumpyMemHandler columnHandler = {
+    "korvane_columns", 1, {nullptr, ColumnMalloc, ColumnCalloc, ColumnRealloc, ColumnFree}};
+
+// The capsule numpy keeps a reference to in every array the handler made; it
+// lives as long as the interpreter.
+PyObject* handlerCapsule = nullptr;
+
+}  // namespace
+
+void ImportColumnMemory() {
+  namespace py = pybind11;
+  py::module_ multiarray;
+  try {
+    multiarray = py::module_::import("numpy._core.multiarray");  // numpy 2 on
+  } catch (const py::error_already_set&) {
+    multiarray = py::module_::import("numpy.core.multiarray");
+  }
+  const py::object table = multiarray.attr("_ARRAY_API");
+  auto** entries = static_cast<void**>(PyCapsule_GetPointer(table.ptr(), nullptr));
+  if (!entries) throw py::error_already_set();
+  const auto featureVersion = reinterpret_cast<unsigned (*)()>(entries[kFeatureVersionEntry]);
+  // An older numpy gives the columns its own memory.
+  if (featureVersion() < kHandlersFromVersion) return;
+  if (!handlerCapsule) {
+    handlerCapsule = PyCapsule_New(&columnHandler, "mem_handler", nullptr);
+    if (!handlerCapsule) throw py::error_already_set();
+  }
+  setHandler = reinterpret_cast<SetHandlerFunction>(entries[kSetHandlerEntry]);
+}
+
+ColumnMemoryScope::ColumnMemoryScope() {
+  if (!setHandler) return;
+  previous_ = setHandler(handlerCapsule);
+  if (!previous_) throw pybind11::error_already_set();
+}
+
+ColumnMemoryScope::~ColumnMemoryScope() {
+  if (!previous_) return;
+  PyObject* ours = setHandler(static_cast<PyObject*>(previous_));
+  Py_XDECREF(ours);
+  Py_DECREF(static_cast<PyObject*>(previous_));
+}
