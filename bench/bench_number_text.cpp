@@ -1,6 +1,8 @@
 // Cost of the standard text of a 64-bit float per value, on random bit
 // patterns (every exponent, mostly 16 and 17 digit shortest forms), on
-// sensor-like values with two decimals, and on whole numbers.
+// uniform values from -1000 to 1000 and on sensor-like values with two
+// decimals; and of the raw time text of event times 0 to 3 s apart (the
+// 16-byte events of the export benchmarks).
 //
 //   bench_number_text [benchmark flags]
 
@@ -13,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
+#include "DateTimeTools.h"
 #include "DoubleText.h"
-#include "StringTools.h"
 
 namespace {
 
@@ -46,19 +49,27 @@ std::vector<double> Doubles() {
   return values;
 }
 
-void Run(benchmark::State& state, const std::vector<double>& values) {
-  std::string out;
-  out.reserve(32 * values.size());
+// Each text written straight after the one before, as the export writes them
+// into its lines.
+template <class T, class Write>
+void RunTexts(benchmark::State& state, const std::vector<T>& values, std::size_t room,
+              const Write& write) {
+  std::vector<char> out(room * values.size() + room);
+  char* p = out.data();
   std::size_t i = 0;
   for (auto _ : state) {
     if (i == values.size()) {
       i = 0;
-      out.clear();
+      p = out.data();
     }
-    AppendDoubleText(out, values[i++]);
-    benchmark::DoNotOptimize(out.data());
+    p = write(p, values[i++]);
+    benchmark::DoNotOptimize(p);
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void Run(benchmark::State& state, const std::vector<double>& values) {
+  RunTexts(state, values, kDoubleTextRoom, [](char* p, double x) { return WriteDoubleText(p, x); });
 }
 
 void BM_RandomBitPatterns(benchmark::State& state) {
@@ -78,6 +89,36 @@ void BM_Hundredths(benchmark::State& state) {
   Run(state, values);
 }
 BENCHMARK(BM_Hundredths);
+
+std::vector<int64_t> EventTicks() {
+  std::mt19937_64 random(4);
+  std::vector<int64_t> ticks;
+  int64_t t = (int64_t{1104537600} + kSeconds1601To1970) * kTicksPerSecond;  // 2005
+  for (std::size_t i = 0; i < kValues; ++i) {
+    t += 1 + static_cast<int64_t>(random() % 30'000'000);
+    ticks.push_back(t);
+  }
+  return ticks;
+}
+
+// The raw time text alone (the list lines' and a sample's), and from one
+// writer of a run of counts (the export's).
+template <class Write>
+void RunTicks(benchmark::State& state, const Write& write) {
+  static const std::vector<int64_t> ticks = EventTicks();
+  RunTexts(state, ticks, kRawTimeRoom, write);
+}
+
+void BM_RawTimeText(benchmark::State& state) {
+  RunTicks(state, [](char* p, int64_t t) { return WriteRawTimeText(p, t); });
+}
+BENCHMARK(BM_RawTimeText);
+
+void BM_RawTimeTextWriter(benchmark::State& state) {
+  RawTimeTextWriter writer;
+  RunTicks(state, [&](char* p, int64_t t) { return writer.Write(p, t); });
+}
+BENCHMARK(BM_RawTimeTextWriter);
 
 }  // namespace
 

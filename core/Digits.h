@@ -1,9 +1,10 @@
 #pragma once
 
-// Decimal digits two at a time: the one table of digit pairs that every
-// writer of numbers and times uses.
+// Decimal digits two or three at a time: the tables of digit pairs and digit
+// triples that every writer of numbers and times uses.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,42 @@ inline char* WriteFourDigits(char* p, uint32_t v) {
 inline char* WriteEightDigits(char* p, uint32_t v) {
   WriteFourDigits(p, v / 10000);
   return WriteFourDigits(p + 4, v % 10000);
+}
+
+// Words of characters: byte i of the word (counting from its lowest) is the
+// i-th character of the text, whatever the machine's byte order, so that
+// texts are put together in registers by shifts and masks.
+
+// "000" to "999" as words of the digits' values (three bytes each, 0 to 9;
+// add kDigitBytesZero for the characters): 4 KB, so it stays in the
+// first-level cache beside the data being written.
+inline constexpr std::array<uint32_t, 1000> kDigitTriples = [] {
+  std::array<uint32_t, 1000> triples{};
+  for (uint32_t i = 0; i < 1000; ++i) {
+    triples[i] = (i / 100) | ((i / 10 % 10) << 8) | ((i % 10) << 16);
+  }
+  return triples;
+}();
+
+// Adds '0' to each byte of a word of digits' values.
+inline constexpr uint64_t kDigitBytesZero = 0x3030303030303030;
+
+// The number of trailing zero digits of a word of eight digits' values (8
+// when all are zero).
+inline int TrailingZeroDigits(uint64_t digits) { return std::countl_zero(digits) / 8; }
+
+// Stores a word of characters at p (eight characters).
+inline void StoreChars(char* p, uint64_t chars) {
+  if constexpr (std::endian::native == std::endian::big) chars = __builtin_bswap64(chars);
+  std::memcpy(p, &chars, 8);
+}
+
+// The word of characters of the eight characters at p.
+inline uint64_t LoadChars(const char* p) {
+  uint64_t chars;
+  std::memcpy(&chars, p, 8);
+  if constexpr (std::endian::native == std::endian::big) chars = __builtin_bswap64(chars);
+  return chars;
 }
 
 // The decimal text of v ("-" in front when negative) at p (room for 20

@@ -1,6 +1,7 @@
 #include "DoubleText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,112 +12,132 @@
 
 namespace {
 
-// The number of the 15 digits at `digits` left when trailing zeros are
-// dropped (the first digit is not a zero). Eight digits at a time on
-// little-endian machines: the last digit is the highest byte of the word.
-int SignificantCount(const char* digits) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kZeros = 0x3030303030303030;
-    uint64_t word;
-    std::memcpy(&word, digits + 7, 8);
-    if (word != kZeros) return 15 - std::countl_zero(word ^ kZeros) / 8;
-    std::memcpy(&word, digits, 8);
-    return 8 - std::countl_zero(word ^ kZeros) / 8;
-  } else {
-    int count = 15;
-    while (count > 1 && digits[count - 1] == '0') --count;
-    return count;
-  }
+__extension__ using Wide = unsigned __int128;
+
+// Sixteen characters of a text in one register, the first in its lowest byte.
+struct Chars16 {
+  Wide chars;
+};
+
+void StoreChars16(char* p, Chars16 text) {
+  StoreChars(p, static_cast<uint64_t>(text.chars));
+  StoreChars(p + 8, static_cast<uint64_t>(text.chars >> 64));
 }
 
-// Writes the 15-digit integer n (10^14 to 10^15) into d as digits of decimal
-// exponent `exponent`, trailing zeros dropped; 10^15 is a carry into the next
-// decade.
+// The 15 digits of n (10^14 to below 10^15) and a spare "0" after them, with
+// the number of digits left when trailing zeros are dropped. Five groups of
+// three digits from the table, split off by divisions by constants.
+[[gnu::always_inline]] inline Chars16 FifteenDigitChars(uint64_t n, int& count) {
+  const uint64_t high = n / 1'000'000;  // 9 digits
+  const auto low = static_cast<uint32_t>(n - high * 1'000'000);
+  const auto first = static_cast<uint32_t>(high / 1'000'000);
+  const auto middle = static_cast<uint32_t>(high - uint64_t{first} * 1'000'000);
+  const uint32_t c = kDigitTriples[middle % 1000];
+  // Digits 0 to 7, and 8 to 14 (the last of the middle group first).
+  const uint64_t head =
+      kDigitTriples[first] | (uint64_t{kDigitTriples[middle / 1000]} << 24) | (uint64_t{c} << 48);
+  const uint64_t tail = (c >> 16) | (uint64_t{kDigitTriples[low / 1000]} << 8) |
+                        (uint64_t{kDigitTriples[low % 1000]} << 32);
+  // n's first digit is not a zero, so head has a digit that is not.
+  count = 15 - (tail != 0 ? TrailingZeroDigits(tail << 8) : 7 + TrailingZeroDigits(head));
+  const Wide digits = static_cast<Wide>(head) | (static_cast<Wide>(tail) << 64);
+  return {digits + ((static_cast<Wide>(kDigitBytesZero) << 64) | kDigitBytesZero)};
+}
+
+// The 15 digits of n (10^14 to below 10^15) into d, trailing zeros dropped,
+// as digits of decimal exponent `exponent`.
 void SetFifteenDigits(DecimalDigits& d, uint64_t n, int exponent) {
-  if (n == 1'000'000'000'000'000) {
-    d.Digits[0] = '1';
-    d.Count = 1;
-    d.Exponent = exponent + 1;
-    return;
-  }
-  const auto high = static_cast<uint32_t>(n / 100'000'000);  // 7 digits
-  const auto low = static_cast<uint32_t>(n % 100'000'000);   // 8 digits
-  d.Digits[0] = static_cast<char>('0' + high / 1'000'000);
-  const uint32_t rest = high % 1'000'000;
-  WriteTwoDigits(d.Digits + 1, rest / 10'000);
-  WriteFourDigits(d.Digits + 3, rest % 10'000);
-  WriteFourDigits(d.Digits + 7, low / 10'000);
-  WriteFourDigits(d.Digits + 11, low % 10'000);
-  d.Count = SignificantCount(d.Digits);
+  char text[16];
+  StoreChars16(text, FifteenDigitChars(n, d.Count));
+  std::memcpy(d.Digits, text, 15);
   d.Exponent = exponent;
 }
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// 5^0 to 5^27, the odd parts of 10^0 to 10^27 (5^27 is below 2^63).
+constexpr auto kPowersOfFive = [] {
+  std::array<uint64_t, 28> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) {
+    power = p;
+    p *= 5;
+  }
+  return powers;
+}();
 
-// Fills d with the 15 significant digits of x for 10^-8 <= |x| < 2^63, the
-// exact binary value rounded, or returns false (other magnitudes, and exact
-// ties between two 15-digit values, which the exact path settles).
+constexpr uint64_t kFifteenDigitsEnd = 1'000'000'000'000'000;
+
+// The 15 significant digits of a = |x| as the integer n (10^14 to below
+// 10^15) and the decimal exponent of its first digit, for a from about
+// 10^-13 to below 10^15, the exact binary value rounded; false for other
+// magnitudes, and for exact ties between two 15-digit values (the exact path
+// settles those).
 //
-// With e the decimal exponent of x, the digits are x * 10^(14 - e) rounded to
-// an integer. Below 10^15 the power is an exact double (10^0 to 10^22), and the
-// product is exactly hi + lo with hi = x * p rounded and lo = fma(x, p, -hi).
-// hi lies at most at 10^15, below 2^50, so its fraction is a multiple of 2^-3
-// and |lo| <= 2^-4: hi - floor(hi) - 0.5 is exact, and comparing it with -lo
-// tells exactly on which side of the half the product lies. From 10^15 on x
+// With a = m * 2^q (m the 53-bit significand) and e the decimal exponent of a,
+// the digits are a * 10^k rounded, k = 14 - e from 0 to 27: m * 5^k * 2^(q+k).
+// m * 5^k is below 2^116 and exact in 128 bits, and q + k is negative here, so
+// the shift leaves the whole part and the dropped bits say exactly whether
+// the value lies below, on or above the half.
+[[gnu::always_inline]] inline bool ExactFifteenDigits(double a, uint64_t& n, int& exponent) {
+  const uint64_t bits = std::bit_cast<uint64_t>(a);
+  const int biased = static_cast<int>(bits >> 52);
+  // floor(binaryExponent * log10(2)): the decimal exponent of a or one less.
+  int e = ((biased - 1023) * 78913) >> 18;
+  if (e < -13 || !(a < 1e15)) return false;  // subnormals fail here too
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  int k = 14 - e;
+  int shift = 1075 - biased - k;  // -(q + k), from 2 to about 70
+  Wide product = static_cast<Wide>(m) * kPowersOfFive[static_cast<std::size_t>(k)];
+  uint64_t whole = static_cast<uint64_t>(product >> shift);
+  if (whole >= kFifteenDigitsEnd) {
+    // a is at least 10^(e + 1): one digit fewer after the point.
+    ++e;
+    --k;
+    ++shift;
+    product = static_cast<Wide>(m) * kPowersOfFive[static_cast<std::size_t>(k)];
+    whole = static_cast<uint64_t>(product >> shift);
+  }
+  const Wide half = Wide{1} << (shift - 1);
+  const Wide dropped = product & ((half << 1) - 1);
+  if (dropped == half) return false;
+  whole += dropped > half ? 1 : 0;
+  if (whole == kFifteenDigitsEnd) {  // rounded up into the next decade
+    whole = kFifteenDigitsEnd / 10;
+    ++e;
+  }
+  n = whole;
+  exponent = e;
+  return true;
+}
+
+// The 15 significant digits of a = |x| as n and exponent (as
+// ExactFifteenDigits, but n may be 10^15, a carry into the next decade) for
+// 10^15 <= a < 2^63, the exact binary value rounded, or false (other magnitudes, and exact
+// ties between two 15-digit values, which the exact path settles). Such an x
 // is a whole number plus an exact fraction (none from 2^52 on), and integer
 // division by 10^(e - 14) rounds it exactly.
-bool ScaledFifteenDigits(double x, DecimalDigits& d) {
-  const double a = std::fabs(x);
-  if (!(a >= 1e-8 && a < 9223372036854775808.0)) return false;
-  d.Negative = x < 0;
-  const int binaryExponent = static_cast<int>(std::bit_cast<uint64_t>(a) >> 52) - 1023;
-  // floor(binaryExponent * log10(2)): the decimal exponent of a or one less.
-  int e = (binaryExponent * 78913) >> 18;
-  if (a < 1e15) {
-    // Keeps the power within the table; a value just under 10^-8 then fails
-    // the range check below.
-    if (e < -8) e = -8;
-    for (;;) {
-      if (e > 14) break;
-      const double p = kPowersOfTen[14 - e];
-      const double hi = a * p;
-      const double lo = std::fma(a, p, -hi);
-      if (hi > 1e15 || (hi == 1e15 && lo >= 0)) {
-        ++e;
-        continue;
-      }
-      if (hi < 1e14 || (hi == 1e14 && lo < 0)) return false;
-      // hi is positive and below 2^63: truncation is floor.
-      const auto whole = static_cast<int64_t>(hi);
-      const double above = (hi - static_cast<double>(whole)) - 0.5;
-      if (above == -lo) return false;
-      SetFifteenDigits(d, static_cast<uint64_t>(whole) + (above > -lo ? 1 : 0), e);
-      return true;
-    }
-    return false;
-  }
+bool WholeFifteenDigits(double a, uint64_t& n, int& exponent) {
+  if (!(a >= 1e15 && a < 9223372036854775808.0)) return false;
   const auto whole = static_cast<uint64_t>(a);
   const bool fraction = a != static_cast<double>(whole);
-  if (e < 15) e = 15;
-  for (; e <= 18; ++e) {
+  for (int e = 15; e <= 18; ++e) {
     uint64_t unit = 1;
     for (int i = 14; i < e; ++i) unit *= 10;
-    const uint64_t n = whole / unit;
-    if (n >= 1'000'000'000'000'000) continue;
-    if (n < 100'000'000'000'000) return false;
+    const uint64_t digits = whole / unit;
+    if (digits >= kFifteenDigitsEnd) continue;
+    if (digits < kFifteenDigitsEnd / 10) return false;
     const uint64_t rest = whole % unit;
     const uint64_t half = unit / 2;
     if (rest == half && !fraction) return false;
-    SetFifteenDigits(d, n + (rest > half || (rest == half && fraction) ? 1 : 0), e);
+    n = digits + (rest > half || (rest == half && fraction) ? 1 : 0);
+    exponent = e;
     return true;
   }
   return false;
 }
 
-// Fills d with the 15 significant digits of a normal, finite, non-zero x from
-// its shortest round-trip form, or returns false when that form cannot decide
+// The 15 significant digits of a normal, finite, non-zero x as n and
+// exponent (n may be 10^15, a carry) from its shortest round-trip form, or
+// false when that form cannot decide
 // the rounding (the caller then rounds the exact binary value).
 //
 // For a normal x with 53-bit significand f, the shortest form s lies within
@@ -133,13 +154,12 @@ bool ScaledFifteenDigits(double x, DecimalDigits& d) {
 //   call) the exact path decides. Near a power of ten the grid below it is
 //   finer, but its nearest midpoint is at least half a unit of the 16th digit
 //   away, beyond the reach of half an ulp there.
-bool ShortestFifteenDigits(double x, DecimalDigits& d) {
+bool ShortestFifteenDigits(double x, uint64_t& digits, int& decimalExponent) {
   if (!(std::fabs(x) >= std::numeric_limits<double>::min())) return false;
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   const char* p = buf;
-  d.Negative = *p == '-';
-  if (d.Negative) ++p;
+  if (*p == '-') ++p;
   uint64_t m = static_cast<uint64_t>(*p++ - '0');
   int n = 1;
   if (*p == '.') {
@@ -172,19 +192,107 @@ bool ShortestFifteenDigits(double x, DecimalDigits& d) {
   } else {
     for (; n < 15; ++n) m *= 10;
   }
-  SetFifteenDigits(d, m, exponent);
+  digits = m;
+  decimalExponent = exponent;
+  return true;
+}
+
+// The 15 significant digits of a finite, non-zero x that ExactFifteenDigits
+// leaves, as n and exponent as it gives them, or false when only the exact
+// rounding of SignificantDigits can tell them.
+bool OtherFifteenDigits(double x, uint64_t& n, int& exponent) {
+  if (!WholeFifteenDigits(std::fabs(x), n, exponent) && !ShortestFifteenDigits(x, n, exponent)) {
+    return false;
+  }
+  if (n == kFifteenDigitsEnd) {
+    n = kFifteenDigitsEnd / 10;
+    ++exponent;
+  }
   return true;
 }
 
 // FifteenDigits(x) written into d.
 void FillFifteenDigits(double x, DecimalDigits& d) {
-  if (!ScaledFifteenDigits(x, d) && !ShortestFifteenDigits(x, d)) d = SignificantDigits(x, 15);
+  uint64_t n = 0;
+  int exponent = 0;
+  if (ExactFifteenDigits(std::fabs(x), n, exponent) || OtherFifteenDigits(x, n, exponent)) {
+    d.Negative = x < 0;
+    SetFifteenDigits(d, n, exponent);
+    return;
+  }
+  d = SignificantDigits(x, 15);
+}
+
+// The digits with the decimal point put in before the one at `at` (1 to 14);
+// the spare last character drops out.
+[[gnu::always_inline]] inline Chars16 WithPoint(Chars16 digits, int at) {
+  const Wide before = (Wide{1} << (8 * at)) - 1;
+  return {(digits.chars & before) | (static_cast<Wide>(kDecimalSeparator) << (8 * at)) |
+          ((digits.chars & ~before) << 8)};
+}
+
+// The text of 15 digits (count of them significant, the rest "0") with decimal
+// exponent e, as WriteDoubleText lays it out, at p: plain from 1E-04 to below
+// 1E+15, else in exponent form. The digits are put together in registers and
+// stored in 16-character moves, then the text's end is set by the count; the
+// room beyond the text (within kDoubleTextRoom of the sign) may be written.
+[[gnu::always_inline]] inline char* LayOutDigits(char* p, Chars16 digits, int count, int e) {
+  if (e >= 0 && e <= 14) {
+    // Integer part: the first e + 1 digits, zeros included; a point and the
+    // rest when digits are left (then e is at most 13).
+    if (count <= e + 1) {
+      StoreChars16(p, digits);
+      return p + e + 1;
+    }
+    // The digits at p, the point over the first of the fraction, and the
+    // fraction's digits again one place on.
+    StoreChars16(p, digits);
+    StoreChars16(p + e + 2, {digits.chars >> (8 * (e + 1))});
+    p[e + 1] = kDecimalSeparator;
+    return p + count + 1;
+  }
+  if (e < 0 && e >= -4) {
+    // "0." and -e - 1 zeros before the digits.
+    StoreChars(p, LoadChars("0.000000"));
+    p[1] = kDecimalSeparator;
+    StoreChars16(p + 1 - e, digits);
+    return p + 1 - e + count;
+  }
+  if (count > 1) {
+    StoreChars16(p, WithPoint(digits, 1));
+    p += count + 1;
+  } else {
+    *p++ = static_cast<char>(digits.chars & 0xFF);
+  }
+  p[0] = 'E';
+  p[1] = e < 0 ? '-' : '+';
+  const auto magnitude = static_cast<uint32_t>(e < 0 ? -e : e);
+  if (magnitude < 100) return WriteTwoDigits(p + 2, magnitude);
+  p[2] = static_cast<char>('0' + magnitude / 100);
+  return WriteTwoDigits(p + 3, magnitude % 100);
+}
+
+// The text of a finite, non-zero x (its sign written) that the exact integer
+// path leaves: large and small magnitudes, subnormals and exact ties.
+[[gnu::noinline]] char* WriteOtherDigits(char* p, double x) {
+  uint64_t n = 0;
+  int e = 0;
+  if (OtherFifteenDigits(x, n, e)) {
+    int count = 0;
+    const Chars16 digits = FifteenDigitChars(n, count);
+    return LayOutDigits(p, digits, count, e);
+  }
+  const DecimalDigits d = SignificantDigits(x, 15);
+  Wide digits = 0;
+  for (int i = 15; i-- > 0;) {
+    digits = (digits << 8) | static_cast<unsigned char>(i < d.Count ? d.Digits[i] : '0');
+  }
+  return LayOutDigits(p, {digits | (Wide{'0'} << 120)}, d.Count, d.Exponent);
 }
 
 }  // namespace
 
-char* WriteDoubleText(char* buf, double x) {
-  char* p = buf;
+char* WriteDoubleText(char* p, double x) {
   if (std::isnan(x)) {
     std::memcpy(p, "NaN", 3);
     return p + 3;
@@ -198,46 +306,15 @@ char* WriteDoubleText(char* buf, double x) {
     *p++ = '0';
     return p;
   }
-  DecimalDigits d;
-  FillFifteenDigits(x, d);
-  if (d.Negative) *p++ = '-';
-  const int e = d.Exponent;
-  const auto count = static_cast<std::size_t>(d.Count);
-  if (e >= -4 && e <= 14) {
-    if (e >= 0) {
-      // Integer part: the first e + 1 digits, with zeros for digits dropped
-      // as trailing zeros.
-      const auto whole = static_cast<std::size_t>(e) + 1;
-      if (count <= whole) {
-        std::memcpy(p, d.Digits, count);
-        std::memset(p + count, '0', whole - count);
-        return p + whole;
-      }
-      std::memcpy(p, d.Digits, whole);
-      p += whole;
-      *p++ = kDecimalSeparator;
-      std::memcpy(p, d.Digits + whole, count - whole);
-      return p + (count - whole);
-    }
-    *p++ = '0';
-    *p++ = kDecimalSeparator;
-    const auto zeros = static_cast<std::size_t>(-e - 1);
-    std::memset(p, '0', zeros);
-    p += zeros;
-    std::memcpy(p, d.Digits, count);
-    return p + count;
+  if (x < 0) *p++ = '-';
+  uint64_t n = 0;
+  int e = 0;
+  int count = 0;
+  if (ExactFifteenDigits(std::fabs(x), n, e)) {
+    const Chars16 digits = FifteenDigitChars(n, count);
+    return LayOutDigits(p, digits, count, e);
   }
-  *p++ = d.Digits[0];
-  if (count > 1) {
-    *p++ = kDecimalSeparator;
-    std::memcpy(p, d.Digits + 1, count - 1);
-    p += count - 1;
-  }
-  *p++ = 'E';
-  *p++ = e < 0 ? '-' : '+';
-  const int magnitude = e < 0 ? -e : e;
-  if (magnitude < 10) *p++ = '0';
-  return std::to_chars(p, buf + kDoubleTextRoom, magnitude).ptr;
+  return WriteOtherDigits(p, x);
 }
 
 DecimalDigits SignificantDigits(double x, int significant) {

@@ -33,9 +33,10 @@ struct DecimalDigits {
 };
 DecimalDigits SignificantDigits(double x, int significant);
 // SignificantDigits(x, 15) with the same result for every x, faster: from
-// 1E-08 to 2^63 x is scaled by an exact power of ten and rounded exactly, other
-// normal values round their shortest round-trip digits; values on a half
-// (near one, just above a power of two) and subnormals take the exact path.
+// about 1E-13 to 2^63 x is scaled by an exact power of ten in integers and
+// rounded exactly, other normal values round their shortest round-trip
+// digits; values on a half (near one, just above a power of two) and
+// subnormals take the exact path.
 DecimalDigits FifteenDigits(double x);
 
 // The shortest decimal text that reads back to exactly x ("0.1", "1e+300",

@@ -87,3 +87,12 @@ void AppendRawTimeText(std::string& out, int64_t ticks) {
   char buf[kRawTimeRoom];
   out.append(buf, static_cast<std::size_t>(WriteRawTimeText(buf, ticks) - buf));
 }
+
+char* RawTimeTextWriter::WriteNew(char* p, int64_t ticks) {
+  const uint64_t millis = static_cast<uint64_t>(ticks) / kTicksPerMilli;
+  if (ticks < 0 || millis < kKept) return WriteRawTimeText(p, ticks);
+  base_ = millis / kKept * kKept;
+  firstLength_ = static_cast<std::size_t>(
+      std::to_chars(first_, first_ + sizeof first_, millis / kKept).ptr - first_);
+  return Write(p, ticks);
+}

@@ -179,7 +179,7 @@ void ListLines::Line(int32_t n, int64_t ticks, std::size_t valueRoom, const Writ
                      bool uninitialized) {
   char* p = sink_.Begin(n, kLineRoom + valueRoom);
   if constexpr (kEvent) {
-    p = WriteRawTimeText(p, ticks);
+    p = state_.rawTimes.Write(p, ticks);
     *p++ = ' ';
     *p++ = '[';
     p = state_.times.Write(p, ticks);
@@ -209,7 +209,7 @@ void CsvLines::Line(int32_t, int64_t ticks, std::size_t valueRoom, const WriteVa
                     bool uninitialized) {
   char* p = sink_.Begin(kLineRoom + valueRoom);
   if constexpr (kEvent) {
-    p = WriteRawTimeText(p, ticks);
+    p = state_.rawTimes.Write(p, ticks);
     *p++ = ',';
   }
   p = state_.times.Write(p, ticks);

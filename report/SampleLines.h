@@ -48,7 +48,7 @@ inline constexpr std::size_t kLineRoom =
     kRawTimeRoom + TimeTextWriter::kRoom + 4 + kUninitializedSuffix.size() + kTextPad;
 
 // What a writer of lines keeps from run to run: the facts, the value texts
-// made so far, the time text writer and room for a value text made for one
+// made so far, the time text writers and room for a value text made for one
 // sample.
 template <class Texts>
 struct LineState {
@@ -56,6 +56,7 @@ struct LineState {
   LineFacts facts;
   Texts texts;
   TimeTextWriter times;
+  RawTimeTextWriter rawTimes;
   std::string made;
 };
 

@@ -9,8 +9,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "DoubleText.h"
+#include "PreviousTexts.h"
 
 namespace {
 
@@ -43,6 +45,35 @@ TEST(DoubleText, StandardTexts) {
       {1.5e300, "1.5E+300"},
       {std::numeric_limits<double>::max(), "1.79769313486232E+308"},
       {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      // Exact ties of the 15th digit go to the even digit, on the binary value.
+      {999999999999999.5, "1E+15"},
+      {999999999999998.5, "999999999999998"},
+      {1234567890123.125, "1234567890123.12"},
+      {1234567890123.375, "1234567890123.38"},
+      {7.152557373046875e-07, "7.15255737304688E-07"},  // 3 / 2^22
+      {1234567890123455, "1.23456789012346E+15"},
+      {1234567890123465, "1.23456789012346E+15"},
+      // Beside the carry at 15 nines, in each notation; the double nearest
+      // to 9.999999999999995E-05 lies above the half, the one at -14 below.
+      {9.99999999999999e-5, "9.99999999999999E-05"},
+      {9.999999999999995e-5, "0.0001"},
+      {9.999999999999995e-14, "1E-13"},
+      {9.99999999999999e-14, "9.99999999999999E-14"},
+      {99999999999999.99, "100000000000000"},
+      {0.9999999999999999, "1"},
+      {1.0000000000000002, "1"},
+      {0.00012345678901234567, "0.000123456789012346"},
+      {5e-5, "5E-05"},
+      {-0.001, "-0.001"},
+      {1e22, "1E+22"},
+      {1e23, "1E+23"},
+      {9223372036854775808.0, "9.22337203685478E+18"},
+      {-1e-100, "-1E-100"},
+      // The least normal, the greatest subnormal and a subnormal: a trailing
+      // zero dropped from the 15 digits.
+      {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
+      {2.225073858507201e-308, "2.2250738585072E-308"},
+      {std::numeric_limits<double>::min() / 2, "1.1125369292536E-308"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {std::numeric_limits<double>::infinity(), "Inf"},
       {-std::numeric_limits<double>::infinity(), "-Inf"},
@@ -99,7 +130,16 @@ std::string DigitsText(const DecimalDigits& d) {
   return text;
 }
 
+// The digits against the exact rounding, and the text against the text the
+// program wrote before (the writer lays the digits out in registers).
 void ExpectSameDigits(double x) {
+  const std::string text = DoubleText(x);
+  if (text != testsupport::PreviousDoubleText(x)) {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 20);
+    ADD_FAILURE() << std::string(buf, res.ptr) << ": text " << text << " instead of "
+                  << testsupport::PreviousDoubleText(x);
+  }
   if (x == 0 || !std::isfinite(x)) return;
   const DecimalDigits fast = FifteenDigits(x);
   const DecimalDigits exact = SignificantDigits(x, 15);
@@ -109,6 +149,29 @@ void ExpectSameDigits(double x) {
     ADD_FAILURE() << std::string(buf, res.ptr) << ": " << DigitsText(fast) << " instead of "
                   << DigitsText(exact);
   }
+}
+
+// The numbers with 16 significant digits ending in 5 that are doubles: u / 2^f
+// for odd u has exactly f decimals, the last a 5, and 16 digits when u * 5^f
+// lies in [10^15, 10^16) (f from 1 to 22), and the odd whole numbers of 16
+// digits ending in 5. Each lies exactly between two 15-digit values.
+std::vector<double> ExactTies(std::mt19937_64& random, long perScale) {
+  std::vector<double> ties;
+  uint64_t five = 1;
+  for (int f = 1; f <= 22; ++f) {
+    five *= 5;
+    const uint64_t low = (1'000'000'000'000'000 + five - 1) / five;
+    const uint64_t high = (10'000'000'000'000'000 - 1) / five;
+    std::uniform_int_distribution<uint64_t> u(low, high);
+    for (long i = 0; i < perScale; ++i) {
+      const uint64_t odd = u(random) | 1;
+      if (odd > high) continue;
+      ties.push_back(std::ldexp(static_cast<double>(odd), -f));
+    }
+  }
+  std::uniform_int_distribution<uint64_t> whole(100'000'000'000'000, 999'999'999'999'999);
+  for (long i = 0; i < perScale; ++i) ties.push_back(static_cast<double>(whole(random) * 10 + 5));
+  return ties;
 }
 
 TEST(FifteenDigits, SameAsExactRounding) {
@@ -188,10 +251,50 @@ TEST(FifteenDigits, SameAsExactRounding) {
   for (long i = 0; i < samples / 10; ++i) {
     ExpectSameDigits(std::bit_cast<double>(subnormal(random)));
   }
+  // Exact ties of the 15th digit and their neighbours, both signs.
+  for (double tie : ExactTies(random, samples / 100 + 1)) {
+    ExpectSameDigits(tie);
+    ExpectSameDigits(-std::nextafter(tie, 0.0));
+    ExpectSameDigits(std::nextafter(tie, HUGE_VAL));
+  }
+
   ExpectSameDigits(std::numeric_limits<double>::max());
   ExpectSameDigits(std::numeric_limits<double>::min());
   ExpectSameDigits(std::numeric_limits<double>::denorm_min());
   EXPECT_EQ(DoubleText(-0.0), "0");
+}
+
+// The text against the text the program wrote before, over random bit
+// patterns (every exponent, subnormals) and decimal-looking values: 1 to 17
+// digits with the point anywhere from 10^-20 to 10^20, as data and typed
+// values are. KORVANE_DIGIT_SAMPLES scales the count for a longer run by hand.
+TEST(DoubleText, SameTextAsBefore) {
+  const char* scale = std::getenv("KORVANE_DIGIT_SAMPLES");
+  const long samples = scale ? std::atol(scale) : 1'000'000;
+  std::mt19937_64 random(77);
+  long differences = 0;
+  const auto expectSame = [&](double x) {
+    const std::string text = DoubleText(x);
+    const std::string before = testsupport::PreviousDoubleText(x);
+    if (text != before && ++differences <= 20) {
+      ADD_FAILURE() << std::bit_cast<uint64_t>(x) << ": " << text << " instead of " << before;
+    }
+  };
+  for (long i = 0; i < samples; ++i) expectSame(std::bit_cast<double>(random()));
+  std::uniform_int_distribution<int> length(1, 17);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  for (long i = 0; i < samples; ++i) {
+    const int digits = length(random);
+    uint64_t limit = 1;
+    for (int d = 0; d < digits; ++d) limit *= 10;
+    const auto n = std::uniform_int_distribution<uint64_t>(0, limit - 1)(random);
+    const std::string text =
+        (i % 2 ? "-" : "") + std::to_string(n) + "e" + std::to_string(exponent(random) - digits);
+    double x = 0;
+    std::from_chars(text.data(), text.data() + text.size(), x);
+    expectSame(x);
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 // The typed CSV's number texts: shortest round trip, the non-finite values as

@@ -13,6 +13,7 @@
 #include "EngineFakes.h"
 #include "FileFaults.h"
 #include "ListSamples.h"
+#include "PreviousTexts.h"
 #include "ReferenceListing.h"
 #include "SampleText.h"
 #include "StringTools.h"
@@ -140,6 +141,50 @@ TEST(ListSamplesTexts, RawEventTimeText) {
     AppendRawTimeText(out, c.ticks);
     EXPECT_EQ(out, "x" + c.expected);
   }
+}
+
+// The raw time text, alone and from one writer of a run of counts, against
+// the text the program wrote before: any 64-bit count, the counts of the
+// calendar with every number of trailing zeros in the remainder, the counts
+// beside each new digit of the millisecond count, and event times in a row
+// (steps from 0 to 3 s, across the writer's kept digits, and back).
+TEST(ListSamplesTexts, RawEventTimeTextAsBefore) {
+  std::mt19937_64 random(5);
+  RawTimeTextWriter writer;
+  long differences = 0;
+  const auto expectSame = [&](int64_t ticks) {
+    std::string text;
+    AppendRawTimeText(text, ticks);
+    char written[kRawTimeRoom];
+    const std::string fromWriter(written, writer.Write(written, ticks));
+    const std::string before = testsupport::PreviousRawTimeText(ticks);
+    if ((text != before || fromWriter != before) && ++differences <= 20) {
+      ADD_FAILURE() << ticks << ": " << text << " and " << fromWriter << " instead of " << before;
+    }
+  };
+  int64_t t = 127'491'336'000'000'000;
+  for (int i = 0; i < 1'000'000; ++i) {
+    t += static_cast<int64_t>(random() % 30'000'001) - (i % 1000 == 0 ? 50'000'000'000 : 0);
+    expectSame(t);
+  }
+  // The least count has the same millisecond count as the greatest, read
+  // without its sign.
+  expectSame(std::numeric_limits<int64_t>::max());
+  expectSame(std::numeric_limits<int64_t>::min());
+  std::uniform_int_distribution<int64_t> calendar(0, 2'650'467'743'999'999'999);  // to 9999
+  const int64_t steps[] = {1, 10, 100, 1000, 10000};
+  for (int i = 0; i < 1'000'000; ++i) {
+    expectSame(static_cast<int64_t>(random()));
+    const int64_t step = steps[i % 5];
+    expectSame(calendar(random) / step * step);
+  }
+  for (int64_t power = 1; power <= std::numeric_limits<int64_t>::max() / 10; power *= 10) {
+    for (int64_t d = -20'001; d <= 20'001; d += 7) {
+      expectSame(power + d);
+      expectSame(-power + d);
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 TEST(ListSamplesTexts, CsvReplacementChain) {
