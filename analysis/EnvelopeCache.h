@@ -21,7 +21,7 @@ std::string DefaultEnvelopeCacheFolder();
 
 class EnvelopeCache {
  public:
-  static constexpr uint32_t kFormatVersion = 1;
+  static constexpr uint32_t kFormatVersion = 2;
   static constexpr int64_t kDefaultMaxBytes = int64_t{512} << 20;
 
   explicit EnvelopeCache(std::string folder, int64_t maxBytes = kDefaultMaxBytes)
@@ -33,14 +33,17 @@ class EnvelopeCache {
   // The body stored for the file, or nothing (no entry, another file's, a
   // damaged or foreign one). A hit is marked as used now.
   std::optional<std::string> Load(const FileIdentity& file) const;
-  // Stores the body for the file, then trims the folder to its size.
+  // Stores the body for the file.
   void Store(const FileIdentity& file, const std::string& body) const;
+  // Removes the least recently used entries until the folder is within its
+  // size. It reads the whole folder, so it is called once after a run of
+  // stores (the data files of a trend), not after each.
+  void Trim() const;
 
   // The name of the file's entry in the folder.
   std::string EntryPath(const FileIdentity& file) const;
 
  private:
-  void Trim() const;
   std::string folder_;
   int64_t maxBytes_;
 };

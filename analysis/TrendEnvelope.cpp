@@ -95,6 +95,7 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
   for (const auto& file : trend->files_) total += file->SampleCount();
   BuildProgress build(progress, total, quietTime);
   int64_t before = 0;
+  bool stored = false;
   for (std::size_t i = 0; i < trend->files_.size(); ++i) {
     DataFileEnvelope& file = *trend->files_[i];
     const std::optional<std::string> kept = cache.Load(file.Identity());
@@ -103,10 +104,14 @@ std::unique_ptr<TrendEnvelope> TrendEnvelope::Open(const OpenedTrend& opened,
         return file.Build([&](int64_t done) { return build.Advance(before + done); });
       });
       if (!built) return nullptr;
-      if (cache.Enabled()) cache.Store(file.Identity(), file.SummaryBody());
+      if (cache.Enabled()) {
+        cache.Store(file.Identity(), file.SummaryBody());
+        stored = true;
+      }
     }
     before += file.SampleCount();
   }
+  if (stored) cache.Trim();
   return trend;
 }
 
