@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -67,7 +68,20 @@ ChartPane::ChartPane(ProgressWindow& progress, MessageSink& messages, QWidget* p
                           .replace(QLatin1Char('\t'), QLatin1String("   "))
                           .replace(QLatin1Char('\n'), QLatin1String("     ")));
   });
+  view_->SetMenuOptions([this](QMenu& menu) {
+    QAction* keep = menu.addAction(QStringLiteral("&Keep Summaries Between Runs"));
+    keep->setCheckable(true);
+    keep->setChecked(keepSummaries_);
+    keep->setToolTip(
+        QStringLiteral("Keeps each charted file's summary in the cache folder, so "
+                       "that an unchanged file is charted without reading it again"));
+    connect(keep, &QAction::toggled, this, [this](bool on) { keepSummaries_ = on; });
+  });
   setMouseTracking(true);
+}
+
+std::string ChartPane::SummaryCacheFolder() const {
+  return keepSummaries_ ? DefaultEnvelopeCacheFolder() : std::string();
 }
 
 void ChartPane::ShowTrend(const OpenedTrend& opened) {
@@ -81,7 +95,7 @@ void ChartPane::ShowTrend(const OpenedTrend& opened) {
     // The readers' messages about the files were shown when the trend was opened.
     QuietMessages quiet;
     std::shared_ptr<TrendEnvelope> trend = TrendEnvelope::Open(
-        opened, progress_, quiet, std::chrono::milliseconds{300}, DefaultEnvelopeCacheFolder());
+        opened, progress_, quiet, std::chrono::milliseconds{300}, SummaryCacheFolder());
     if (!trend) {
       view_->SetMessage(QStringLiteral("Chart cancelled"));
       return;
@@ -106,7 +120,7 @@ QString ChartPane::AddTrendFile(const std::string& path) {
     QuietMessages quiet;
     std::shared_ptr<TrendEnvelope> trend =
         TrendEnvelope::Open(LoadTrendFile(path, quiet), progress_, quiet,
-                            std::chrono::milliseconds{300}, DefaultEnvelopeCacheFolder());
+                            std::chrono::milliseconds{300}, SummaryCacheFolder());
     if (!trend) return QStringLiteral("Adding %1 to the chart was cancelled").arg(name);
     view_->AddTrend(std::move(trend));
     return {};

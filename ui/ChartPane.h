@@ -65,6 +65,12 @@ class ChartPane : public QWidget {
 
   void SetLocalTime(bool local);
   bool LocalTime() const;
+  // Whether the summaries of the files charted are kept between runs in the
+  // user's cache folder (and taken from there); on at first. Off, each chart
+  // is summarised from its files and nothing is written to the cache. The
+  // chart's menu turns it on and off; it applies from the next file shown.
+  void SetKeepSummaries(bool keep) { keepSummaries_ = keep; }
+  bool KeepSummaries() const { return keepSummaries_; }
   // The list's page and selected sample, for a data file.
   void SetPage(int64_t first, int64_t last);
   void MarkSample(int64_t n);
@@ -99,6 +105,8 @@ class ChartPane : public QWidget {
   MessageSink& messages_;
   void Arrange();
   std::string Choose(FileChoice choice);
+  // The cache folder for the summaries, empty when none are kept.
+  std::string SummaryCacheFolder() const;
   void ChooseAndAdd();
   void ChooseAndSave();
   void ChooseAndExport();
@@ -114,4 +122,5 @@ class ChartPane : public QWidget {
   QDateTime modified_;
   bool dragging_ = false;
   int dragY_ = 0;
+  bool keepSummaries_ = true;
 };

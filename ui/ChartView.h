@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,9 @@ class ChartView : public QWidget {
 
   // The chart's menu for a right-click at `at` (the caller shows and deletes it).
   QMenu* ContextMenu(const QPoint& at);
+  // Adds the holder's own options at the end of that menu.
+  using MenuOptions = std::function<void(QMenu& menu)>;
+  void SetMenuOptions(MenuOptions options) { menuOptions_ = std::move(options); }
 
   // The sample of series n nearest to tick t within radius ticks, if any.
   std::optional<EnvelopeSample> NearestSample(int series, int64_t t, int64_t radius) const;
@@ -104,6 +108,7 @@ class ChartView : public QWidget {
 
  private:
   enum class Drag { None, Pan, Band };
+  MenuOptions menuOptions_;
   void Hover(const QPoint& at);
   void Rehover();
   void ZoomAround(int64_t anchor, double factor);

@@ -68,5 +68,9 @@ QMenu* ChartView::ContextMenu(const QPoint& at) {
     menu->addAction(QStringLiteral("&Export Range..."), this, &ChartView::ExportRangeRequested)
         ->setEnabled(!scene_.Series().empty());
   }
+  if (menuOptions_) {
+    menu->addSeparator();
+    menuOptions_(*menu);
+  }
   return menu;
 }

@@ -103,6 +103,9 @@ void frmReader::LoadSettings() {
       settings.value(QStringLiteral("ShowChart"), QStringLiteral("0")).toString()));
   chartPane_->SetLocalTime(settings.value(QStringLiteral("ChartTime")).toString() ==
                            QStringLiteral("Local"));
+  // Kept unless turned off ("0").
+  chartPane_->SetKeepSummaries(settings.value(QStringLiteral("KeepChartSummaries")).toString() !=
+                               QStringLiteral("0"));
   // The chart's height as the handle left it, in layout units; never below its least.
   bool ok = false;
   const float chartHeight = settings.value(QStringLiteral("ChartHeight")).toString().toFloat(&ok);
@@ -123,6 +126,8 @@ void frmReader::SaveSettings() {
   settings.setValue(QStringLiteral("ChartTime"),
                     chartPane_->LocalTime() ? QStringLiteral("Local") : QStringLiteral("UTC"));
   settings.setValue(QStringLiteral("ChartHeight"), QString::number(chartHeight_, 'g', 7));
+  settings.setValue(QStringLiteral("KeepChartSummaries"),
+                    chartPane_->KeepSummaries() ? QStringLiteral("1") : QStringLiteral("0"));
   settings.sync();
 }
 

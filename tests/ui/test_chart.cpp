@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <cfloat>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,66 @@ TEST_F(ChartWindowTest, AtTheLeastSizeEveryValueAxisGetsFourLabels) {
         }
       }
     }
+  }
+}
+
+// Keep Summaries Between Runs, in the chart's menu: on at first, remembered,
+// and off, a charted file leaves nothing in the cache folder.
+TEST_F(ChartWindowTest, TheSummaryCacheIsASettingOfTheChart) {
+  TempDir cacheHome;
+  const QByteArray before = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.Path()));
+  const auto entries = [&] {
+    std::error_code error;
+    int n = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(cacheHome.PathOf("korvane"), error)) {
+      n += entry.is_regular_file() ? 1 : 0;
+    }
+    return n;
+  };
+  const auto keepAction = [&]() -> std::unique_ptr<QMenu> {
+    ChartView& view = window->Chart().View();
+    view.repaint();
+    return std::unique_ptr<QMenu>(view.ContextMenu(view.Layout().plot.center()));
+  };
+  const auto keep = [](QMenu& menu) -> QAction* {
+    for (QAction* action : menu.actions()) {
+      if (action->text().remove('&') == "Keep Summaries Between Runs") return action;
+    }
+    return nullptr;
+  };
+  Start();
+  ChartBox()->setChecked(true);
+  Open(files.Write("A.000", readertest::PeriodicFile(50)));
+  EXPECT_EQ(entries(), 1) << "kept by default";
+  std::unique_ptr<QMenu> menu = keepAction();
+  ASSERT_NE(keep(*menu), nullptr);
+  EXPECT_TRUE(keep(*menu)->isCheckable());
+  EXPECT_TRUE(keep(*menu)->isChecked());
+  keep(*menu)->setChecked(false);
+  Open(files.Write("B.000", readertest::PeriodicFile(60)));
+  EXPECT_EQ(entries(), 1) << "none written when off";
+  menu.reset();  // a child of the window's chart
+  window->close();
+
+  Start();
+  EXPECT_FALSE(window->Chart().KeepSummaries()) << "remembered";
+  Open(files.Write("C.000", readertest::PeriodicFile(70)));
+  EXPECT_EQ(entries(), 1);
+  menu = keepAction();
+  EXPECT_FALSE(keep(*menu)->isChecked());
+  keep(*menu)->setChecked(true);
+  Open(files.Write("D.000", readertest::PeriodicFile(80)));
+  EXPECT_EQ(entries(), 2);
+  menu.reset();
+  window->close();
+  Start();
+  EXPECT_TRUE(window->Chart().KeepSummaries());
+  if (before.isNull()) {
+    qunsetenv("XDG_CACHE_HOME");
+  } else {
+    qputenv("XDG_CACHE_HOME", before);
   }
 }
 
