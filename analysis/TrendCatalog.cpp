@@ -114,10 +114,9 @@ void ReadTrend(CatalogEntry& entry, MessageSink& messages) {
       history.Load(file);
     }
     if (history.MasterHeader()->nFiles < 1) Note(entry, kCorruptFileCountMessage);
-    for (const TrendDataFile& file : PresentDataFiles(entry.path, history)) {
-      dataFiles.push_back(file.path);
-    }
-    entry.missing = static_cast<int32_t>(MissingDataFiles(entry.path, history).size());
+    const std::vector<TrendDataFile> present = PresentDataFiles(entry.path, history);
+    for (const TrendDataFile& file : present) dataFiles.push_back(file.path);
+    entry.missing = static_cast<int32_t>(MissingDataFiles(entry.path, history, present).size());
   } else {
     dataFiles.push_back(entry.path);
   }

@@ -37,7 +37,9 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
     return request.files.empty() ||
            std::find(request.files.begin(), request.files.end(), file.index) != request.files.end();
   };
-  problems = MissingDataFiles(request.historyPath, history);
+  // One look at each announced name: the files found, and from them the missing ones.
+  const std::vector<TrendDataFile> present = PresentDataFiles(request.historyPath, history);
+  problems = MissingDataFiles(request.historyPath, history, present);
   std::erase_if(problems, [&](const DataFileProblem& problem) { return !asked(problem.file); });
   bool cancelled = false;
   std::optional<ExportTeam> ownTeam;
@@ -45,7 +47,7 @@ bool WriteExportLines(TextFile& csv, const ExportRequest& request, ProgressWindo
     ownTeam.emplace(request.threads > 0 ? request.threads : AvailableExportThreads());
   }
   ExportTeam& team = request.team ? *request.team : *ownTeam;
-  for (const TrendDataFile& file : PresentDataFiles(request.historyPath, history)) {
+  for (const TrendDataFile& file : present) {
     if (!asked(file)) continue;
     BinaryFile data(file.path);
     const OpenedTrend trend = LoadTrendFile(file.path, data, messages);

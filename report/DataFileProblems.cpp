@@ -30,6 +30,21 @@ std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, co
   return missing;
 }
 
+std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, const clsHST& hst,
+                                              const std::vector<TrendDataFile>& present) {
+  std::vector<DataFileProblem> missing;
+  const std::string base = StripExtension(historyPath);
+  const int16_t nFiles = hst.MasterHeader()->nFiles;
+  auto next = present.begin();
+  for (int16_t j = 0; j < nFiles; ++j) {
+    while (next != present.end() && next->index < j) ++next;
+    if (next != present.end() && next->index == j) continue;
+    missing.push_back(
+        {{DataFileName(base, j), j}, DataFileProblemKind::Missing, kErrFileNotFound, "missing"});
+  }
+  return missing;
+}
+
 std::optional<std::string> CutShortReason(const clsDataHeader& header,
                                           const SampleDecoder& decoder) {
   if (header.FileSize < header.HeaderSize) {

@@ -31,6 +31,10 @@ std::string ProblemText(const DataFileProblem& problem);
 // The data files 0 to nFiles - 1 of a loaded history file that are not there
 // now (each a Missing problem, error 53), in file order.
 std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, const clsHST& hst);
+// The same from the files PresentDataFiles has just found (in file order),
+// without looking at any file again.
+std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, const clsHST& hst,
+                                              const std::vector<TrendDataFile>& present);
 
 // Why a data file whose header loaded holds fewer samples than were written
 // into it: it ends inside its header, or before the last sample its header

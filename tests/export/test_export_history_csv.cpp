@@ -139,6 +139,31 @@ TEST_F(ExportTest, WholeTrendWithAMissingDataFile) {
   EXPECT_EQ(bar_.window.Percents(), (std::vector<int32_t>{0, 67}));
 }
 
+TEST_F(ExportTest, EveryAbsentDataFileIsNamedWhicheverArePresent) {
+  // Each set of the four announced data files: the export reads those there
+  // and names each of the others as missing, in file order.
+  WriteHistory(4);
+  for (int present = 0; present < 16; ++present) {
+    SCOPED_TRACE(present);
+    std::string expected = "Saved data to: " + CsvPath();
+    std::vector<std::string> read;
+    for (int j = 0; j < 4; ++j) {
+      const std::string name = "TREND.00" + std::to_string(j);
+      std::filesystem::remove(dir_.PathOf(name));
+      if (present & (1 << j)) {
+        dir_.Write(name, DataFile(Periodic(), {int16_t(j)}));
+        read.push_back(dir_.PathOf(name));
+      } else {
+        expected += "\n" + dir_.PathOf(name) + ": missing";
+      }
+    }
+    messages_.shown.clear();
+    EXPECT_EQ(Run(), ExportOutcome::Saved);
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{expected});
+    EXPECT_EQ(opened, read);
+  }
+}
+
 TEST_F(ExportTest, ColumnLineFollowsTheMasterVersion) {
   for (int16_t version = 0; version <= 6; ++version) {
     SCOPED_TRACE(version);
