@@ -19,10 +19,10 @@
 
 namespace {
 
-// Eight 16-bit lanes (one SSE2 register), and four 32-bit ones.
-using Lanes16 = int16_t __attribute__((vector_size(16)));
-using Lanes32 = int32_t __attribute__((vector_size(16)));
-constexpr int64_t kLanes = 8;
+// Sixteen 16-bit lanes (one AVX2 register, two SSE2 ones), and eight 32-bit ones.
+using Lanes16 = int16_t __attribute__((vector_size(32)));
+using Lanes32 = int32_t __attribute__((vector_size(32)));
+constexpr int64_t kLanes = 16;
 // Blocks of values whose per-lane counts stay within 16 bits.
 constexpr int64_t kBlock = 8 * 1024;
 
@@ -32,22 +32,27 @@ int16_t StoredAt(const std::byte* records, int64_t j) {
   return raw;
 }
 
-Lanes16 Splat(int16_t v) { return Lanes16{v, v, v, v, v, v, v, v}; }
+[[gnu::always_inline]] inline Lanes16 Splat(int16_t v) {
+  Lanes16 lanes;
+  for (int64_t i = 0; i < kLanes; ++i) lanes[i] = v;
+  return lanes;
+}
 
 }  // namespace
 
-// Eight values at a time: the marks found by comparing with the NA and GATED
-// values (IsStoredNA, IsStoredGated, lane by lane), counted by subtracting the
-// all-ones lanes of the comparison, and replaced by a value that cannot win
-// the least or greatest, or by 0 in the sum; the rest one by one.
-RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count) {
+// Sixteen values at a time (with an AVX2 clone chosen at run time): the marks found by comparing
+// with the NA and GATED values (IsStoredNA, IsStoredGated, lane by lane), counted by subtracting
+// the all-ones lanes of the comparison, and replaced by a value that cannot win the least or
+// greatest, or by 0 in the sum; the rest one by one.
+__attribute__((target_clones("avx2", "default"))) RawLeafStats ReduceTwoByteValues(
+    const std::byte* records, int64_t count) {
   RawLeafStats out;
   const Lanes16 naValue = Splat(static_cast<int16_t>(kNaValue));
   const Lanes16 gatedValue = Splat(static_cast<int16_t>(kGatedValue));
   const Lanes16 top = Splat(std::numeric_limits<int16_t>::max());
   const Lanes16 bottom = Splat(std::numeric_limits<int16_t>::min());
   Lanes16 least = top, greatest = bottom;
-  Lanes32 sum = {0, 0, 0, 0};
+  Lanes32 sum = {};
   const int64_t whole = count / kLanes * kLanes;
   for (int64_t start = 0; start < whole; start += kBlock) {
     const int64_t end = std::min(whole, start + kBlock);
@@ -77,7 +82,7 @@ RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count) {
     lo = std::min<int32_t>(lo, least[lane]);
     hi = std::max<int32_t>(hi, greatest[lane]);
   }
-  for (int64_t lane = 0; lane < 4; ++lane) out.sum += sum[lane];
+  for (int64_t lane = 0; lane < kLanes / 2; ++lane) out.sum += sum[lane];
   for (int64_t j = whole; j < count; ++j) {
     const int16_t raw = StoredAt(records, j);
     const bool isNa = IsStoredNA(raw), isGated = IsStoredGated(raw);

@@ -30,7 +30,9 @@
 #include "BinaryFile.h"
 #include "DataFileEnvelope.h"
 #include "EnvelopeCache.h"
+#include "LeafReduction.h"
 #include "MessageSink.h"
+#include "SampleDecoder.h"
 #include "clsDataHeader.h"
 
 namespace {
@@ -125,6 +127,36 @@ void BM_ReopenFromCache(benchmark::State& state) {
   state.counters["entry_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_ReopenFromCache)->Unit(benchmark::kMillisecond);
+
+// The reduction of the leaves of one 256 KiB piece of each kind's records,
+// in the cache (what a thread of the build does between its reads), on one
+// thread: the CPU time per sample, which a loaded machine disturbs little.
+void BM_ReduceLeaves(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  auto file = std::make_unique<BinaryFile>(DataPath(kind));
+  auto header = std::make_shared<clsDataHeader>();
+  QuietMessages silent;
+  header->Load(*file, silent);
+  const SampleDecoder decoder(*header);
+  const int64_t size = decoder.RecordSize();
+  const int64_t leaf = size == 2 ? 512 : size == 16 ? 64 : 128;
+  const int64_t leaves = (int64_t{256} << 10) / (leaf * size) / 4 * 4;
+  std::vector<std::byte> records(static_cast<std::size_t>(leaves * leaf * size));
+  file->ReadAt(decoder.RecordPosition(1), records.data(), records.size());
+  std::vector<StoredLeafStats> out(static_cast<std::size_t>(leaves));
+  for (auto _ : state) {
+    if (kind == 0) {
+      for (int64_t i = 0; i < leaves; ++i) {
+        benchmark::DoNotOptimize(ReduceTwoByteValues(records.data() + i * leaf * size, leaf));
+      }
+    } else {
+      ReduceStoredLeaves(decoder, records.data(), leaf, leaves, out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * leaves * leaf);
+}
+BENCHMARK(BM_ReduceLeaves)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
