@@ -259,9 +259,17 @@ template <RecordKind kKind>
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void ReduceStoredLeaves(
-    const SampleDecoder& decoder, const std::byte* records, int64_t count, int64_t leaves,
-    StoredLeafStats* out) {
+// GCC makes an AVX2 clone beside the default one and picks one when the
+// program is loaded. Clang 14 (the fuzzing build) emits such clones so that a
+// call from another file does not link, so there the default one serves.
+#if defined(__clang__)
+#define KORVANE_AVX2_CLONE
+#else
+#define KORVANE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
+
+KORVANE_AVX2_CLONE void ReduceStoredLeaves(const SampleDecoder& decoder, const std::byte* records,
+                                           int64_t count, int64_t leaves, StoredLeafStats* out) {
   switch (decoder.Kind()) {
     case RecordKind::Periodic2:
       return ReduceLeavesOf<RecordKind::Periodic2>(decoder, records, count, leaves, out);
