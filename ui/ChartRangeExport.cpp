@@ -19,6 +19,16 @@ namespace {
 
 QString Name(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+// What a cancelled export says: the lines written stand at the output's name,
+// or, over an old file, that file was kept.
+QString CancelledText(ExportOutcome outcome, const std::string& output) {
+  return outcome == ExportOutcome::CancelledOldKept
+             ? QStringLiteral("Export cancelled: %1 was left as it was.").arg(Name(output))
+             : QStringLiteral(
+                   "Export cancelled: %1 holds only the lines written before the cancel.")
+                   .arg(Name(output));
+}
+
 }  // namespace
 
 bool RangeFormatFits(RangeCsvFormat format, const std::string& trendPath) {
@@ -54,6 +64,7 @@ QString ExportTrendRange(const std::string& trendPath, const std::string& output
       const ExportOutcome outcome = ExportHistoryCsv(request, progress, messages);
       if (outcome == ExportOutcome::Failed)
         return QStringLiteral("The export failed: %1").arg(Name(output));
+      if (outcome != ExportOutcome::Saved) return CancelledText(outcome, output);
       return {};
     }
     OpenedTrend trend = LoadTrendFile(trendPath, messages);
@@ -65,12 +76,15 @@ QString ExportTrendRange(const std::string& trendPath, const std::string& output
     OutputFile out(output, ReplaceRule::ReplaceAgreed);
     const ListEnding ending =
         WriteTidyCsv(trend, out.Text(), progress, messages, AvailableExportThreads(), range);
-    out.Commit();
     progress.Hide();
     if (ending == ListEnding::Cancelled) {
-      return QStringLiteral("Export cancelled: %1 holds the lines written before the cancel")
-          .arg(Name(output));
+      // As the viewer format: what was written stays, but never in place of
+      // an old file.
+      return CancelledText(
+          out.CommitCancelled() ? ExportOutcome::Cancelled : ExportOutcome::CancelledOldKept,
+          output);
     }
+    out.Commit();
     return {};
   } catch (const TrendError& e) {
     progress.Hide();

@@ -40,18 +40,18 @@ std::vector<std::string> RangeExportTargets(const std::string& output,
                                             const std::vector<RangeExportPart>& parts);
 
 // Writes the CSV of every part to its target, in order, after checking every
-// target against every trend. Shows the progress on `progress` and the
-// export's messages on `messages`. Returns the message of a failure (empty
-// when all were written); the viewer format is refused before anything is
-// written when a part is a data file taken alone.
+// target against every trend; a failure or a cancel ends it there. Shows the
+// progress on `progress` and the export's messages on `messages`. Returns the
+// message of a failure or a cancel (empty when all were written); the viewer format is refused
+// before anything is written when a part is a data file taken alone.
 QString ExportChartRange(const std::vector<RangeExportPart>& parts, const std::string& output,
                          RangeCsvFormat format, const TickRange& range, ProgressWindow& progress,
                          MessageSink& messages);
 
 // Writes the CSV; shows the progress on `progress` and the export's messages
-// on `messages`. Returns the message of a
-// failure (empty when written; "cancelled" cases keep the lines written, as
-// the window's Save does, and say so).
+// on `messages`. Returns the message of a failure, or of a cancel (empty when
+// written). A cancel, as the window's Save, keeps an old file that stood at
+// the output's name, and otherwise leaves the lines written so far there.
 // The data files of `files` alone when it is not empty.
 QString ExportTrendRange(const std::string& trendPath, const std::string& output,
                          RangeCsvFormat format, const TickRange& range, ProgressWindow& progress,

@@ -20,10 +20,12 @@
 #include "ChartExport.h"
 #include "ChartMeasure.h"
 #include "ChartPane.h"
+#include "ChartRangeExport.h"
 #include "ChartView.h"
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "QtTestApp.h"
+#include "ReaderFixture.h"
 #include "TrendFileOpening.h"
 #include "TrendWriter.h"
 
@@ -443,6 +445,84 @@ TEST(ChartSeries, ExportRangeWritesWhatTheCommandLineExportWrites) {
   const std::string before = ReadFileBytes(dir.PathOf("PLANT.001"));
   EXPECT_FALSE(pane.ExportRange(dir.PathOf("PLANT.001"), true).isEmpty());
   EXPECT_EQ(ReadFileBytes(dir.PathOf("PLANT.001")), before);
+}
+
+// A history file of one 2-byte data file of 20,000 samples a second apart,
+// enough for the export to see a Cancel.
+std::string LongTrend(const TempDir& dir, const std::string& name) {
+  MasterFields master;
+  master.nFiles = 1;
+  dir.Write(name + ".HST", HistoryFileBytes(master, {{}}));
+  DataHeaderFields h;
+  h.sEngUnits = "%";
+  h.StartTime = 1104537600;
+  h.DataLength = h.FilePointer = 20'000;
+  std::vector<int16_t> values;
+  for (int i = 0; i < 20'000; ++i) values.push_back(static_cast<int16_t>(i % 32000));
+  dir.Write(name + ".000", DataHeaderBytes(h) + Samples2Bytes(values));
+  return dir.PathOf(name + ".HST");
+}
+
+// Export Range cancelled: over an old file that file stays as it was; without
+// one, the lines written before the cancel stay (the start of the whole
+// export), and the message says which. With several trends the cancel ends
+// the export: the later trends' CSVs are not written.
+TEST(ChartSeries, ExportRangeCancelledKeepsAnOldFileOrTheLinesWritten) {
+  EnsureQtApp();
+  testsupport::MessageRecorder quiet;
+  TempDir dir;
+  const std::string first = LongTrend(dir, "FIRST");
+  const std::string second = LongTrend(dir, "SECOND");
+  readertest::ScriptedProgress progress;
+  ChartPane pane(progress, quiet);
+  pane.resize(1000, 420);
+  pane.ShowTrend(LoadTrendFile(first, quiet));
+  for (const bool tidy : {false, true}) {
+    SCOPED_TRACE(tidy ? "tidy" : "viewer format");
+    const std::string whole = dir.PathOf(tidy ? "whole-tidy.csv" : "whole.csv");
+    progress.cancelAtUpdate = -1;
+    ASSERT_EQ(pane.ExportRange(whole, tidy), "");
+    const std::string wholeBytes = ReadFileBytes(whole);
+    for (const bool old : {true, false}) {
+      SCOPED_TRACE(old ? "over an old file" : "no old file");
+      const std::string out = dir.PathOf("range.csv");
+      std::filesystem::remove(out);
+      if (old) dir.Write("range.csv", "old lines\r\n");
+      progress.updates = 0;
+      progress.cancelAtUpdate = 3;
+      const QString message = pane.ExportRange(out, tidy);
+      const QString name = QString::fromStdString(out);
+      if (old) {
+        EXPECT_EQ(message, "Export cancelled: " + name + " was left as it was.");
+        EXPECT_TRUE(ReadFileBytes(out) == "old lines\r\n") << "the old file kept";
+      } else {
+        EXPECT_EQ(message,
+                  "Export cancelled: " + name + " holds only the lines written before the cancel.");
+        const std::string partial = ReadFileBytes(out);
+        EXPECT_GT(partial.size(), 0U);
+        EXPECT_LT(partial.size(), wholeBytes.size());
+        EXPECT_EQ(wholeBytes.compare(0, partial.size(), partial), 0) << "the export's start";
+      }
+      // Nothing is left beside it.
+      int files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        files += entry.path().extension() == ".csv" ? 1 : 0;
+      }
+      EXPECT_EQ(files, tidy ? 3 : 2) << "range.csv and the whole exports";
+    }
+  }
+  // Two trends: the cancel in the first ends it.
+  ASSERT_EQ(pane.AddTrendFile(second), "");
+  for (const bool tidy : {false, true}) {
+    progress.updates = 0;
+    progress.cancelAtUpdate = 3;
+    const std::string out = dir.PathOf(tidy ? "two-tidy.csv" : "two.csv");
+    EXPECT_TRUE(pane.ExportRange(out, tidy).startsWith("Export cancelled: "));
+    const std::vector<std::string> targets = RangeExportTargets(out, {{first, {}}, {second, {}}});
+    EXPECT_TRUE(std::filesystem::exists(targets[0]));
+    EXPECT_FALSE(std::filesystem::exists(targets[1])) << targets[1];
+  }
+  progress.cancelAtUpdate = -1;
 }
 
 // Export Range leaves the hidden series out and writes the added trends too,
