@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -96,6 +97,52 @@ void StoreRaw(void* column, int64_t row, int64_t n, const double* decoded) {
   for (int64_t i = 0; i < n; ++i) out[i] = static_cast<Raw>(decoded[i]);
 }
 
+// The time column of n samples of a periodic file from sample `first` on:
+// the times grow by one period per sample, so when the first and the last
+// fit in 64 bits of nanoseconds every one between them does.
+void FillPeriodicTimes(const SampleDecoder& decoder, int64_t first, int64_t n, int64_t* time) {
+  if (n == 0) return;
+  const int64_t firstTicks = PeriodicTicks(decoder.StartTicks(), first, decoder.PeriodMillis());
+  const int64_t lastTicks =
+      PeriodicTicks(decoder.StartTicks(), first + n - 1, decoder.PeriodMillis());
+  const int64_t start = TimeOfTicks(firstTicks);
+  if (start == kNaT || TimeOfTicks(lastTicks) == kNaT) {
+    for (int64_t i = 0; i < n; ++i) {
+      time[i] = TimeOfTicks(PeriodicTicks(decoder.StartTicks(), first + i, decoder.PeriodMillis()));
+    }
+    return;
+  }
+  // In unsigned arithmetic: a step between a time before 1970 and one after
+  // may leave 64 bits, the time it leads to never does.
+  const auto step = static_cast<uint64_t>(int64_t{decoder.PeriodMillis()} * kTicksPerMilli * 100);
+  const auto from = static_cast<uint64_t>(start);
+  for (int64_t i = 0; i < n; ++i)
+    time[i] = static_cast<int64_t>(from + static_cast<uint64_t>(i) * step);
+}
+
+// Tick counts within 2^56 of 1970 (the years 1742 to 2198) are a time in
+// nanoseconds that fits 64 bits: a test of the high bits of the difference
+// that the compiler vectorises with the conversion.
+constexpr int64_t kNearTicksFrom = kTicks1601To1970 - (int64_t{1} << 56);
+constexpr int kNearTicksBits = 57;
+static_assert(kNearTicksFrom > 0 && (int64_t{1} << 56) < std::numeric_limits<int64_t>::max() / 100,
+              "every tick count near 1970 has a time in 64 bits of nanoseconds");
+
+// The time column of n events from their tick counts: NaT for a time that
+// leaves 64 bits. One pass converts and tests the piece; a piece holding a
+// tick count far from 1970 is converted again one count at a time.
+void FillEventTimes(const int64_t* ticks, int64_t n, int64_t* time) {
+  uint64_t far = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint64_t fromNear =
+        static_cast<uint64_t>(ticks[i]) - static_cast<uint64_t>(kNearTicksFrom);
+    far |= fromNear >> kNearTicksBits;
+    time[i] = static_cast<int64_t>((static_cast<uint64_t>(ticks[i]) - kTicks1601To1970) * 100);
+  }
+  if (far == 0) return;
+  for (int64_t i = 0; i < n; ++i) time[i] = TimeOfTicks(ticks[i]);
+}
+
 void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers& out,
                Scratch& scratch) {
   const DataFilePlan& file = plan.files[piece.fileIndex];
@@ -109,15 +156,28 @@ void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers
   const std::size_t bytes = static_cast<std::size_t>(n * file.decoder.RecordSize());
   scratch.file->ReadAt(file.decoder.RecordPosition(piece.first), scratch.records.get(), bytes);
 
-  int64_t* ticks = out.ticks ? out.ticks + r : (out.time ? scratch.ticks.get() : nullptr);
+  const SampleDecoder& decoder = file.decoder;
+  const bool periodic = !IsEventKind(decoder.Kind());
+  // A periodic file's times are computed from the sample numbers, so its time
+  // column needs no tick counts decoded.
+  int64_t* ticks = out.ticks ? out.ticks + r : nullptr;
+  if (!ticks && out.time && !periodic) ticks = scratch.ticks.get();
+  // A 2-byte record is its stored value: an int16 raw column takes the records
+  // as read.
+  const bool rawAsRead =
+      out.raw && plan.raw == RawType::Int16 && decoder.Kind() == RecordKind::Periodic2;
   double* raw = nullptr;
-  if (out.raw) {
+  if (out.raw && !rawAsRead) {
     raw = plan.raw == RawType::Float64 ? static_cast<double*>(out.raw) + r : scratch.raw.get();
   }
   double* value = out.value ? out.value + r : nullptr;
-  auto* status = out.status ? reinterpret_cast<SampleStatus*>(out.status + r)
-                            : (value ? scratch.status.get() : nullptr);
-  file.decoder.Decode(scratch.records.get(), piece.first, n, ticks, raw, value, status);
+  auto* status = out.status ? reinterpret_cast<SampleStatus*>(out.status + r) : nullptr;
+  if (ticks || raw || value || status) {
+    decoder.Decode(scratch.records.get(), piece.first, n, ticks, raw, value, status);
+  }
+  // The samples of the piece numbered up to the limit; those after it are
+  // uninitialized.
+  const int64_t initialized = std::clamp<int64_t>(decoder.Limit() - piece.first + 1, 0, n);
 
   // Each loop writes through a local pointer, so that the compiler knows the
   // store cannot change `out` and vectorises it.
@@ -125,31 +185,26 @@ void FillPiece(const ColumnsPlan& plan, const Piece& piece, const ColumnPointers
     const int64_t first = piece.first;
     for (int64_t i = 0; i < n; ++i) sample[i] = first + i;
   }
-  if (out.time) {
-    // Every tick count of the piece in range: one plain pass the compiler
-    // vectorises; else each checked on its own.
-    int64_t least = std::numeric_limits<int64_t>::max();
-    int64_t greatest = std::numeric_limits<int64_t>::min();
-    for (int64_t i = 0; i < n; ++i) {
-      least = std::min(least, ticks[i]);
-      greatest = std::max(greatest, ticks[i]);
-    }
-    if (n > 0 && TimeOfTicks(least) != kNaT && TimeOfTicks(greatest) != kNaT) {
-      int64_t* time = out.time + r;
-      for (int64_t i = 0; i < n; ++i) time[i] = (ticks[i] - kTicks1601To1970) * 100;
+  if (int64_t* time = out.time ? out.time + r : nullptr) {
+    if (periodic) {
+      FillPeriodicTimes(decoder, piece.first, n, time);
     } else {
-      for (int64_t i = 0; i < n; ++i) out.time[r + i] = TimeOfTicks(ticks[i]);
+      FillEventTimes(ticks, n, time);
     }
   }
   if (value) {
     // The decoder leaves the values of uninitialized samples as stored.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int64_t i = 0; i < n; ++i) value[i] = status[i] != SampleStatus::Ok ? nan : value[i];
+    std::fill(value + initialized, value + n, std::numeric_limits<double>::quiet_NaN());
   }
   if (out.file) std::fill_n(out.file + r, n, file.file.index);
-  if (out.raw && plan.raw == RawType::Int16) StoreRaw<int16_t>(out.raw, r, n, raw);
-  if (out.raw && plan.raw == RawType::Int32) StoreRaw<int32_t>(out.raw, r, n, raw);
+  if (rawAsRead)
+    std::memcpy(static_cast<int16_t*>(out.raw) + r, scratch.records.get(), n * sizeof(int16_t));
+  if (raw && plan.raw == RawType::Int16) StoreRaw<int16_t>(out.raw, r, n, raw);
+  if (raw && plan.raw == RawType::Int32) StoreRaw<int32_t>(out.raw, r, n, raw);
 }
+
+// The fewest pieces a worker takes at a time: 2 MiB of a 64-bit column.
+constexpr std::size_t kRunPieces = (std::size_t{2} << 20) / sizeof(int64_t) / kReadSamples;
 
 std::vector<Piece> PiecesOf(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd) {
   std::vector<Piece> pieces;
@@ -268,29 +323,39 @@ void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
   std::mutex failureLock;
   std::exception_ptr failure;
   std::size_t failedPiece = pieces.size();
-  // Worker t fills the t-th run of consecutive pieces, so that each thread
-  // touches (and the kernel clears) pages of its own rather than all of them
-  // meeting in the same huge pages. Of the failures seen, that of the earliest
-  // piece is raised.
-  auto work = [&](std::size_t t) {
+  // The workers take runs of consecutive pieces, each a share of what is left
+  // (at least kRunPieces), so that a thread whose core is busy with other work
+  // leaves more to the others, and each thread still touches (and the kernel
+  // clears) pages of its own rather than all of them meeting in the same huge
+  // pages. Of the failures seen, that of the earliest piece is raised.
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
     Scratch scratch;
-    const std::size_t end = pieces.size() * (t + 1) / workers;
-    for (std::size_t p = pieces.size() * t / workers; p < end && !stop; ++p) {
-      try {
-        FillPiece(plan, pieces[p], out, scratch);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(failureLock);
-        if (p < failedPiece) {
-          failedPiece = p;
-          failure = std::current_exception();
+    while (!stop) {
+      std::size_t begin = next.load();
+      std::size_t end = begin;
+      do {
+        if (begin >= pieces.size()) return;
+        const std::size_t left = pieces.size() - begin;
+        end = begin + std::min(left, std::max(kRunPieces, left / (2 * workers)));
+      } while (!next.compare_exchange_weak(begin, end));
+      for (std::size_t p = begin; p < end && !stop; ++p) {
+        try {
+          FillPiece(plan, pieces[p], out, scratch);
+        } catch (...) {
+          const std::lock_guard<std::mutex> lock(failureLock);
+          if (p < failedPiece) {
+            failedPiece = p;
+            failure = std::current_exception();
+          }
+          stop = true;
         }
-        stop = true;
       }
     }
   };
   std::vector<std::thread> team;
-  for (std::size_t t = 1; t < workers; ++t) team.emplace_back(work, t);
-  work(0);
+  for (std::size_t t = 1; t < workers; ++t) team.emplace_back(work);
+  work();
   for (std::thread& thread : team) thread.join();
   if (failure) {
     try {

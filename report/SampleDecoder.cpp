@@ -1,5 +1,6 @@
 #include "SampleDecoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,17 +30,6 @@ double EventNumberValue(std::string_view text) {
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The stored value of each record kind, and its status before the limit and
-// the units are considered.
-struct Stored {
-  double raw;
-  SampleStatus status;
-};
-template <class Value>
-Stored StoredOf(Value v) {
-  return {static_cast<double>(v), StoredStatus(v)};
-}
 
 }  // namespace
 
@@ -104,48 +94,59 @@ void SampleDecoder::DecodeKind(const std::byte* records, int64_t first, int64_t 
       std::is_same_v<Record, EventSample12> || std::is_same_v<Record, EventSample16>;
   constexpr bool kInteger =
       std::is_same_v<Record, int16_t> || std::is_same_v<Record, EventSample12>;
-  // A periodic time grows by one period per sample: checking both ends of the
-  // block for overflow covers every sample between them, and the offset of
-  // any sample in the block (first >= 1) is at most that of the last.
-  int64_t firstTicks = 0;
-  const int64_t step = int64_t{periodMillis_} * kTicksPerMilli;
-  if constexpr (!kEvent) {
-    if (ticks && count > 0) {
-      firstTicks = PeriodicTicks(startTicks_, first, periodMillis_);
-      PeriodicTicks(startTicks_, first + count - 1, periodMillis_);
-    }
-  }
-  for (int64_t i = 0; i < count; ++i) {
+  // The record of sample first + i, and its stored value. Each array is
+  // filled in a loop of its own: plain loops over a block the cache holds,
+  // without a test per sample of which arrays are wanted.
+  const auto recordAt = [records](int64_t i) {
     Record record;
     std::memcpy(&record, records + i * static_cast<int64_t>(sizeof(Record)), sizeof(Record));
-    Stored stored{};
+    return record;
+  };
+  const auto storedAt = [&recordAt](int64_t i) {
     if constexpr (kEvent) {
-      stored = StoredOf(record.Value);
+      return recordAt(i).Value;
     } else {
-      stored = StoredOf(record);
+      return recordAt(i);
     }
-    if (ticks) {
-      if constexpr (std::is_same_v<Record, EventSample12>) {
-        ticks[i] = EventTicks(record);
-      } else if constexpr (std::is_same_v<Record, EventSample16>) {
-        ticks[i] = record.Ticks;
-      } else {
-        ticks[i] = firstTicks + i * step;
+  };
+  if (ticks) {
+    if constexpr (std::is_same_v<Record, EventSample12>) {
+      for (int64_t i = 0; i < count; ++i) ticks[i] = EventTicks(recordAt(i));
+    } else if constexpr (std::is_same_v<Record, EventSample16>) {
+      for (int64_t i = 0; i < count; ++i) ticks[i] = recordAt(i).Ticks;
+    } else if (count > 0) {
+      // A periodic time grows by one period per sample: checking both ends
+      // of the block for overflow covers every sample between them, and the
+      // offset of any sample in the block (first >= 1) is at most that of
+      // the last.
+      const int64_t firstTicks = PeriodicTicks(startTicks_, first, periodMillis_);
+      PeriodicTicks(startTicks_, first + count - 1, periodMillis_);
+      const int64_t step = int64_t{periodMillis_} * kTicksPerMilli;
+      for (int64_t i = 0; i < count; ++i) ticks[i] = firstTicks + i * step;
+    }
+  }
+  if (raw) {
+    for (int64_t i = 0; i < count; ++i) raw[i] = static_cast<double>(storedAt(i));
+  }
+  if (value) {
+    if (kInteger && scaled_) {
+      for (int64_t i = 0; i < count; ++i) {
+        const auto stored = storedAt(i);
+        const double scaled = ScaleRawValue(static_cast<double>(stored), engZero_, engFull_);
+        value[i] = StoredStatus(stored) != SampleStatus::Ok ? kNaN : scaled;
+      }
+    } else {
+      for (int64_t i = 0; i < count; ++i) {
+        const auto stored = storedAt(i);
+        value[i] = StoredStatus(stored) != SampleStatus::Ok ? kNaN : static_cast<double>(stored);
       }
     }
-    if (raw) raw[i] = stored.raw;
-    if (value) {
-      if (stored.status != SampleStatus::Ok) {
-        value[i] = kNaN;
-      } else if (kInteger && scaled_) {
-        value[i] = ScaleRawValue(stored.raw, engZero_, engFull_);
-      } else {
-        value[i] = stored.raw;
-      }
-    }
-    if (status) {
-      status[i] = first + i > limit_ ? SampleStatus::Uninitialized : stored.status;
-    }
+  }
+  if (status) {
+    // Samples numbered above the limit are uninitialized, whatever they hold.
+    const int64_t stored = std::clamp<int64_t>(limit_ - first + 1, 0, count);
+    for (int64_t i = 0; i < stored; ++i) status[i] = StoredStatus(storedAt(i));
+    std::fill(status + stored, status + count, SampleStatus::Uninitialized);
   }
 }
 

@@ -80,6 +80,7 @@ DATA_FILES = [
     ("OLD.000", np.int16, True),     # version 1, period in seconds, scaled -50..50
     ("EIGHT.000", np.float64, False),  # version 6, 8-byte floats and their marks
     ("FAR.000", np.float64, False),  # version 4, times beyond datetime64[ns]
+    ("EDGE.000", np.float64, False),  # version 6, times leaving datetime64[ns] midway
     ("EV12.000", np.int32, True),    # 12-byte events
     ("EV16.000", np.float64, False),  # 16-byte events
 ]

@@ -31,6 +31,9 @@ constexpr int64_t kSeconds2005 = 1104537600;  // 2005-01-01 00:00:00 GMT
 constexpr int64_t kTicks1601To1970 = 116444736000000000LL;
 constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kTicks2005 = kTicks1601To1970 + kSeconds2005 * kTicksPerSecond;
+// The last tick count whose time datetime64[ns] holds.
+constexpr int64_t kLastNanosecondTicks =
+    kTicks1601To1970 + std::numeric_limits<int64_t>::max() / 100;
 
 std::string folder;
 
@@ -228,6 +231,8 @@ int main(int argc, char** argv) {
       Write("TWO.000", TwoByte(5, 0, 100, 1000)) && Write("RAW.000", TwoByte(3, 0, 32000, 500)) &&
       Write("OLD.000", TwoByte(1, -50, 50, 2)) && Write("EIGHT.000", EightByte(6, kTicks2005)) &&
       Write("FAR.000", EightByte(4, kTicks2005 + 300'000'000'000'000'000LL)) &&
+      // The first samples' times within datetime64[ns], the later ones beyond it.
+      Write("EDGE.000", EightByte(6, kLastNanosecondTicks - 12'000'000)) &&
       Write("EV12.000", Events12()) && Write("EV16.000", Events16()) && Write("LONG.000", Long()) &&
       Write("BADVER.000", DataHeaderBytes(badVersion) + Samples2Bytes({1})) &&
       Write("BADTYPE.000", DataHeaderBytes(badType) + Samples2Bytes({1})) &&
