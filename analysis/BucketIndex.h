@@ -21,6 +21,11 @@ class BucketIndex {
   bool Contains(int64_t t) const { return t >= t0_ && Wide(t) - t0_ < span_; }
   // The bucket of a tick count inside the range.
   int64_t Of(int64_t t) const { return static_cast<int64_t>((Wide(t) - t0_) * n_ / span_); }
+  // The least and the greatest tick that Of puts into bucket i (0 <= i < n);
+  // the least is above the greatest for a bucket no tick falls into (more
+  // buckets than ticks).
+  int64_t FirstOf(int64_t i) const { return static_cast<int64_t>(t0_ + CeilShare(i)); }
+  int64_t LastOf(int64_t i) const { return static_cast<int64_t>(t0_ + CeilShare(i + 1) - 1); }
   // The first tick of bucket i; i = n gives one past the range (held at the
   // greatest count when the range ends there).
   int64_t Start(int64_t i) const {
@@ -31,6 +36,10 @@ class BucketIndex {
 
  private:
   static BucketInt128 Wide(int64_t t) { return t; }
+  // i * span / n rounded up: the offset of the first tick whose bucket is i.
+  BucketInt128 CeilShare(int64_t i) const {
+    return (static_cast<BucketInt128>(i) * span_ + n_ - 1) / n_;
+  }
   int64_t t0_;
   BucketInt128 span_;
   int64_t n_;

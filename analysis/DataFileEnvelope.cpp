@@ -21,16 +21,6 @@ int64_t LeafSizeFor(int32_t recordSize) {
 
 }  // namespace
 
-struct DataFileEnvelope::LeafSamples {
-  int64_t first = 0;  // sample number of element 0
-  int64_t count = 0;
-  int64_t ticks[kMaxLeafSize];
-  double raw[kMaxLeafSize];
-  double value[kMaxLeafSize];
-  SampleStatus status[kMaxLeafSize];
-  std::byte records[kMaxLeafSize * 16];
-};
-
 DataFileEnvelope::DataFileEnvelope(std::unique_ptr<BinaryFile> file,
                                    std::shared_ptr<const clsDataHeader> header)
     : path_(file->Path()),
@@ -80,18 +70,6 @@ std::unique_ptr<BinaryFile> DataFileEnvelope::Reopen() const {
   return std::make_unique<BinaryFile>(path_, identity_);
 }
 
-void DataFileEnvelope::ReadLeaf(const BinaryFile& file, int64_t leaf, LeafSamples& samples) const {
-  const int64_t first = leaf * leafSize_ + 1;
-  const int64_t count = std::min(leafSize_, count_ - first + 1);
-  const int32_t size = decoder_.RecordSize();
-  file.ReadAt(decoder_.RecordPosition(first), samples.records,
-              static_cast<std::size_t>(count * size));
-  decoder_.Decode(samples.records, first, count, samples.ticks, samples.raw, samples.value,
-                  samples.status);
-  samples.first = first;
-  samples.count = count;
-}
-
 std::size_t DataFileEnvelope::SummaryBytes() const {
   std::size_t bytes = 0;
   for (const std::vector<Node>& level : levels_) bytes += level.capacity() * sizeof(Node);
@@ -104,89 +82,3 @@ BucketStats DataFileEnvelope::Totals() const {
 
 int64_t DataFileEnvelope::FirstTicks() const { return levels_.back().front().TMin; }
 int64_t DataFileEnvelope::LastTicks() const { return levels_.back().front().TMax; }
-
-void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out) const {
-  if (levels_.empty() || out.size() != static_cast<std::size_t>(index.Count())) {
-    RaiseError(kErrInvalidCall);
-  }
-  auto scratch = std::make_unique<LeafSamples>();
-  std::unique_ptr<BinaryFile> file;
-  VisitBuckets(levels_.size() - 1, 0, index, out, *scratch, file);
-}
-
-void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
-                                    const BucketIndex& bucketIndex, std::vector<BucketStats>& out,
-                                    LeafSamples& scratch, std::unique_ptr<BinaryFile>& file) const {
-  const Node& node = levels_[level][index];
-  if (node.Samples == 0 || node.TMax < bucketIndex.First() || node.TMin > bucketIndex.Last()) {
-    return;
-  }
-  if (bucketIndex.Contains(node.TMin) && bucketIndex.Contains(node.TMax)) {
-    const int64_t bucket = bucketIndex.Of(node.TMin);
-    if (bucket == bucketIndex.Of(node.TMax)) {
-      out[static_cast<std::size_t>(bucket)].Add(Expand(node));
-      return;
-    }
-  }
-  if (level > 0) {
-    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
-    for (std::size_t child = index * kFanOut; child < end; ++child) {
-      VisitBuckets(level - 1, child, bucketIndex, out, scratch, file);
-    }
-    return;
-  }
-  // A leaf across a bucket bound or the range's ends: its samples one by one.
-  if (!file) file = Reopen();
-  ReadLeaf(*file, static_cast<int64_t>(index), scratch);
-  for (int64_t j = 0; j < scratch.count; ++j) {
-    const SampleStatus status = scratch.status[j];
-    const int64_t t = scratch.ticks[j];
-    if (status == SampleStatus::Uninitialized || !bucketIndex.Contains(t)) continue;
-    out[static_cast<std::size_t>(bucketIndex.Of(t))].AddSample(t, scratch.value[j], status);
-  }
-}
-
-bool DataFileEnvelope::AddSamples(int64_t t0, int64_t t1, std::size_t limit, int32_t fileNo,
-                                  std::vector<EnvelopeSample>& out) const {
-  if (levels_.empty()) RaiseError(kErrInvalidCall);
-  auto scratch = std::make_unique<LeafSamples>();
-  std::unique_ptr<BinaryFile> file;
-  return VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, *scratch, file);
-}
-
-bool DataFileEnvelope::VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1,
-                                    std::size_t limit, int32_t fileNo,
-                                    std::vector<EnvelopeSample>& out, LeafSamples& scratch,
-                                    std::unique_ptr<BinaryFile>& file) const {
-  const Node& node = levels_[level][index];
-  if (node.Samples == 0 || node.TMax < t0 || node.TMin > t1) return true;
-  if (level > 0) {
-    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
-    for (std::size_t child = index * kFanOut; child < end; ++child) {
-      if (!VisitSamples(level - 1, child, t0, t1, limit, fileNo, out, scratch, file)) return false;
-    }
-    return true;
-  }
-  if (!file) file = Reopen();
-  ReadLeaf(*file, static_cast<int64_t>(index), scratch);
-  for (int64_t j = 0; j < scratch.count; ++j) {
-    const int64_t t = scratch.ticks[j];
-    if (scratch.status[j] == SampleStatus::Uninitialized || t < t0 || t > t1) continue;
-    if (out.size() >= limit) return false;
-    out.push_back(
-        {t, scratch.raw[j], scratch.value[j], scratch.status[j], fileNo, scratch.first + j});
-  }
-  return true;
-}
-
-EnvelopeSample DataFileEnvelope::Sample(int64_t n, int32_t fileNo) const {
-  if (n < 1 || n > count_) RaiseError(kErrSubscript);
-  const int32_t size = decoder_.RecordSize();
-  std::byte record[16];
-  Reopen()->ReadAt(decoder_.RecordPosition(n), record, static_cast<std::size_t>(size));
-  EnvelopeSample sample{};
-  decoder_.Decode(record, n, 1, &sample.Ticks, &sample.Raw, &sample.Value, &sample.Status);
-  sample.File = fileNo;
-  sample.SampleNo = n;
-  return sample;
-}

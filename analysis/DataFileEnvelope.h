@@ -101,11 +101,8 @@ class DataFileEnvelope {
   static Node Compact(const BucketStats& stats, int64_t tMin, int64_t tMax);
   static BucketStats Expand(const Node& node);
 
-  // Decoded samples of one leaf.
-  struct LeafSamples;
   // The data file opened again; raises 57 when it is no longer the same file.
   std::unique_ptr<BinaryFile> Reopen() const;
-  void ReadLeaf(const BinaryFile& file, int64_t leaf, LeafSamples& samples) const;
   // The tick range of the uninitialized samples met while building.
   struct TickSpan {
     int64_t lo = std::numeric_limits<int64_t>::max();
@@ -127,12 +124,17 @@ class DataFileEnvelope {
   void SummarisePiece(const std::byte* records, int64_t first, int64_t inPiece, Node* nodes,
                       StoredLeafStats* scratch, TickSpan& uninitialized) const;
   void BuildLevels();
+
+  // The query side (DataFileEnvelopeQuery.cpp): the leaves read again from
+  // the file, and the walks down the levels.
+  class LeafReader;
+  class BucketCursor;
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
-                    std::vector<BucketStats>& out, LeafSamples& scratch,
-                    std::unique_ptr<BinaryFile>& file) const;
+                    BucketCursor& cursor, std::vector<BucketStats>& out, LeafReader& reader) const;
+  void AddPeriodicLeaf(const LeafReader& reader, BucketCursor& cursor,
+                       std::vector<BucketStats>& out) const;
   bool VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1, std::size_t limit,
-                    int32_t fileNo, std::vector<EnvelopeSample>& out, LeafSamples& scratch,
-                    std::unique_ptr<BinaryFile>& file) const;
+                    int32_t fileNo, std::vector<EnvelopeSample>& out, LeafReader& reader) const;
 
   std::string path_;
   FileIdentity identity_;

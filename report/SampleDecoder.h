@@ -47,6 +47,11 @@ class SampleDecoder {
   double SumOfRaw(double rawSum, int64_t n) const {
     return scaled_ ? ScaledSum(rawSum, n, engZero_, engFull_) : rawSum;
   }
+  // Whether ValueOfRaw scales, and with which ends (ScaleRawValue): for loops
+  // over many values that apply the scaling themselves.
+  bool Scaled() const { return scaled_; }
+  double EngZero() const { return engZero_; }
+  double EngFull() const { return engFull_; }
 
   // Decodes `count` consecutive records of sample numbers first (>= 1, else
   // 9), first + 1, ... from `records` (count * RecordSize() bytes as read from the file) into

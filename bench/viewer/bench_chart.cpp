@@ -5,7 +5,9 @@
 // trend to a chart; then, as whole programs, `korvane-cli stats --buckets
 // 1600` and `korvane --export-chart` against reading the file with dd.
 //
-//   bench_chart [benchmark flags]
+//   bench_chart [--no-programs] [benchmark flags]
+//
+// --no-programs leaves out the whole-program comparison with dd at the end.
 //
 // Targets: whole chart within 1 s of opening, a frame within 16 ms (also with
 // 8 and 16 series), adding a trend within its open time, summary at most 1/8
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "ChartPainter.h"
+#include "ChartSeriesData.h"
 #include "TrendEnvelope.h"
 #include "TrendWriter.h"
 
@@ -148,7 +151,8 @@ void BM_ZoomPanFrame(benchmark::State& state) {
 BENCHMARK(BM_ZoomPanFrame)->Unit(benchmark::kMillisecond);
 
 // Frames with many series: each of the 8 files of 10,000,000 samples once
-// (state.range(0) == 8) or twice (16).
+// (state.range(0) == 8) or twice (16), or the first alone (1). The slowest
+// view's median frame is counted too, since the target holds for every frame.
 void BM_ManySeriesFrame(benchmark::State& state) {
   ProgressWindowBase quiet;
   QuietMessages silent;
@@ -158,11 +162,48 @@ void BM_ManySeriesFrame(benchmark::State& state) {
         LoadTrendFile(SeriesPath(static_cast<int>(n % kSeriesFiles)), silent), quiet, silent));
   }
   const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
+  std::vector<std::vector<double>> times(views.size());
   std::size_t i = 0;
-  for (auto _ : state) DrawWhole(scene, views[i++ % views.size()]);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    DrawWhole(scene, views[i % views.size()]);
+    times[i++ % views.size()].push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  double slowest = 0;
+  for (std::vector<double>& t : times) {
+    if (t.empty()) continue;
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    slowest = std::max(slowest, t[t.size() / 2]);
+  }
   state.counters["series"] = static_cast<double>(scene.Series().size());
+  state.counters["slowest_view_ms"] = slowest;
 }
-BENCHMARK(BM_ManySeriesFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManySeriesFrame)->Arg(1)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// What such a frame reads, without the painting: each series' value range and
+// its columns at 1,920 pixels.
+void BM_ManySeriesRead(benchmark::State& state) {
+  ProgressWindowBase quiet;
+  QuietMessages silent;
+  ChartScene scene;
+  for (int64_t n = 0; n < state.range(0); ++n) {
+    scene.AddTrend(TrendEnvelope::Open(
+        LoadTrendFile(SeriesPath(static_cast<int>(n % kSeriesFiles)), silent), quiet, silent));
+  }
+  std::vector<SeriesSource> sources;
+  for (const ChartSeries& series : scene.Series()) sources.push_back({&series.Data(), series.File});
+  const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const TimeView view = views[i++ % views.size()];
+    double lo = 0, hi = 0;
+    for (const SeriesSource& source : sources) AddFiniteRange(*source.data, view, lo, hi);
+    benchmark::DoNotOptimize(ReadSeriesDrawings(sources, view, kWidth, kWidth));
+  }
+}
+BENCHMARK(BM_ManySeriesRead)->Arg(1)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // Adding a second 50,000,000-sample trend to a chart that shows one, to the
 // chart drawn again.
@@ -214,6 +255,12 @@ void CompareWithRead() {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const bool programs = !(argc > 1 && std::string(argv[1]) == "--no-programs");
+  if (!programs) {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
   QGuiApplication app(argc, argv);
   ::mkdir(kFolder.c_str(), 0777);
   WriteTrend(kBig, kSamples);
@@ -223,6 +270,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  CompareWithRead();
+  if (programs) CompareWithRead();
   return 0;
 }

@@ -1,0 +1,209 @@
+// The envelope's answers to a time range: buckets from the summary's nodes
+// that fall whole into one bucket, and from the samples of the leaves read
+// again from the file where a leaf straddles a bucket bound; and the samples
+// themselves.
+
+#include <algorithm>
+#include <vector>
+
+#include "DataFileEnvelope.h"
+#include "DateTimeTools.h"
+#include "PeriodicRuns.h"
+#include "TrendError.h"
+
+// The leaves of one query, read from the data file opened again at the first
+// read (and closed with the query) and decoded into arrays kept for the next.
+class DataFileEnvelope::LeafReader {
+ public:
+  explicit LeafReader(const DataFileEnvelope& envelope) : envelope_(envelope) {
+    const auto n = static_cast<std::size_t>(envelope.leafSize_);
+    records_.resize(n * static_cast<std::size_t>(envelope.decoder_.RecordSize()));
+    ticks_.resize(n);
+    raw_.resize(n);
+    value_.resize(n);
+    status_.resize(n);
+  }
+
+  // Reads the records of leaf `leaf`.
+  void ReadRecords(int64_t leaf) {
+    if (!file_) file_ = envelope_.Reopen();
+    const SampleDecoder& decoder = envelope_.decoder_;
+    first_ = leaf * envelope_.leafSize_ + 1;
+    count_ = std::min(envelope_.leafSize_, envelope_.count_ - first_ + 1);
+    file_->ReadAt(decoder.RecordPosition(first_), records_.data(),
+                  static_cast<std::size_t>(count_ * decoder.RecordSize()));
+  }
+  // Reads and decodes leaf `leaf`; raw values only when asked for.
+  void Read(int64_t leaf, bool withRaw) {
+    ReadRecords(leaf);
+    envelope_.decoder_.Decode(records_.data(), first_, count_, ticks_.data(),
+                              withRaw ? raw_.data() : nullptr, value_.data(), status_.data());
+  }
+
+  int64_t First() const { return first_; }  // the sample number of element 0
+  int64_t Count() const { return count_; }
+  const std::byte* Records() const { return records_.data(); }
+  const int64_t* Ticks() const { return ticks_.data(); }
+  const double* Raw() const { return raw_.data(); }
+  const double* Value() const { return value_.data(); }
+  const SampleStatus* Status() const { return status_.data(); }
+
+ private:
+  const DataFileEnvelope& envelope_;
+  std::unique_ptr<BinaryFile> file_;
+  int64_t first_ = 0, count_ = 0;
+  std::vector<std::byte> records_;
+  std::vector<int64_t> ticks_;
+  std::vector<double> raw_, value_;
+  std::vector<SampleStatus> status_;
+};
+
+// The bucket of one tick after another without a 128-bit division for each:
+// the tick range of the bucket found last is kept, and the ticks of a walk in
+// file order mostly fall into it again (periodic ticks run one way).
+class DataFileEnvelope::BucketCursor {
+ public:
+  explicit BucketCursor(const BucketIndex& index) : index_(index) {}
+
+  // The bucket of t, or -1 when t lies outside the index's range.
+  int64_t Find(int64_t t) {
+    if (t >= first_ && t <= last_) return bucket_;
+    if (!index_.Contains(t)) return -1;
+    bucket_ = index_.Of(t);
+    first_ = index_.FirstOf(bucket_);
+    last_ = index_.LastOf(bucket_);
+    return bucket_;
+  }
+  // The least and the greatest tick of the bucket Find gave last.
+  int64_t First() const { return first_; }
+  int64_t Last() const { return last_; }
+
+ private:
+  const BucketIndex& index_;
+  int64_t bucket_ = -1;
+  int64_t first_ = 1, last_ = 0;  // no bucket yet
+};
+
+// The records of a periodic leaf split into runs of one bucket each: the
+// ticks step one period from record to record, so where a run ends follows
+// from its bucket's ends.
+void DataFileEnvelope::AddPeriodicLeaf(const LeafReader& reader, BucketCursor& cursor,
+                                       std::vector<BucketStats>& out) const {
+  const int64_t first = reader.First();
+  const int64_t initialized = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, reader.Count());
+  if (initialized == 0) return;
+  // The decoder gives the ends' times (raising for one outside 64 bits).
+  const int32_t size = decoder_.RecordSize();
+  int64_t t0 = 0, tLast = 0;
+  decoder_.Decode(reader.Records(), first, 1, &t0, nullptr, nullptr, nullptr);
+  decoder_.Decode(reader.Records() + (reader.Count() - 1) * size, first + reader.Count() - 1, 1,
+                  &tLast, nullptr, nullptr, nullptr);
+  const int64_t step = int64_t{decoder_.PeriodMillis()} * kTicksPerMilli;
+  PeriodicRun run{reader.Records(), 0, 0, t0, step};
+  while (run.j0 < initialized) {
+    const int64_t t = t0 + run.j0 * step;
+    const int64_t bucket = cursor.Find(t);
+    if (bucket < 0) {
+      ++run.j0;
+      continue;
+    }
+    // The records up to the bucket's last tick (rising) or first (falling).
+    BucketInt128 inBucket = initialized - run.j0;
+    if (step > 0) {
+      inBucket = std::min(inBucket, (BucketInt128{cursor.Last()} - t) / step + 1);
+    } else if (step < 0) {
+      inBucket = std::min(inBucket, (BucketInt128{t} - cursor.First()) / -step + 1);
+    }
+    run.j1 = run.j0 + static_cast<int64_t>(inBucket);
+    AddPeriodicRun(decoder_, run, out[static_cast<std::size_t>(bucket)]);
+    run.j0 = run.j1;
+  }
+}
+
+void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out) const {
+  if (levels_.empty() || out.size() != static_cast<std::size_t>(index.Count())) {
+    RaiseError(kErrInvalidCall);
+  }
+  LeafReader reader(*this);
+  BucketCursor cursor(index);
+  VisitBuckets(levels_.size() - 1, 0, index, cursor, out, reader);
+}
+
+void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
+                                    const BucketIndex& bucketIndex, BucketCursor& cursor,
+                                    std::vector<BucketStats>& out, LeafReader& reader) const {
+  const Node& node = levels_[level][index];
+  if (node.Samples == 0 || node.TMax < bucketIndex.First() || node.TMin > bucketIndex.Last()) {
+    return;
+  }
+  // Whole into one bucket: TMin's, when TMax is no later than its last tick.
+  const int64_t bucket = cursor.Find(node.TMin);
+  if (bucket >= 0 && node.TMax <= cursor.Last()) {
+    out[static_cast<std::size_t>(bucket)].Add(Expand(node));
+    return;
+  }
+  if (level > 0) {
+    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+    for (std::size_t child = index * kFanOut; child < end; ++child) {
+      VisitBuckets(level - 1, child, bucketIndex, cursor, out, reader);
+    }
+    return;
+  }
+  // A leaf across a bucket bound or the range's ends: its samples one by one.
+  if (!IsEventKind(decoder_.Kind())) {
+    reader.ReadRecords(static_cast<int64_t>(index));
+    AddPeriodicLeaf(reader, cursor, out);
+    return;
+  }
+  reader.Read(static_cast<int64_t>(index), false);
+  const int64_t* ticks = reader.Ticks();
+  const double* value = reader.Value();
+  const SampleStatus* status = reader.Status();
+  for (int64_t j = 0; j < reader.Count(); ++j) {
+    if (status[j] == SampleStatus::Uninitialized) continue;
+    const int64_t b = cursor.Find(ticks[j]);
+    if (b >= 0) out[static_cast<std::size_t>(b)].AddSample(ticks[j], value[j], status[j]);
+  }
+}
+
+bool DataFileEnvelope::AddSamples(int64_t t0, int64_t t1, std::size_t limit, int32_t fileNo,
+                                  std::vector<EnvelopeSample>& out) const {
+  if (levels_.empty()) RaiseError(kErrInvalidCall);
+  LeafReader reader(*this);
+  return VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, reader);
+}
+
+bool DataFileEnvelope::VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1,
+                                    std::size_t limit, int32_t fileNo,
+                                    std::vector<EnvelopeSample>& out, LeafReader& reader) const {
+  const Node& node = levels_[level][index];
+  if (node.Samples == 0 || node.TMax < t0 || node.TMin > t1) return true;
+  if (level > 0) {
+    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+    for (std::size_t child = index * kFanOut; child < end; ++child) {
+      if (!VisitSamples(level - 1, child, t0, t1, limit, fileNo, out, reader)) return false;
+    }
+    return true;
+  }
+  reader.Read(static_cast<int64_t>(index), true);
+  for (int64_t j = 0; j < reader.Count(); ++j) {
+    const int64_t t = reader.Ticks()[j];
+    const SampleStatus status = reader.Status()[j];
+    if (status == SampleStatus::Uninitialized || t < t0 || t > t1) continue;
+    if (out.size() >= limit) return false;
+    out.push_back({t, reader.Raw()[j], reader.Value()[j], status, fileNo, reader.First() + j});
+  }
+  return true;
+}
+
+EnvelopeSample DataFileEnvelope::Sample(int64_t n, int32_t fileNo) const {
+  if (n < 1 || n > count_) RaiseError(kErrSubscript);
+  const int32_t size = decoder_.RecordSize();
+  std::byte record[16];
+  Reopen()->ReadAt(decoder_.RecordPosition(n), record, static_cast<std::size_t>(size));
+  EnvelopeSample sample{};
+  decoder_.Decode(record, n, 1, &sample.Ticks, &sample.Raw, &sample.Value, &sample.Status);
+  sample.File = fileNo;
+  sample.SampleNo = n;
+  return sample;
+}

@@ -1,0 +1,95 @@
+#include "PeriodicRuns.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "TrendError.h"
+
+namespace {
+
+template <class Record>
+Record StoredAt(const std::byte* records, int64_t j) {
+  Record stored;
+  std::memcpy(&stored, records + j * static_cast<int64_t>(sizeof(Record)), sizeof(Record));
+  return stored;
+}
+
+// The value Decode gives a stored value whose status is ok: a 2-byte one
+// scaled (ScaleRawValue) when the decoder scales, else as stored.
+struct Scaling {
+  double engZero, engFull;
+};
+template <class Record, bool kScaled>
+double ValueOf(const Scaling& scaling, Record stored) {
+  if constexpr (kScaled) {
+    return ScaleRawValue(static_cast<double>(stored), scaling.engZero, scaling.engFull);
+  } else {
+    return static_cast<double>(stored);
+  }
+}
+
+// One pass in which every step is a select, the sum taken in file order onto
+// the bucket's own. Of the valid samples the first and last in file order are
+// the earliest and latest; the other way round for falling times; with one
+// time for all, the first counts as the earliest and the last as the latest,
+// as AddSample takes equal times.
+template <class Record, bool kScaled>
+void AddRun(const Scaling scaling, const PeriodicRun& run, BucketStats& bucket) {
+  int64_t valid = 0, na = 0, gated = 0, nonFinite = 0;
+  int64_t firstValid = -1, lastValid = -1;
+  double lo = bucket.Min, hi = bucket.Max, sum = bucket.Sum;
+  for (int64_t j = run.j0; j < run.j1; ++j) {
+    const Record stored = StoredAt<Record>(run.records, j);
+    const SampleStatus status = StoredStatus(stored);
+    const double v = ValueOf<Record, kScaled>(scaling, stored);
+    const bool okStatus = status == SampleStatus::Ok;
+    const bool ok = okStatus && std::isfinite(v);
+    valid += ok;
+    nonFinite += okStatus && !ok;
+    na += status == SampleStatus::NA;
+    gated += status == SampleStatus::Gated;
+    lo = (ok && v < lo) ? v : lo;
+    hi = (ok && v > hi) ? v : hi;
+    sum = ok ? sum + v : sum;
+    firstValid = (ok && firstValid < 0) ? j : firstValid;
+    lastValid = ok ? j : lastValid;
+  }
+  bucket.Samples += run.j1 - run.j0;
+  bucket.Valid += valid;
+  bucket.NA += na;
+  bucket.Gated += gated;
+  bucket.NonFinite += nonFinite;
+  if (valid == 0) return;
+  bucket.Min = lo;
+  bucket.Max = hi;
+  bucket.Sum = sum;
+  const int64_t earliest = run.step < 0 ? lastValid : firstValid;
+  const int64_t latest = run.step < 0 ? firstValid : lastValid;
+  const int64_t tEarliest = run.t0 + earliest * run.step;
+  const int64_t tLatest = run.t0 + latest * run.step;
+  if (tEarliest < bucket.FirstTicks) {
+    bucket.FirstTicks = tEarliest;
+    bucket.FirstValue = ValueOf<Record, kScaled>(scaling, StoredAt<Record>(run.records, earliest));
+  }
+  if (tLatest >= bucket.LastTicks) {
+    bucket.LastTicks = tLatest;
+    bucket.LastValue = ValueOf<Record, kScaled>(scaling, StoredAt<Record>(run.records, latest));
+  }
+}
+
+}  // namespace
+
+void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, BucketStats& bucket) {
+  // The scaling taken as constants of the loop, so that its constant part is
+  // worked out once, not per sample.
+  const Scaling scaling{decoder.EngZero(), decoder.EngFull()};
+  switch (decoder.Kind()) {
+    case RecordKind::Periodic2:
+      if (decoder.Scaled()) return AddRun<int16_t, true>(scaling, run, bucket);
+      return AddRun<int16_t, false>(scaling, run, bucket);
+    case RecordKind::Periodic8:
+      return AddRun<double, false>(scaling, run, bucket);
+    default:
+      RaiseError(kErrInvalidCall);
+  }
+}
