@@ -1,8 +1,8 @@
 // Cost of the standard text of a 64-bit float per value, on random bit
 // patterns (every exponent, mostly 16 and 17 digit shortest forms), on
 // uniform values from -1000 to 1000 and on sensor-like values with two
-// decimals; and of the raw time text of event times 0 to 3 s apart (the
-// 16-byte events of the export benchmarks).
+// decimals; and of the time text and the raw time text of event times 0 to
+// 3 s apart (the 16-byte events of the export benchmarks).
 //
 //   bench_number_text [benchmark flags]
 
@@ -18,6 +18,7 @@
 #include "CsvText.h"
 #include "DateTimeTools.h"
 #include "DoubleText.h"
+#include "TimeTextWriter.h"
 
 namespace {
 
@@ -101,22 +102,28 @@ std::vector<int64_t> EventTicks() {
   return ticks;
 }
 
-// The raw time text alone (the list lines' and a sample's), and from one
-// writer of a run of counts (the export's).
+// The time text (from one writer, as every line has it), the raw time text
+// alone (a sample's), and from one writer of a run of counts (the lines').
 template <class Write>
-void RunTicks(benchmark::State& state, const Write& write) {
+void RunTicks(benchmark::State& state, std::size_t room, const Write& write) {
   static const std::vector<int64_t> ticks = EventTicks();
-  RunTexts(state, ticks, kRawTimeRoom, write);
+  RunTexts(state, ticks, room, write);
 }
 
+void BM_TimeText(benchmark::State& state) {
+  TimeTextWriter writer;
+  RunTicks(state, TimeTextWriter::kRoom, [&](char* p, int64_t t) { return writer.Write(p, t); });
+}
+BENCHMARK(BM_TimeText);
+
 void BM_RawTimeText(benchmark::State& state) {
-  RunTicks(state, [](char* p, int64_t t) { return WriteRawTimeText(p, t); });
+  RunTicks(state, kRawTimeRoom, [](char* p, int64_t t) { return WriteRawTimeText(p, t); });
 }
 BENCHMARK(BM_RawTimeText);
 
 void BM_RawTimeTextWriter(benchmark::State& state) {
   RawTimeTextWriter writer;
-  RunTicks(state, [&](char* p, int64_t t) { return writer.Write(p, t); });
+  RunTicks(state, kRawTimeRoom, [&](char* p, int64_t t) { return writer.Write(p, t); });
 }
 BENCHMARK(BM_RawTimeTextWriter);
 

@@ -306,7 +306,9 @@ char* WriteDoubleText(char* p, double x) {
     *p++ = '0';
     return p;
   }
-  if (x < 0) *p++ = '-';
+  // The sign without a branch: data values change sign at random.
+  *p = '-';
+  p += std::signbit(x) ? 1 : 0;
   uint64_t n = 0;
   int e = 0;
   int count = 0;

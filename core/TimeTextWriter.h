@@ -29,15 +29,15 @@ class TimeTextWriter {
   [[gnu::always_inline]] char* Write(char* p, int64_t t) {
     if (t < 0) return WriteWhole(p, t);
     const int64_t second = t / kTicksPerSecond;
-    if (second != second_) {
-      // A later second within the same minute only changes the seconds digits.
-      const int64_t ss = seconds_ + (second - second_);
-      if (second > second_ && second_ >= 0 && ss < 60) {
-        seconds_ = static_cast<int32_t>(ss);
-        second_ = second;
-      } else {
-        SetSecond(second);
-      }
+    // The same or a later second within the same minute only changes the
+    // seconds digits. One test for both, as events change their second at
+    // random; a new minute (or an earlier time) is rare.
+    const int64_t ss = seconds_ + (second - second_);
+    if (second >= second_ && ss < 60 && second_ >= 0) {
+      seconds_ = static_cast<int32_t>(ss);
+      second_ = second;
+    } else {
+      SetSecond(second);
     }
     const auto rest = static_cast<uint32_t>(t - second * kTicksPerSecond);
     uint32_t millis = rest / kTicksPerMilli;
@@ -49,17 +49,18 @@ class TimeTextWriter {
     // The text up to the minutes is written rarely, so reading it here does
     // not wait on a store just made; the seconds come from the pair table.
     std::memcpy(p, text_, 17);
-    WriteTwoDigits(p + 17, static_cast<uint32_t>(seconds_));
-    p[19] = '.';
-    p += 20;
     if (millis == 1000) {
-      std::memcpy(p, "1000 GMT", 8);
-      return p + 8;
+      WriteTwoDigits(p + 17, static_cast<uint32_t>(seconds_));
+      std::memcpy(p + 19, ".1000 GMT", 9);
+      return p + 28;
     }
-    p[0] = static_cast<char>('0' + millis / 100);
-    WriteTwoDigits(p + 1, millis % 100);
-    std::memcpy(p + 3, " GMT", 4);
-    return p + 7;
+    // "ss.mmm G" as one word of characters, then "MT".
+    const uint64_t seconds = (kDigitTriples[static_cast<uint32_t>(seconds_)] >> 8) + 0x3030;
+    const uint64_t thousandths = kDigitTriples[millis] + 0x303030;
+    StoreChars(p + 17, seconds | (uint64_t{'.'} << 16) | (thousandths << 24) |
+                           (uint64_t{' '} << 48) | (uint64_t{'G'} << 56));
+    std::memcpy(p + 25, "MT", 2);
+    return p + 27;
   }
 
   // Raises what Write would raise for t, without writing a text.
