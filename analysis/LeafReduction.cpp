@@ -1,7 +1,9 @@
 // Vectors of lanes are passed between functions of this file only (and the
 // status tests of SampleValues.h it applies to them), all of them inlined:
 // the ABI of 32-byte vectors without AVX does not matter here.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -12,10 +14,20 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "RecordKind.h"
 #include "SampleDecoder.h"
 #include "SampleValues.h"
+
+// GCC makes an AVX2 clone beside the default one and picks one when the
+// program is loaded. Clang 14 (the fuzzing build) emits such clones so that a
+// call from another file does not link, so there the default one serves.
+#if defined(__clang__)
+#define KORVANE_AVX2_CLONE
+#else
+#define KORVANE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
 
 namespace {
 
@@ -44,8 +56,7 @@ int16_t StoredAt(const std::byte* records, int64_t j) {
 // with the NA and GATED values (IsStoredNA, IsStoredGated, lane by lane), counted by subtracting
 // the all-ones lanes of the comparison, and replaced by a value that cannot win the least or
 // greatest, or by 0 in the sum; the rest one by one.
-__attribute__((target_clones("avx2", "default"))) RawLeafStats ReduceTwoByteValues(
-    const std::byte* records, int64_t count) {
+KORVANE_AVX2_CLONE RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count) {
   RawLeafStats out;
   const Lanes16 naValue = Splat(static_cast<int16_t>(kNaValue));
   const Lanes16 gatedValue = Splat(static_cast<int16_t>(kGatedValue));
@@ -107,16 +118,39 @@ __attribute__((target_clones("avx2", "default"))) RawLeafStats ReduceTwoByteValu
 
 namespace {
 
-// Four leaves side by side, one in each lane: 64-bit lanes of doubles and of
-// integers (comparisons give all-ones lanes where true).
-using LanesD = double __attribute__((vector_size(32)));
-using LanesI = int64_t __attribute__((vector_size(32)));
-constexpr int kGroup = 4;
+// kWidth leaves side by side, one in each lane: 64-bit lanes of doubles and
+// of integers (comparisons give all-ones lanes where true). Four lanes where
+// the processor has AVX2, two (SSE2) otherwise.
+template <int kWidth>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+  using D = double __attribute__((vector_size(16)));
+  using I = int64_t __attribute__((vector_size(16)));
+  using U = uint64_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+  using D = double __attribute__((vector_size(32)));
+  using I = int64_t __attribute__((vector_size(32)));
+  using U = uint64_t __attribute__((vector_size(32)));
+};
+template <int kWidth>
+using LanesD = typename LaneTypes<kWidth>::D;
+template <int kWidth>
+using LanesI = typename LaneTypes<kWidth>::I;
+template <int kWidth>
+using LanesU = typename LaneTypes<kWidth>::U;
 
-[[gnu::always_inline]] inline LanesI SplatI(int64_t v) { return LanesI{v, v, v, v}; }
-[[gnu::always_inline]] inline LanesD SplatD(double v) { return LanesD{v, v, v, v}; }
-
-using LanesU = uint64_t __attribute__((vector_size(32)));
+// A vector of lanes made from lane(0), lane(1), ... in registers.
+template <class Lanes, class Lane, std::size_t... kIs>
+[[gnu::always_inline]] inline Lanes MakeLanes(Lane lane, std::index_sequence<kIs...>) {
+  return Lanes{lane(static_cast<int>(kIs))...};
+}
+template <class Lanes, int kWidth, class Lane>
+[[gnu::always_inline]] inline Lanes MakeLanes(Lane lane) {
+  return MakeLanes<Lanes>(lane, std::make_index_sequence<kWidth>());
+}
 
 template <class T>
 T Load(const std::byte* at) {
@@ -129,99 +163,103 @@ T Load(const std::byte* at) {
 // a value (scaled where the decoder scales), the marks of its stored value
 // (IsStoredNA and the rest, lane by lane) and, of events, its ticks. A group
 // of one leaf reads it into every lane.
+template <int kWidth>
 struct StoredLanes {
-  LanesD value;
-  LanesI na, gated;
-  LanesI ticks;
+  LanesD<kWidth> value;
+  LanesI<kWidth> na, gated;
+  LanesI<kWidth> ticks;
 };
 
-template <RecordKind kKind, int kLanes>
-[[gnu::always_inline]] inline StoredLanes ReadLanes(const SampleDecoder& decoder,
-                                                    const std::byte* record, int64_t stride) {
-  const std::byte* p[kGroup];
-  for (int g = 0; g < kGroup; ++g) p[g] = record + (kLanes == 1 ? 0 : g * stride);
-  StoredLanes out{};
+template <RecordKind kKind, int kWidth, int kLanes>
+[[gnu::always_inline]] inline StoredLanes<kWidth> ReadLanes(const SampleDecoder& decoder,
+                                                            const std::byte* record,
+                                                            int64_t stride) {
+  using D = LanesD<kWidth>;
+  using I = LanesI<kWidth>;
+  const auto at = [&](int g) { return record + (kLanes == 1 ? 0 : g * stride); };
+  StoredLanes<kWidth> out{};
   if constexpr (kKind == RecordKind::Periodic8 || kKind == RecordKind::Event16) {
-    const LanesU bits = {Load<uint64_t>(p[0]), Load<uint64_t>(p[1]), Load<uint64_t>(p[2]),
-                         Load<uint64_t>(p[3])};
-    out.value = std::bit_cast<LanesD>(bits);
+    const auto bits =
+        MakeLanes<LanesU<kWidth>, kWidth>([&](int g) { return Load<uint64_t>(at(g)); });
+    out.value = std::bit_cast<D>(bits);
     out.na = IsStoredNABits(bits);
     out.gated = IsStoredGatedBits(bits);
     if constexpr (kKind == RecordKind::Event16) {
-      out.ticks = LanesI{Load<int64_t>(p[0] + 8), Load<int64_t>(p[1] + 8), Load<int64_t>(p[2] + 8),
-                         Load<int64_t>(p[3] + 8)};
+      out.ticks = MakeLanes<I, kWidth>([&](int g) { return Load<int64_t>(at(g) + 8); });
     }
   } else {
-    int32_t raw[kGroup];
-    for (int g = 0; g < kGroup; ++g) {
+    const auto raw = [&](int g) -> int32_t {
       if constexpr (kKind == RecordKind::Periodic2) {
-        raw[g] = Load<int16_t>(p[g]);
+        return Load<int16_t>(at(g));
       } else {
-        raw[g] = Load<int32_t>(p[g]);
+        return Load<int32_t>(at(g));
       }
-    }
-    const LanesI raws = {raw[0], raw[1], raw[2], raw[3]};
-    out.value = LanesD{decoder.ValueOfRaw(raw[0]), decoder.ValueOfRaw(raw[1]),
-                       decoder.ValueOfRaw(raw[2]), decoder.ValueOfRaw(raw[3])};
+    };
+    const auto raws = MakeLanes<I, kWidth>([&](int g) { return int64_t{raw(g)}; });
+    out.value = MakeLanes<D, kWidth>([&](int g) { return decoder.ValueOfRaw(raw(g)); });
     out.na = IsStoredNA(raws);
     out.gated = IsStoredGated(raws);
     if constexpr (kKind == RecordKind::Event12) {
       out.ticks =
-          LanesI{EventTicks(Load<EventSample12>(p[0])), EventTicks(Load<EventSample12>(p[1])),
-                 EventTicks(Load<EventSample12>(p[2])), EventTicks(Load<EventSample12>(p[3]))};
+          MakeLanes<I, kWidth>([&](int g) { return EventTicks(Load<EventSample12>(at(g))); });
     }
   }
   return out;
 }
 
-// kLanes (1 to kGroup) leaves of `count` records side by side. Every step is
+// kLanes (1 or kWidth) leaves of `count` records side by side. Every step is
 // a select or a masked add lane by lane, so each leaf's numbers are those of
 // its samples taken one by one in file order (its sum too), while the leaves'
 // chains overlap.
-template <RecordKind kKind, int kLanes>
+template <RecordKind kKind, int kWidth, int kLanes>
 [[gnu::always_inline]] inline void ReduceGroup(const SampleDecoder& decoder,
                                                const std::byte* records, int64_t count,
                                                StoredLeafStats* out) {
+  using D = LanesD<kWidth>;
+  using I = LanesI<kWidth>;
+  const auto splatI = [](int64_t v) { return MakeLanes<I, kWidth>([v](int) { return v; }); };
+  const auto splatD = [](double v) { return MakeLanes<D, kWidth>([v](int) { return v; }); };
   constexpr int64_t kSize = RecordSizeOf(kKind);
   constexpr bool kEvent = IsEventKind(kKind);
   const int64_t stride = count * kSize;
-  LanesI na{}, gated{}, nonFinite{};
-  LanesD least = SplatD(std::numeric_limits<double>::infinity());
-  LanesD greatest = -least;
-  LanesD sum{};
-  LanesI firstAt = SplatI(-1), lastAt = SplatI(-1);
-  LanesD firstValue{}, lastValue{};
-  LanesI tMin = SplatI(std::numeric_limits<int64_t>::max());
-  LanesI tMax = SplatI(std::numeric_limits<int64_t>::min());
-  LanesI firstTicks = tMin, lastTicks = tMax;
+  I na{}, gated{}, nonFinite{};
+  D least = splatD(std::numeric_limits<double>::infinity());
+  D greatest = -least;
+  D sum{};
+  I firstAt = splatI(-1), lastAt = splatI(-1);
+  D firstValue{}, lastValue{};
+  I tMin = splatI(std::numeric_limits<int64_t>::max());
+  I tMax = splatI(std::numeric_limits<int64_t>::min());
+  I firstTicks = tMin, lastTicks = tMax;
   for (int64_t j = 0; j < count; ++j) {
-    const StoredLanes r = ReadLanes<kKind, kLanes>(decoder, records + j * kSize, stride);
-    const LanesD v = r.value;
+    const StoredLanes<kWidth> r =
+        ReadLanes<kKind, kWidth, kLanes>(decoder, records + j * kSize, stride);
+    const D v = r.value;
     // v - v is 0 exactly for a finite v (NaN for NaN and for either infinity).
-    const LanesI finite = (v - v) == SplatD(0.0);
-    const LanesI okStatus = ~(r.na | r.gated);
-    const LanesI ok = okStatus & finite;
+    const I finite = (v - v) == splatD(0.0);
+    const I okStatus = ~(r.na | r.gated);
+    const I ok = okStatus & finite;
     na -= r.na;
     gated -= r.gated;
     nonFinite -= okStatus & ~finite;
     least = (ok & (v < least)) ? v : least;
     greatest = (ok & (v > greatest)) ? v : greatest;
-    sum += std::bit_cast<LanesD>(std::bit_cast<LanesI>(v) & ok);  // +0 where not ok
+    sum += std::bit_cast<D>(std::bit_cast<I>(v) & ok);  // +0 where not ok
     if constexpr (kEvent) {
-      const LanesI t = r.ticks;
+      const I t = r.ticks;
       tMin = t < tMin ? t : tMin;
       tMax = t > tMax ? t : tMax;
-      const LanesI earlier = ok & (t < firstTicks);
+      const I earlier = ok & (t < firstTicks);
       firstTicks = earlier ? t : firstTicks;
       firstValue = earlier ? v : firstValue;
-      const LanesI later = ok & (t >= lastTicks);
+      const I later = ok & (t >= lastTicks);
       lastTicks = later ? t : lastTicks;
       lastValue = later ? v : lastValue;
     } else {
-      const LanesI firstOne = ok & (firstAt < 0);
-      firstAt = firstOne ? SplatI(j) : firstAt;
+      const I firstOne = ok & (firstAt < 0);
+      firstAt = firstOne ? splatI(j) : firstAt;
       firstValue = firstOne ? v : firstValue;
-      lastAt = ok ? SplatI(j) : lastAt;
+      lastAt = ok ? splatI(j) : lastAt;
       lastValue = ok ? v : lastValue;
     }
   }
@@ -245,41 +283,61 @@ template <RecordKind kKind, int kLanes>
   }
 }
 
-template <RecordKind kKind>
+template <RecordKind kKind, int kWidth>
 [[gnu::always_inline]] inline void ReduceLeavesOf(const SampleDecoder& decoder,
                                                   const std::byte* records, int64_t count,
                                                   int64_t leaves, StoredLeafStats* out) {
   const int64_t leafBytes = count * RecordSizeOf(kKind);
   int64_t i = 0;
-  for (; i + kGroup <= leaves; i += kGroup) {
-    ReduceGroup<kKind, kGroup>(decoder, records + i * leafBytes, count, out + i);
+  for (; i + kWidth <= leaves; i += kWidth) {
+    ReduceGroup<kKind, kWidth, kWidth>(decoder, records + i * leafBytes, count, out + i);
   }
-  for (; i < leaves; ++i) ReduceGroup<kKind, 1>(decoder, records + i * leafBytes, count, out + i);
+  for (; i < leaves; ++i) {
+    ReduceGroup<kKind, kWidth, 1>(decoder, records + i * leafBytes, count, out + i);
+  }
+}
+
+template <int kWidth>
+[[gnu::always_inline]] inline void ReduceAnyKind(const SampleDecoder& decoder,
+                                                 const std::byte* records, int64_t count,
+                                                 int64_t leaves, StoredLeafStats* out) {
+  switch (decoder.Kind()) {
+    case RecordKind::Periodic2:
+      return ReduceLeavesOf<RecordKind::Periodic2, kWidth>(decoder, records, count, leaves, out);
+    case RecordKind::Periodic8:
+      return ReduceLeavesOf<RecordKind::Periodic8, kWidth>(decoder, records, count, leaves, out);
+    case RecordKind::Event12:
+      return ReduceLeavesOf<RecordKind::Event12, kWidth>(decoder, records, count, leaves, out);
+    case RecordKind::Event16:
+      return ReduceLeavesOf<RecordKind::Event16, kWidth>(decoder, records, count, leaves, out);
+    case RecordKind::None:
+      break;
+  }
+}
+
+__attribute__((target("avx2"))) void ReduceOnAvx2(const SampleDecoder& decoder,
+                                                  const std::byte* records, int64_t count,
+                                                  int64_t leaves, StoredLeafStats* out) {
+  ReduceAnyKind<4>(decoder, records, count, leaves, out);
+}
+
+void ReduceOnBaseline(const SampleDecoder& decoder, const std::byte* records, int64_t count,
+                      int64_t leaves, StoredLeafStats* out) {
+  ReduceAnyKind<2>(decoder, records, count, leaves, out);
 }
 
 }  // namespace
 
-// GCC makes an AVX2 clone beside the default one and picks one when the
-// program is loaded. Clang 14 (the fuzzing build) emits such clones so that a
-// call from another file does not link, so there the default one serves.
-#if defined(__clang__)
-#define KORVANE_AVX2_CLONE
-#else
-#define KORVANE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#endif
+bool LeafReductionHasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
 
-KORVANE_AVX2_CLONE void ReduceStoredLeaves(const SampleDecoder& decoder, const std::byte* records,
-                                           int64_t count, int64_t leaves, StoredLeafStats* out) {
-  switch (decoder.Kind()) {
-    case RecordKind::Periodic2:
-      return ReduceLeavesOf<RecordKind::Periodic2>(decoder, records, count, leaves, out);
-    case RecordKind::Periodic8:
-      return ReduceLeavesOf<RecordKind::Periodic8>(decoder, records, count, leaves, out);
-    case RecordKind::Event12:
-      return ReduceLeavesOf<RecordKind::Event12>(decoder, records, count, leaves, out);
-    case RecordKind::Event16:
-      return ReduceLeavesOf<RecordKind::Event16>(decoder, records, count, leaves, out);
-    case RecordKind::None:
-      break;
+void ReduceStoredLeaves(const SampleDecoder& decoder, const std::byte* records, int64_t count,
+                        int64_t leaves, StoredLeafStats* out, LeafCode code) {
+  if (code == LeafCode::Best && LeafReductionHasAvx2()) {
+    ReduceOnAvx2(decoder, records, count, leaves, out);
+  } else {
+    ReduceOnBaseline(decoder, records, count, leaves, out);
   }
 }

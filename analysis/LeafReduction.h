@@ -54,10 +54,16 @@ struct StoredLeafStats {
   int64_t tMax = std::numeric_limits<int64_t>::min();
 };
 
+// Which code reduces the leaves: the best the processor runs (four lanes of
+// AVX2 where it has them), or the baseline's two lanes of SSE2 (which the
+// tests take too, on any processor).
+enum class LeafCode { Best, Baseline };
+bool LeafReductionHasAvx2();
+
 // Reduces `leaves` leaves of `count` records each, one after the other from
 // `records` (as read from the file; every record a sample that is not
-// uninitialized), into out[0], ..., out[leaves - 1]. Four leaves are taken
-// side by side, so the serial steps (the sum) of one leaf overlap those of
-// the others. Any record kind, 2-byte records with any scaling too.
+// uninitialized), into out[0], ..., out[leaves - 1]. Leaves are taken two or
+// four side by side, so the serial steps (the sum) of one leaf overlap those
+// of the others. Any record kind, 2-byte records with any scaling too.
 void ReduceStoredLeaves(const SampleDecoder& decoder, const std::byte* records, int64_t count,
-                        int64_t leaves, StoredLeafStats* out);
+                        int64_t leaves, StoredLeafStats* out, LeafCode code = LeafCode::Best);

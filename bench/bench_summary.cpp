@@ -131,6 +131,7 @@ BENCHMARK(BM_ReopenFromCache)->Unit(benchmark::kMillisecond);
 // The reduction of the leaves of one 256 KiB piece of each kind's records,
 // in the cache (what a thread of the build does between its reads), on one
 // thread: the CPU time per sample, which a loaded machine disturbs little.
+// (2-byte records: the reduction of the raw values; the others: ReduceStoredLeaves.)
 void BM_ReduceLeaves(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   auto file = std::make_unique<BinaryFile>(DataPath(kind));
@@ -150,13 +151,18 @@ void BM_ReduceLeaves(benchmark::State& state) {
         benchmark::DoNotOptimize(ReduceTwoByteValues(records.data() + i * leaf * size, leaf));
       }
     } else {
-      ReduceStoredLeaves(decoder, records.data(), leaf, leaves, out.data());
+      ReduceStoredLeaves(decoder, records.data(), leaf, leaves, out.data(),
+                         state.range(1) ? LeafCode::Baseline : LeafCode::Best);
       benchmark::DoNotOptimize(out.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * leaves * leaf);
 }
-BENCHMARK(BM_ReduceLeaves)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+// Second argument 1: the baseline's code (two SSE2 lanes) instead of the best.
+BENCHMARK(BM_ReduceLeaves)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->ArgsProduct({{1, 2, 3}, {1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

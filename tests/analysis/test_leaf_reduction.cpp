@@ -135,6 +135,7 @@ const LeafCase kLeafCases[] = {
     {"periodic8: two groups and three leaves", 6, 0, 128, 11},
     {"periodic8: a short leaf", 6, 0, 5, 1},
     {"event16: a group and one leaf", 6, 4, 64, 5},
+    {"event16: a group of two and one leaf", 6, 4, 64, 3},
     {"event16: leaves of one record", 4, 4, 1, 6},
     {"event12: scaled", 5, 4, 128, 6, -5, 10},
     {"event12: raw", 3, 4, 7, 4, 0, 32000},
@@ -167,35 +168,39 @@ TEST(LeafReduction, StoredLeavesGiveTheNumbersOfTheirDecodedSamplesBitForBit) {
     std::vector<double> values(n);
     std::vector<SampleStatus> status(n);
     decoder.Decode(bytes, 1, n, ticks.data(), nullptr, values.data(), status.data());
-    std::vector<StoredLeafStats> got(static_cast<std::size_t>(c.leaves));
-    ReduceStoredLeaves(decoder, bytes, c.count, c.leaves, got.data());
+    // The code this processor runs, and the baseline's (two lanes), whatever it runs.
+    for (const LeafCode code : {LeafCode::Best, LeafCode::Baseline}) {
+      SCOPED_TRACE(code == LeafCode::Best ? "best code" : "baseline code");
+      std::vector<StoredLeafStats> got(static_cast<std::size_t>(c.leaves));
+      ReduceStoredLeaves(decoder, bytes, c.count, c.leaves, got.data(), code);
 
-    const bool event = c.historyType == 4;
-    for (int64_t leaf = 0; leaf < c.leaves; ++leaf) {
-      SCOPED_TRACE("leaf " + std::to_string(leaf));
-      const int64_t at = leaf * c.count;
-      const StoredLeafStats want = OneByOne(&ticks[at], &values[at], &status[at], c.count, event);
-      const StoredLeafStats& g = got[static_cast<std::size_t>(leaf)];
-      EXPECT_EQ(g.na, want.na);
-      EXPECT_EQ(g.gated, want.gated);
-      EXPECT_EQ(g.nonFinite, want.nonFinite);
-      EXPECT_EQ(g.valid, want.valid);
-      if (event) {
-        EXPECT_EQ(g.tMin, want.tMin);
-        EXPECT_EQ(g.tMax, want.tMax);
-      }
-      if (want.valid == 0) continue;
-      ExpectSameBits(g.least, want.least, "least");
-      ExpectSameBits(g.greatest, want.greatest, "greatest");
-      ExpectSameBits(g.sum, want.sum, "sum");
-      ExpectSameBits(g.firstValue, want.firstValue, "first value");
-      ExpectSameBits(g.lastValue, want.lastValue, "last value");
-      if (event) {
-        EXPECT_EQ(g.firstTicks, want.firstTicks);
-        EXPECT_EQ(g.lastTicks, want.lastTicks);
-      } else {
-        EXPECT_EQ(g.firstAt, want.firstAt);
-        EXPECT_EQ(g.lastAt, want.lastAt);
+      const bool event = c.historyType == 4;
+      for (int64_t leaf = 0; leaf < c.leaves; ++leaf) {
+        SCOPED_TRACE("leaf " + std::to_string(leaf));
+        const int64_t at = leaf * c.count;
+        const StoredLeafStats want = OneByOne(&ticks[at], &values[at], &status[at], c.count, event);
+        const StoredLeafStats& g = got[static_cast<std::size_t>(leaf)];
+        EXPECT_EQ(g.na, want.na);
+        EXPECT_EQ(g.gated, want.gated);
+        EXPECT_EQ(g.nonFinite, want.nonFinite);
+        EXPECT_EQ(g.valid, want.valid);
+        if (event) {
+          EXPECT_EQ(g.tMin, want.tMin);
+          EXPECT_EQ(g.tMax, want.tMax);
+        }
+        if (want.valid == 0) continue;
+        ExpectSameBits(g.least, want.least, "least");
+        ExpectSameBits(g.greatest, want.greatest, "greatest");
+        ExpectSameBits(g.sum, want.sum, "sum");
+        ExpectSameBits(g.firstValue, want.firstValue, "first value");
+        ExpectSameBits(g.lastValue, want.lastValue, "last value");
+        if (event) {
+          EXPECT_EQ(g.firstTicks, want.firstTicks);
+          EXPECT_EQ(g.lastTicks, want.lastTicks);
+        } else {
+          EXPECT_EQ(g.firstAt, want.firstAt);
+          EXPECT_EQ(g.lastAt, want.lastAt);
+        }
       }
     }
   }
