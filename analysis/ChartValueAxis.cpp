@@ -216,16 +216,32 @@ std::vector<PlacedLabel> PlaceValueLabels(const ValueScale& scale,
 
 ValueAxisLabels LabelValueAxis(const ValueScale& scale, int height, double labelHeight,
                                int spacing) {
-  ValueAxisLabels best;
-  best.ticks = ValueTicks(scale, std::max(kLeastLabels, height / std::max(1, spacing)));
-  best.labels = PlaceValueLabels(scale, best.ticks, height, labelHeight);
-  if (best.labels.size() >= static_cast<std::size_t>(kLeastLabels) || !(labelHeight > 0))
-    return best;
-  const int most = kLeastLabels + 2 * static_cast<int>(height / labelHeight);
-  for (int count = kLeastLabels; count <= most; ++count) {
-    std::vector<ValueTick> ticks = ValueTicks(scale, count);
-    std::vector<PlacedLabel> labels = PlaceValueLabels(scale, ticks, height, labelHeight);
-    if (labels.size() > best.labels.size()) best = {std::move(ticks), std::move(labels)};
+  const auto labelled = [&](int count) {
+    ValueAxisLabels axis;
+    axis.ticks = ValueTicks(scale, count);
+    axis.labels = PlaceValueLabels(scale, axis.ticks, height, labelHeight);
+    return axis;
+  };
+  // Four labels or more, each tick with its own: no gap in the labels' steps.
+  const auto whole = [](const ValueAxisLabels& axis) {
+    return axis.labels.size() >= static_cast<std::size_t>(kLeastLabels) &&
+           axis.labels.size() == axis.ticks.size();
+  };
+  const int wanted = std::max(kLeastLabels, height / std::max(1, spacing));
+  ValueAxisLabels best = labelled(wanted);
+  if (whole(best) || !(labelHeight > 0)) return best;
+  // Else the tick count nearest the wanted one, fewer first, whose ticks all
+  // get labels; failing that, the one that places the most.
+  const int last = kLeastLabels + 2 * static_cast<int>(height / labelHeight);
+  for (int count = wanted - 1; count >= kLeastLabels; --count) {
+    ValueAxisLabels axis = labelled(count);
+    if (whole(axis)) return axis;
+    if (axis.labels.size() > best.labels.size()) best = std::move(axis);
+  }
+  for (int count = wanted + 1; count <= last; ++count) {
+    ValueAxisLabels axis = labelled(count);
+    if (whole(axis)) return axis;
+    if (axis.labels.size() > best.labels.size()) best = std::move(axis);
   }
   return best;
 }

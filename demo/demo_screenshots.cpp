@@ -2,7 +2,9 @@
 // 1 the main window with DEMO.000 listed, 2 the progress window in the middle
 // of saving DEMO.HST, 3 the event file DEMO.002 listed, 4 the main window at
 // its least size with DEMO.HST open, 5 the help window, 6 DEMO.000 with its
-// chart below the panes. At each moment it
+// chart below the panes, 7 the window at its least size with the chart of
+// DEMO.HST (three data files, three units). With --dark after the folders the
+// windows take a dark palette, as on a dark desktop. At each moment it
 // writes SYNC/ready-N and waits (the windows kept live) until the script,
 // having taken its screenshot, creates SYNC/go-N.
 
@@ -11,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -71,9 +75,27 @@ class PausingProgress : public ProgressWindow {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: demo_screenshots DEMO_FOLDER SYNC_FOLDER\n");
+  const bool dark = argc == 4 && std::string(argv[3]) == "--dark";
+  if (argc != 3 && !dark) {
+    std::fprintf(stderr, "usage: demo_screenshots DEMO_FOLDER SYNC_FOLDER [--dark]\n");
     return 2;
+  }
+  if (dark) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(palette);
   }
   const std::string demo = argv[1];
   syncFolder = argv[2];
@@ -125,6 +147,14 @@ int main(int argc, char** argv) {
     auto* list = window.findChild<QListView*>(QStringLiteral("lstData"));
     list->setCurrentIndex(list->model()->index(5000, 0));
     HoldForShot(6);
+
+    // The chart of the history file, each data file its own series and units,
+    // at the window's least size.
+    window.SetOpenDialog(
+        [&](const std::string&, const std::string&, int32_t) { return demo + "/DEMO.HST"; });
+    open->click();
+    window.resize(100, 60);
+    HoldForShot(7);
     window.close();
   });
   const int code = QApplication::exec();

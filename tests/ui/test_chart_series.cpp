@@ -337,11 +337,15 @@ TEST(ChartSeries, TrendsAreAddedAndRemovedAndTheChartSavedAsTheExportDrawsIt) {
   EXPECT_EQ(ReadFileBytes(pressure), before);
 
   // The value axis under the pointer turns logarithmic from the menu.
-  const QString units = view.Layout().LaneAt(inPlot)->units;
+  view.repaint();
+  const QPoint inLane = view.Layout().lanes[0].rect.center();
+  const QString units = view.Layout().LaneAt(inLane)->units;
+  menu.reset(view.ContextMenu(inLane));
   ActionNamed(*menu, "Logarithmic Scale")->setChecked(true);
   EXPECT_TRUE(view.Scene().AxisOf(units).Log);
   view.repaint();
-  EXPECT_TRUE(view.Layout().LaneAt(inPlot)->scale.Log);
+  EXPECT_EQ(view.Layout().LaneAt(inLane)->units, units);
+  EXPECT_TRUE(view.Layout().LaneAt(inLane)->scale.Log);
 }
 
 // NaN and the infinities are drawn as NA is: no spike to an edge, no block
