@@ -8,6 +8,7 @@
 
 #include "ChartTimeAxis.h"
 #include "ChartValueAxis.h"
+#include "ValueRanges.h"
 
 namespace {
 
@@ -202,27 +203,7 @@ TEST(ChartTimeAxis, LabelsStayInsideAndApart) {
 }
 
 TEST(ChartValueAxis, EveryRangeGetsAtLeastFourDistinctLabels) {
-  const struct {
-    double lo, hi;
-    bool log;
-  } ranges[] = {
-      {0, 100, false},
-      {-2e9, 2e9, false},
-      {1e-300, DBL_MAX, false},
-      {-DBL_MAX, DBL_MAX, false},
-      {1, 1 + 1e-15, false},
-      {0, DBL_TRUE_MIN, false},
-      {1e-310, 3e-310, false},
-      {5, 5, false},
-      {0, 0, false},
-      {-1e-5, 2e-5, false},
-      {1e100, DBL_MAX, false},
-      {1, 1e6, true},
-      {2, 3, true},
-      {1e-300, 1e300, true},
-      {0, 50, true},
-  };
-  for (const auto& r : ranges) {
+  for (const testsupport::ValueRange& r : testsupport::kValueRanges) {
     const ValueScale scale = AutoScale(r.lo, r.hi, r.log);
     ASSERT_LT(scale.Lo, scale.Hi) << r.lo << " " << r.hi;
     if (!r.log || r.lo > 0) {

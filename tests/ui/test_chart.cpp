@@ -23,6 +23,7 @@
 #include "QtTestApp.h"
 #include "ReaderFixture.h"
 #include "TrendWriter.h"
+#include "ValueRanges.h"
 #include "frmReader.h"
 
 namespace {
@@ -236,31 +237,10 @@ TEST_F(ChartWindowTest, AtTheLeastSizeEveryValueAxisGetsFourLabels) {
       [&] { return window->frameGeometry().size() == window->LeastOuterSize(); }, 5000));
   ChartView& view = window->Chart().View();
   const QFontMetrics metrics(view.font());
-  const struct {
-    double lo, hi;
-    bool log;
-  } ranges[] = {
-      {0, 100, false},
-      {-2e9, 2e9, false},
-      {1e-300, DBL_MAX, false},
-      {-DBL_MAX, DBL_MAX, false},
-      {1, 1 + 1e-15, false},
-      {0, DBL_TRUE_MIN, false},
-      {1e-310, 3e-310, false},
-      {5, 5, false},
-      {-1e-5, 2e-5, false},
-      {1e100, DBL_MAX, false},
-      {0.97, 1.03, false},
-      {1, 1e6, true},
-      {1, 8, true},
-      {2, 3, true},
-      {1e-300, 1e300, true},
-      {1e100, DBL_MAX, true},
-      {3e-5, 7e-2, true},
-  };
+
   for (const int axes : {2, 3, 4}) {
     for (int s = 0; s < 4; ++s) view.SetSeriesShown(s, s < axes);
-    for (const auto& r : ranges) {
+    for (const testsupport::ValueRange& r : testsupport::kValueRanges) {
       SCOPED_TRACE(std::to_string(axes) + " axes, " + std::to_string(r.lo) + " .. " +
                    std::to_string(r.hi) + (r.log ? " log" : ""));
       const ValueScale scale = AutoScale(r.lo, r.hi, r.log);
