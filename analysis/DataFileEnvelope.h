@@ -129,6 +129,11 @@ class DataFileEnvelope {
   // the file, and the walks down the levels.
   class LeafReader;
   class BucketCursor;
+  enum class Reach { Outside, Whole, Across };
+  static Reach ReachOf(const Node& node, const BucketIndex& bucketIndex, BucketCursor& cursor,
+                       int64_t& bucket);
+  void PlanLeaves(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
+                  BucketCursor& cursor, std::vector<int64_t>& leaves) const;
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
                     BucketCursor& cursor, std::vector<BucketStats>& out, LeafReader& reader) const;
   void AddPeriodicLeaf(const LeafReader& reader, BucketCursor& cursor,

@@ -11,48 +11,104 @@
 #include "PeriodicRuns.h"
 #include "TrendError.h"
 
+namespace {
+
+// Leaves a batch of planned reads takes at most, and neighbouring leaves one
+// read takes at most: 16 KiB of records or so, enough to make the call's own
+// cost small beside the copy.
+constexpr std::size_t kBatchLeaves = 256;
+constexpr std::size_t kRunLeaves = 16;
+
+}  // namespace
+
 // The leaves of one query, read from the data file opened again at the first
 // read (and closed with the query) and decoded into arrays kept for the next.
+// The leaves a walk will read can be planned: they are then read in batches,
+// runs of neighbouring leaves in one read each, and the file's identity is
+// asked once after the last read (Finish) instead of after every one.
 class DataFileEnvelope::LeafReader {
  public:
-  explicit LeafReader(const DataFileEnvelope& envelope) : envelope_(envelope) {
+  explicit LeafReader(const DataFileEnvelope& envelope)
+      : envelope_(envelope),
+        leafBytes_(envelope.leafSize_ * envelope.decoder_.RecordSize()),
+        single_(static_cast<std::size_t>(leafBytes_)) {
     const auto n = static_cast<std::size_t>(envelope.leafSize_);
-    records_.resize(n * static_cast<std::size_t>(envelope.decoder_.RecordSize()));
     ticks_.resize(n);
     raw_.resize(n);
     value_.resize(n);
     status_.resize(n);
   }
 
-  // Reads the records of leaf `leaf`.
+  // The leaves the walk will ask for, in the order it asks for them.
+  std::vector<int64_t>& Planned() { return planned_; }
+
+  // Reads the records of leaf `leaf`: from the batch when it is the next
+  // planned one, else on its own.
   void ReadRecords(int64_t leaf) {
-    if (!file_) file_ = envelope_.Reopen();
-    const SampleDecoder& decoder = envelope_.decoder_;
     first_ = leaf * envelope_.leafSize_ + 1;
     count_ = std::min(envelope_.leafSize_, envelope_.count_ - first_ + 1);
-    file_->ReadAt(decoder.RecordPosition(first_), records_.data(),
-                  static_cast<std::size_t>(count_ * decoder.RecordSize()));
+    if (next_ < planned_.size() && planned_[next_] == leaf) {
+      if (next_ >= batchEnd_) FetchBatch();
+      records_ = batch_.data() + (next_ - batchStart_) * static_cast<std::size_t>(leafBytes_);
+      ++next_;
+      return;
+    }
+    ReadRun(leaf, 1, single_.data());
+    records_ = single_.data();
   }
   // Reads and decodes leaf `leaf`; raw values only when asked for.
   void Read(int64_t leaf, bool withRaw) {
     ReadRecords(leaf);
-    envelope_.decoder_.Decode(records_.data(), first_, count_, ticks_.data(),
+    envelope_.decoder_.Decode(records_, first_, count_, ticks_.data(),
                               withRaw ? raw_.data() : nullptr, value_.data(), status_.data());
+  }
+  // Raises 57 when the file changed since it was opened, if it was read.
+  void Finish() const {
+    if (read_) file_->CheckUnchanged();
   }
 
   int64_t First() const { return first_; }  // the sample number of element 0
   int64_t Count() const { return count_; }
-  const std::byte* Records() const { return records_.data(); }
+  const std::byte* Records() const { return records_; }
   const int64_t* Ticks() const { return ticks_.data(); }
   const double* Raw() const { return raw_.data(); }
   const double* Value() const { return value_.data(); }
   const SampleStatus* Status() const { return status_.data(); }
 
  private:
+  // Reads the records of `leaves` leaves from `leaf` on into `into`.
+  void ReadRun(int64_t leaf, int64_t leaves, std::byte* into) {
+    if (!file_) file_ = envelope_.Reopen();
+    const SampleDecoder& decoder = envelope_.decoder_;
+    const int64_t first = leaf * envelope_.leafSize_ + 1;
+    const int64_t count = std::min(leaves * envelope_.leafSize_, envelope_.count_ - first + 1);
+    read_ |= file_->ReadAtUnchecked(decoder.RecordPosition(first), into,
+                                    static_cast<std::size_t>(count * decoder.RecordSize()));
+  }
+  // The next planned leaves, each run of neighbours in one read.
+  void FetchBatch() {
+    batchStart_ = next_;
+    batchEnd_ = std::min(planned_.size(), next_ + kBatchLeaves);
+    batch_.resize((batchEnd_ - batchStart_) * static_cast<std::size_t>(leafBytes_));
+    for (std::size_t i = batchStart_; i < batchEnd_;) {
+      std::size_t j = i + 1;
+      while (j < batchEnd_ && j - i < kRunLeaves && planned_[j] == planned_[j - 1] + 1) ++j;
+      ReadRun(planned_[i], static_cast<int64_t>(j - i),
+              batch_.data() + (i - batchStart_) * static_cast<std::size_t>(leafBytes_));
+      i = j;
+    }
+  }
+
   const DataFileEnvelope& envelope_;
+  const int64_t leafBytes_;
   std::unique_ptr<BinaryFile> file_;
+  bool read_ = false;
+  std::vector<int64_t> planned_;
+  std::size_t next_ = 0;  // the planned leaf asked for next
+  std::size_t batchStart_ = 0, batchEnd_ = 0;
+  std::vector<std::byte> batch_, single_;
+  const std::byte* records_ = nullptr;
   int64_t first_ = 0, count_ = 0;
-  std::vector<std::byte> records_;
   std::vector<int64_t> ticks_;
   std::vector<double> raw_, value_;
   std::vector<SampleStatus> status_;
@@ -125,22 +181,54 @@ void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketSt
     RaiseError(kErrInvalidCall);
   }
   LeafReader reader(*this);
+  BucketCursor planning(index);
+  PlanLeaves(levels_.size() - 1, 0, index, planning, reader.Planned());
   BucketCursor cursor(index);
   VisitBuckets(levels_.size() - 1, 0, index, cursor, out, reader);
+  reader.Finish();
+}
+
+// Whether a node of samples lies outside the index's range, whole in one
+// bucket (then set) or across a bucket bound or an end of the range.
+DataFileEnvelope::Reach DataFileEnvelope::ReachOf(const Node& node, const BucketIndex& bucketIndex,
+                                                  BucketCursor& cursor, int64_t& bucket) {
+  if (node.Samples == 0 || node.TMax < bucketIndex.First() || node.TMin > bucketIndex.Last()) {
+    return Reach::Outside;
+  }
+  // Whole into one bucket: TMin's, when TMax is no later than its last tick.
+  bucket = cursor.Find(node.TMin);
+  return bucket >= 0 && node.TMax <= cursor.Last() ? Reach::Whole : Reach::Across;
+}
+
+// The leaves VisitBuckets will read, in the order it reads them.
+void DataFileEnvelope::PlanLeaves(std::size_t level, std::size_t index,
+                                  const BucketIndex& bucketIndex, BucketCursor& cursor,
+                                  std::vector<int64_t>& leaves) const {
+  int64_t bucket = -1;
+  if (ReachOf(levels_[level][index], bucketIndex, cursor, bucket) != Reach::Across) return;
+  if (level == 0) {
+    leaves.push_back(static_cast<int64_t>(index));
+    return;
+  }
+  const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+  for (std::size_t child = index * kFanOut; child < end; ++child) {
+    PlanLeaves(level - 1, child, bucketIndex, cursor, leaves);
+  }
 }
 
 void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
                                     const BucketIndex& bucketIndex, BucketCursor& cursor,
                                     std::vector<BucketStats>& out, LeafReader& reader) const {
   const Node& node = levels_[level][index];
-  if (node.Samples == 0 || node.TMax < bucketIndex.First() || node.TMin > bucketIndex.Last()) {
-    return;
-  }
-  // Whole into one bucket: TMin's, when TMax is no later than its last tick.
-  const int64_t bucket = cursor.Find(node.TMin);
-  if (bucket >= 0 && node.TMax <= cursor.Last()) {
-    out[static_cast<std::size_t>(bucket)].Add(Expand(node));
-    return;
+  int64_t bucket = -1;
+  switch (ReachOf(node, bucketIndex, cursor, bucket)) {
+    case Reach::Outside:
+      return;
+    case Reach::Whole:
+      out[static_cast<std::size_t>(bucket)].Add(Expand(node));
+      return;
+    case Reach::Across:
+      break;
   }
   if (level > 0) {
     const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
@@ -170,7 +258,9 @@ bool DataFileEnvelope::AddSamples(int64_t t0, int64_t t1, std::size_t limit, int
                                   std::vector<EnvelopeSample>& out) const {
   if (levels_.empty()) RaiseError(kErrInvalidCall);
   LeafReader reader(*this);
-  return VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, reader);
+  const bool complete = VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, reader);
+  reader.Finish();
+  return complete;
 }
 
 bool DataFileEnvelope::VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1,

@@ -92,8 +92,14 @@ int64_t BinaryFile::Length() const {
 }
 
 void BinaryFile::ReadAt(int64_t offset, void* buffer, std::size_t size) const {
+  // Asked after the read, so that bytes read before a change are not taken
+  // for the file's.
+  if (ReadAtUnchecked(offset, buffer, size)) CheckUnchanged();
+}
+
+bool BinaryFile::ReadAtUnchecked(int64_t offset, void* buffer, std::size_t size) const {
   if (fd_ < 0) RaiseError(kErrBadFileNameOrNumber);
-  if (size == 0) return;
+  if (size == 0) return false;
   if (offset < 0) RaiseError(kErrBadFileNameOrNumber);
   if (FileFaults::failReadAtOffset >= 0 &&
       offset + static_cast<int64_t>(size) > FileFaults::failReadAtOffset) {
@@ -117,9 +123,7 @@ void BinaryFile::ReadAt(int64_t offset, void* buffer, std::size_t size) const {
     done += static_cast<std::size_t>(got);
   }
   if (done < size) std::memset(out + done, 0, size - done);
-  // Asked after the read, so that bytes read before a change are not taken
-  // for the file's.
-  if (inFile > 0) CheckUnchanged();
+  return inFile > 0;
 }
 
 void BinaryFile::Read(void* buffer, std::size_t size) {

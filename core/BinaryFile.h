@@ -45,6 +45,10 @@ class BinaryFile {
   // file's length at the open is zero-filled. A read error raises 57, and so
   // does a read that finds the file changed since the open.
   void ReadAt(int64_t offset, void* buffer, std::size_t size) const;
+  // The same without asking after the read whether the file changed; true
+  // when bytes were read from the file. For many small reads whose bytes are
+  // relied on only once a CheckUnchanged after the last of them has passed.
+  bool ReadAtUnchecked(int64_t offset, void* buffer, std::size_t size) const;
   // Raises 57 when the file has changed since it was opened.
   void CheckUnchanged() const;
 
