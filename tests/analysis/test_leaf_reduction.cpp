@@ -124,7 +124,7 @@ std::string Records(const LeafCase& c) {
   std::vector<EventSample12> records;
   for (int64_t i = 0; i < n; ++i) {
     const int64_t t = ticks(i) / 10'000 - 11'644'473'600'000;  // milliseconds since 1970
-    records.push_back({raws[i] * (raws[i] <= -32001 ? 1 : 70'000), static_cast<int32_t>(t / 1000),
+    records.push_back({raws[i] * (raws[i] <= -32001 ? 1 : 65'000), static_cast<int32_t>(t / 1000),
                        static_cast<int32_t>(t % 1000)});
   }
   return trendwriter::Events12Bytes(records);
