@@ -98,6 +98,9 @@ class ExportTeam::Crew {
     closing_.store(false, std::memory_order_relaxed);
     helpers_ = helpers;
     open_ = true;
+    // The threads wait since the run before: without a wake-up each would
+    // start only when the writer hands back a slot, one per piece written.
+    if (helpers > 0) workToDo_.notify_all();
   }
 
   // Ends the run: a piece still being formatted (after a Cancel or a

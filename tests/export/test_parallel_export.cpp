@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineFakes.h"
@@ -22,6 +24,12 @@ using testsupport::ExpectSameText;
 
 constexpr int64_t kRecordsAt = 10;  // a header of 10 bytes before sample 1
 
+// While set, LineFormatter takes this long for each run of samples on every
+// thread but this one (the writer's): a team thread that waits for a
+// processor on a busy machine.
+std::chrono::milliseconds slowElsewhere{0};
+std::thread::id writerThread;
+
 // "n,value" per sample, from 2-byte records; raises 6 at sample failAt.
 class LineFormatter : public CsvPieceFormatter {
  public:
@@ -31,6 +39,7 @@ class LineFormatter : public CsvPieceFormatter {
     text_->clear();
   }
   void Format(const std::byte* records, int64_t first, int64_t last) override {
+    if (std::this_thread::get_id() != writerThread) std::this_thread::sleep_for(slowElsewhere);
     for (int64_t n = first; n <= last; ++n) {
       if (n == failAt_) RaiseError(kErrOverflow);
       int16_t value = 0;
@@ -263,6 +272,40 @@ TEST_F(PieceWriter, OneTeamWritesRunAfterRunAsFreshTeamsDo) {
     ExpectSameText(kept.csv, fresh.csv);
     EXPECT_EQ(kept.percents, fresh.percents);
   }
+}
+
+TEST_F(PieceWriter, ASlowThreadChangesNothing) {
+  // The other threads take 2 ms for every 1,000 samples, far longer than
+  // the writer (a thread waiting for a processor on a busy machine): the
+  // lines, the progress, a Cancel and a failure come out as on one thread.
+  MakeFile(6 * 16'000 + 77);
+  writerThread = std::this_thread::get_id();
+  slowElsewhere = std::chrono::milliseconds(2);
+  struct Case {
+    const char* what;
+    int64_t failAt;
+    std::size_t cancelAt;  // SIZE_MAX: no Cancel
+  } cases[] = {
+      {"whole", -1, SIZE_MAX},
+      {"cancelled in the third piece", -1, 40},
+      {"a failure in the fourth piece", 3 * 16'000 + 2'500, SIZE_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto setUp = [&c](FakeProgressWindow& p) {
+      if (c.cancelAt != SIZE_MAX) p.CancelAtUpdate(c.cancelAt);
+    };
+    const Outcome one = Run(1, c.failAt, setUp);
+    for (int32_t threads : {2, 8}) {
+      SCOPED_TRACE(threads);
+      const Outcome many = Run(threads, c.failAt, setUp);
+      EXPECT_EQ(many.ending, one.ending);
+      EXPECT_EQ(many.error, one.error);
+      ExpectSameText(many.csv, one.csv);
+      EXPECT_EQ(many.percents, one.percents);
+    }
+  }
+  slowElsewhere = std::chrono::milliseconds(0);
 }
 
 }  // namespace
