@@ -36,11 +36,18 @@ inline constexpr int32_t kMaxExportThreads = 64;
 // The cores available to the process, at most kMaxExportThreads.
 int32_t AvailableExportThreads();
 // The threads an export of records of this kind uses when the count is left
-// to it: the cores available, except for 2-byte periodic records. Their lines
-// come from one table of value texts per thread, which every further thread
-// builds again for each data file, so one thread alone writes them faster
-// (bench_export_copy: -j 1 took 0.81 to 0.83 of the all-cores time on 2 and
-// 8 cores).
+// to it. One thread writes every piece to the file, and beyond about four
+// formatting threads it cannot keep up: each further thread only adds
+// wake-ups and the copying of its lines from another core's cache
+// (bench_export_copy on all 15 cores, default CSV of 4 x 2,000,000 samples,
+// against cat: 8-byte records -j 4 1.46, -j 8 1.71, -j 15 1.96; 16-byte
+// events 1.82, 1.93, 2.12; 12-byte events 1.59, 1.67, 2.11). So: the cores
+// available, at most kDefaultExportThreads, except for 2-byte periodic
+// records, whose lines come from a table of value texts per thread: one
+// thread alone writes them about as fast as several (-j 1 took 0.81 to 0.83
+// of the all-cores time on 2 and 8 cores when each thread built its table
+// for each data file).
+inline constexpr int32_t kDefaultExportThreads = 4;
 int32_t DefaultExportThreads(RecordKind kind);
 
 // Formats the CSV lines of samples; every thread has its own, made when the
