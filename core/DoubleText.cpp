@@ -68,15 +68,15 @@ constexpr uint64_t kFifteenDigitsEnd = 1'000'000'000'000'000;
 
 // The 15 significant digits of a = |x| as the integer n (10^14 to below
 // 10^15) and the decimal exponent of its first digit, for a from about
-// 10^-13 to below 10^15, the exact binary value rounded; false for other
+// 10^-11 to below 10^15, the exact binary value rounded; false for other
 // magnitudes, and for exact ties between two 15-digit values (the exact path
 // settles those).
 //
 // With a = m * 2^q (m the 53-bit significand) and e the decimal exponent of a,
 // the digits are a * 10^k rounded, k = 14 - e from 0 to 27: m * 5^k * 2^(q+k).
 // m * 5^k is below 2^116 and exact in 128 bits, and q + k is negative here, so
-// the shift leaves the whole part and the dropped bits say exactly whether
-// the value lies below, on or above the half.
+// the shift leaves the whole part and the dropped bits (at most 64 of them)
+// say exactly whether the value lies below, on or above the half.
 [[gnu::always_inline]] inline bool ExactFifteenDigits(double a, uint64_t& n, int& exponent) {
   const uint64_t bits = std::bit_cast<uint64_t>(a);
   const int biased = static_cast<int>(bits >> 52);
@@ -85,7 +85,10 @@ constexpr uint64_t kFifteenDigitsEnd = 1'000'000'000'000'000;
   if (e < -13 || !(a < 1e15)) return false;  // subnormals fail here too
   const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   int k = 14 - e;
-  int shift = 1075 - biased - k;  // -(q + k), from 2 to about 70
+  int shift = 1075 - biased - k;  // -(q + k), from 2 on
+  // Below about 1E-11 more than a word of bits would be dropped; the exact
+  // path takes those few.
+  if (shift > 63) return false;
   Wide product = static_cast<Wide>(m) * kPowersOfFive[static_cast<std::size_t>(k)];
   uint64_t whole = static_cast<uint64_t>(product >> shift);
   if (whole >= kFifteenDigitsEnd) {
@@ -96,10 +99,11 @@ constexpr uint64_t kFifteenDigitsEnd = 1'000'000'000'000'000;
     product = static_cast<Wide>(m) * kPowersOfFive[static_cast<std::size_t>(k)];
     whole = static_cast<uint64_t>(product >> shift);
   }
-  const Wide half = Wide{1} << (shift - 1);
-  const Wide dropped = product & ((half << 1) - 1);
-  if (dropped == half) return false;
-  whole += dropped > half ? 1 : 0;
+  // The dropped bits at the top of one word: a half is the top bit alone.
+  const uint64_t dropped = static_cast<uint64_t>(product) << (64 - shift);
+  constexpr uint64_t kHalf = uint64_t{1} << 63;
+  if (dropped == kHalf) return false;
+  whole += dropped > kHalf ? 1 : 0;
   if (whole == kFifteenDigitsEnd) {  // rounded up into the next decade
     whole = kFifteenDigitsEnd / 10;
     ++e;

@@ -33,7 +33,7 @@ struct DecimalDigits {
 };
 DecimalDigits SignificantDigits(double x, int significant);
 // SignificantDigits(x, 15) with the same result for every x, faster: from
-// about 1E-13 to 2^63 x is scaled by an exact power of ten in integers and
+// about 1E-11 to 2^63 x is scaled by an exact power of ten in integers and
 // rounded exactly, other normal values round their shortest round-trip
 // digits; values on a half (near one, just above a power of two) and
 // subnormals take the exact path.
