@@ -103,13 +103,17 @@ class OpenDialogTest : public ::testing::Test {
   }
   QTemporaryDir folder;
 
-  // The file names the dialog lists in its folder under the selected filter.
-  static QStringList Listed(QFileDialog& dialog) {
+  // The file names the dialog lists in its folder under the selected filter,
+  // once it lists at least `expected` of them. The folder's rows arrive from
+  // the model's own thread a few at a time (the initial file's first), so a
+  // short wait after the first row can see only part of them on a busy machine.
+  static QStringList Listed(QFileDialog& dialog, int expected) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (!model) return {};
     const QModelIndex dir = model->index(dialog.directory().absolutePath());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(dir) > 0; }, 5000));
-    QTest::qWait(50);  // let the last rows of the folder arrive
+    // A folder that never fills shows in the comparison with the names expected.
+    (void)QTest::qWaitFor([&] { return model->rowCount(dir) >= expected; }, 10000);
+    QTest::qWait(50);  // rows past those expected, had the filter let more through
     QStringList names;
     for (int row = 0; row < model->rowCount(dir); ++row)
       names << model->index(row, 0, dir).data().toString();
@@ -144,7 +148,7 @@ TEST_F(OpenDialogTest, StartsAtTheInitialFileWithTheFirstFilterAndReturnsTheChos
                                          shownFilter = combo->currentText();
                                        if (auto* edit = d.findChild<QLineEdit*>("fileNameEdit"))
                                          typedName = edit->text();
-                                       listed = Listed(d);
+                                       listed = Listed(d, 4);
                                        Accept(d);
                                      });
   EXPECT_EQ(path, Local(folder.filePath("c.Hst")));
@@ -165,7 +169,7 @@ TEST_F(OpenDialogTest, HistoryFilterListsHstFilesOfAnyCase) {
   RunDialog("Choose", Local(folder.path()), kViewerFlags, readOnly, [&](QFileDialog& d) {
     d.selectNameFilter(NameFilters(kViewerFilter).at(1));
     if (auto* combo = d.findChild<QComboBox*>("fileTypeCombo")) shownFilter = combo->currentText();
-    listed = Listed(d);
+    listed = Listed(d, 3);
     d.reject();
   });
   EXPECT_EQ(shownFilter, QStringLiteral("History Files (*.HST)"));
