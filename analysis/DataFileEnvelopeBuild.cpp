@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "DataFileEnvelope.h"
@@ -241,7 +242,13 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
     if (takePiece(0, buffer, scratch)) {
       std::vector<std::thread> helpers;
-      for (int64_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+      for (int64_t t = 1; t < threads; ++t) {
+        try {
+          helpers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: those running (and this one) do the rest
+        }
+      }
       while (takePiece(0, buffer, scratch)) {
       }
       for (std::thread& helper : helpers) helper.join();
