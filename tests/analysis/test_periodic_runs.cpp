@@ -25,7 +25,7 @@ constexpr int64_t kCount = 300;
 std::vector<double> WideValues() {
   std::vector<double> values;
   for (int64_t i = 0; i < kCount; ++i) {
-    const double special[] = {trendwriter::DoubleFromBits(trendwriter::kNaBits),
+    const double unusual[] = {trendwriter::DoubleFromBits(trendwriter::kNaBits),
                               trendwriter::DoubleFromBits(trendwriter::kGatedBits),
                               std::numeric_limits<double>::quiet_NaN(),
                               kInf,
@@ -34,7 +34,7 @@ std::vector<double> WideValues() {
                               -0.0,
                               1e308,
                               1e308};
-    values.push_back(i % 7 == 3 ? special[i / 7 % 9]
+    values.push_back(i % 7 == 3 ? unusual[i / 7 % 9]
                                 : std::fabs(std::sin(static_cast<double>(i))) * 1e3);
   }
   return values;
@@ -43,8 +43,8 @@ std::vector<double> WideValues() {
 std::vector<int16_t> NarrowValues() {
   std::vector<int16_t> values;
   for (int64_t i = 0; i < kCount; ++i) {
-    const int16_t special[] = {-32001, -32002, 0, 32767, -32768, 32767};
-    values.push_back(i % 5 == 2 ? special[i / 5 % 6]
+    const int16_t unusual[] = {-32001, -32002, 0, 32767, -32768, 32767};
+    values.push_back(i % 5 == 2 ? unusual[i / 5 % 6]
                                 : static_cast<int16_t>(std::lround(std::sin(i * 0.7) * 30000)));
   }
   return values;
