@@ -116,6 +116,8 @@ bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b) {
   return true;
 }
 
+constexpr int kPathPiece = 64;
+
 void PaintSamples(Painting& c, const ChartLane& lane, const SeriesDrawing& d,
                   const QColor& colour) {
   const std::vector<EnvelopeSample>& samples = d.samples;
@@ -135,6 +137,14 @@ void PaintSamples(Painting& c, const ChartLane& lane, const SeriesDrawing& d,
         path.lineTo(b);
         drawnTo = b;
         penDown = true;
+        if (path.elementCount() >= kPathPiece) {
+          c.p.setRenderHint(QPainter::Antialiasing, true);
+          c.p.setPen(QPen(colour, 1.5));
+          c.p.drawPath(path);
+          c.p.setRenderHint(QPainter::Antialiasing, false);
+          path.clear();
+          path.moveTo(drawnTo);
+        }
       }
     }
     last = at;
