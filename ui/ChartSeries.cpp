@@ -79,6 +79,8 @@ void ChartScene::RemoveTrend(int32_t trendNo) {
 void ChartScene::Clear() {
   trends_.clear();
   series_.clear();
+  // A range typed or zoomed for one trend would hide the values of the next.
+  axes_.clear();
   nextColour_ = 0;
 }
 

@@ -44,6 +44,7 @@ class ChartScene {
   int32_t AddTrend(std::shared_ptr<const TrendEnvelope> trend);
   // Drops trend n's series (the later ones keep their numbers less one).
   void RemoveTrend(int32_t trendNo);
+  // Drops every trend and sets every value axis back to automatic.
   void Clear();
   int32_t TrendCount() const { return static_cast<int32_t>(trends_.size()); }
   const TrendEnvelope* TrendAt(int32_t n) const {

@@ -206,6 +206,18 @@ TEST(ChartSeries, CursorsMeasureEachSeriesAndHistoryGoesBackAndForward) {
   EXPECT_NEAR(view.Layout().lanes[1].scale.Hi - view.Layout().lanes[1].scale.Lo,
               (lane.scale.Hi - lane.scale.Lo) * 0.8, 1e-9);
   EXPECT_FALSE(view.Scene().AxisOf("degC").Automatic);
+
+  // Another opened trend is drawn from its own values: a range typed or
+  // zoomed for the last one does not carry over to it.
+  view.SetAxis("%", {false, -2e9, 2e9, false});
+  view.SetAxis("degC", {false, 1, 1e6, true});
+  view.SetTrend(Open(PlantTrend(dir, "OTHER")));
+  view.repaint();
+  for (const char* units : {"%", "degC"}) {
+    EXPECT_TRUE(view.Scene().AxisOf(units).Automatic) << units;
+    EXPECT_FALSE(view.Scene().AxisOf(units).Log) << units;
+  }
+  EXPECT_LT(view.Layout().lanes[0].scale.Hi, 1000);
 }
 
 // The SVG names every data file with its units, and its value labels lie
