@@ -26,7 +26,7 @@ struct ExportJob {
   std::string output;     // a file, or kStandardOutputName
   ExportFormat format = ExportFormat::Viewer;
   bool force = false;   // an existing output file may be replaced
-  int32_t threads = 0;  // that format the samples; 0: the cores available
+  int32_t threads = 0;  // that format the samples; 0: DefaultExportThreads of the kind
   TickRange range;      // the samples written: those whose time lies in it
   TypedCsvStyle style;  // of the tidy format: the decimal comma
   // The threads of a batch, kept from trend to trend; unset, an export makes its own.
