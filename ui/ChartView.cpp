@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
@@ -184,7 +185,24 @@ void ChartView::SetCursor(bool second, std::optional<int64_t> ticks) {
 
 QString ChartView::Measurement() const {
   if (!marks_.cursorA || !marks_.cursorB) return {};
-  return MeasurementText(scene_, *marks_.cursorA, *marks_.cursorB, marks_.localTime);
+  try {
+    return MeasurementText(scene_, *marks_.cursorA, *marks_.cursorB, marks_.localTime);
+  } catch (const TrendError& e) {
+    return QStringLiteral("Error #%1 %2")
+        .arg(e.Number())
+        .arg(QString::fromLatin1(e.Description().c_str()));
+  }
+}
+
+void ChartView::LoseTrends(const TrendError& e) {
+  const QString text = QStringLiteral("No chart: Error #%1 %2")
+                           .arg(e.Number())
+                           .arg(QString::fromLatin1(e.Description().c_str()));
+  QTimer::singleShot(0, this, [this, text] {
+    main_.reset();
+    scene_.Clear();
+    SetMessage(text);
+  });
 }
 
 void ChartView::EnsureVisible(int64_t ticks) {
@@ -253,7 +271,13 @@ void ChartView::paintEvent(QPaintEvent*) {
     layout_ = {};
     return;
   }
-  layout_ = PaintChart(painter, rect(), scene_, view_, marks_, colours);
+  try {
+    layout_ = PaintChart(painter, rect(), scene_, view_, marks_, colours);
+  } catch (const TrendError& e) {
+    layout_ = {};
+    LoseTrends(e);
+    return;
+  }
   if (hasFocus()) {
     painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -338,8 +362,14 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
     const int legend = layout_.LegendAt(at);
     if (legend >= 0) {
       SetSeriesShown(legend, !scene_.Series()[static_cast<std::size_t>(legend)].Shown);
-    } else if (const auto sample = NearestOfTrend(at.x())) {
-      emit SampleClicked(sample->File, sample->SampleNo);
+    } else {
+      std::optional<EnvelopeSample> sample;
+      try {
+        sample = NearestOfTrend(at.x());
+      } catch (const TrendError& e) {
+        LoseTrends(e);
+      }
+      if (sample) emit SampleClicked(sample->File, sample->SampleNo);
     }
   }
   event->accept();
@@ -421,17 +451,22 @@ void ChartView::Hover(const QPoint& at) {
     const int64_t t = TicksAtX(at.x());
     const double perPixel = ViewSpan(view_) / layout_.plot.width();
     QStringList lines;
-    for (std::size_t i = 0; i < scene_.Series().size(); ++i) {
-      const ChartSeries& s = scene_.Series()[i];
-      if (!s.Shown) continue;
-      // The nearest sample within a few pixels, else further within the view.
-      std::optional<EnvelopeSample> sample;
-      for (const double pixels :
-           {1.0 * kNearPixels, 64.0, static_cast<double>(layout_.plot.width())}) {
-        sample = NearestSample(static_cast<int>(i), t, static_cast<int64_t>(perPixel * pixels));
-        if (sample) break;
+    try {
+      for (std::size_t i = 0; i < scene_.Series().size(); ++i) {
+        const ChartSeries& s = scene_.Series()[i];
+        if (!s.Shown) continue;
+        // The nearest sample within a few pixels, else further within the view.
+        std::optional<EnvelopeSample> sample;
+        for (const double pixels :
+             {1.0 * kNearPixels, 64.0, static_cast<double>(layout_.plot.width())}) {
+          sample = NearestSample(static_cast<int>(i), t, static_cast<int64_t>(perPixel * pixels));
+          if (sample) break;
+        }
+        if (sample) lines.push_back(ReadoutLine(s, *sample, marks_.localTime));
       }
-      if (sample) lines.push_back(ReadoutLine(s, *sample, marks_.localTime));
+    } catch (const TrendError& e) {
+      lines.clear();
+      LoseTrends(e);
     }
     hoverText_ = lines.join(QLatin1Char('\n'));
   }

@@ -27,6 +27,8 @@ class QRubberBand;
 // nearest the pointer's time; clicking a sample of the opened trend reports it.
 // A right-click without a drag opens the chart's menu: zoom, the value axis
 // under the pointer, the cursors, the trends added, saving the chart.
+class TrendError;
+
 class ChartView : public QWidget {
   Q_OBJECT
 
@@ -55,6 +57,7 @@ class ChartView : public QWidget {
   const ChartMarks& Marks() const { return marks_; }
   // A message shown instead of a chart (the opened trend is dropped).
   void SetMessage(const QString& message);
+  const QString& Message() const { return message_; }
 
   TimeView View() const { return view_; }
   // Shows view (kept for Back), or with remember false without history.
@@ -115,6 +118,10 @@ class ChartView : public QWidget {
   void Remember();
   void ResetWhole();
   std::optional<EnvelopeSample> NearestOfTrend(int x) const;
+  // A data file under the chart went away or changed after it was opened:
+  // the chart lets its trends go and names the error, once the event that
+  // read it is over.
+  void LoseTrends(const TrendError& e);
 
   std::shared_ptr<const TrendEnvelope> main_;
   ChartScene scene_;

@@ -220,6 +220,45 @@ TEST(ChartSeries, CursorsMeasureEachSeriesAndHistoryGoesBackAndForward) {
   EXPECT_LT(view.Layout().lanes[0].scale.Hi, 1000);
 }
 
+// A data file removed under an open chart: the sample read for
+// a hover or a click names the error and the chart lets its trend go, where
+// the error used to end the program.
+TEST(ChartSeries, AFileGoneUnderTheChartIsToldNotFatal) {
+  EnsureQtApp();
+  struct Case {
+    const char* what;
+    bool click;
+  };
+  for (const Case& c : {Case{"hover", false}, Case{"click", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ChartView view;
+    view.resize(1200, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const std::string path = PlantTrend(dir);
+    view.SetTrend(Open(path));
+    view.repaint();
+    const std::string file = dir.PathOf("PLANT.001");
+    std::filesystem::remove(file);
+    const QPoint at = view.Layout().plot.center();
+    if (c.click) {
+      QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+      QTest::mouseMove(&view, at);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Trend() == nullptr; }, 5000));
+    EXPECT_TRUE(view.Scene().Series().empty());
+    EXPECT_TRUE(view.Message().startsWith("No chart: Error #")) << view.Message().toStdString();
+    view.repaint();
+    // The same file, opened again once it is whole, is drawn again.
+    PlantTrend(dir);
+    view.SetTrend(Open(path));
+    view.repaint();
+    EXPECT_EQ(view.Scene().Series().size(), 3U);
+  }
+}
+
 // The SVG names every data file with its units, and its value labels lie
 // inside the image whatever their width.
 TEST(ChartSeries, TheExportDrawsSeveralFilesWithTheirNamesAndUnits) {
