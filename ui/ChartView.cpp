@@ -188,16 +188,13 @@ QString ChartView::Measurement() const {
   try {
     return MeasurementText(scene_, *marks_.cursorA, *marks_.cursorB, marks_.localTime);
   } catch (const TrendError& e) {
-    return QStringLiteral("Error #%1 %2")
-        .arg(e.Number())
-        .arg(QString::fromLatin1(e.Description().c_str()));
+    return QStringLiteral("Error #%1 %2").arg(e.Number()).arg(QString::fromLatin1(e.what()));
   }
 }
 
 void ChartView::LoseTrends(const TrendError& e) {
-  const QString text = QStringLiteral("No chart: Error #%1 %2")
-                           .arg(e.Number())
-                           .arg(QString::fromLatin1(e.Description().c_str()));
+  const QString text =
+      QStringLiteral("No chart: Error #%1 %2").arg(e.Number()).arg(QString::fromLatin1(e.what()));
   QTimer::singleShot(0, this, [this, text] {
     main_.reset();
     scene_.Clear();

@@ -250,6 +250,8 @@ TEST(ChartSeries, AFileGoneUnderTheChartIsToldNotFatal) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.Trend() == nullptr; }, 5000));
     EXPECT_TRUE(view.Scene().Series().empty());
     EXPECT_TRUE(view.Message().startsWith("No chart: Error #")) << view.Message().toStdString();
+    EXPECT_TRUE(view.Message().endsWith(QString::fromStdString(": " + file)))
+        << view.Message().toStdString();
     view.repaint();
     // The same file, opened again once it is whole, is drawn again.
     PlantTrend(dir);
