@@ -44,7 +44,7 @@ const std::vector<Command>& Commands() {
        "      --out-dir writes one CSV per trend into DIR, named after the trend, and goes\n"
        "      on past a failing trend. An existing output file is kept unless --force is\n"
        "      given. -j N formats the samples on N threads (default: up to four of the\n"
-       "      cores available; one for 2-byte periodic records).\n"
+       "      cores available).\n"
        "      --from T and --to T write only the samples from T on and before T (UTC,\n"
        "      mm/dd/yyyy hh:nn:ss.ttt or ISO 8601).\n"
        "      --align INTERVAL (60s, 15min, 1h, 1d or seconds) puts the trends on one time\n"

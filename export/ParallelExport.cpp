@@ -295,9 +295,8 @@ ListEnding ExportTeam::Write(const PieceSource& source, const CsvPieceFormatterM
 
 int32_t AvailableExportThreads() { return std::min(AvailableCores(), kMaxExportThreads); }
 
-int32_t DefaultExportThreads(RecordKind kind) {
-  return kind == RecordKind::Periodic2 ? 1
-                                       : std::min(AvailableExportThreads(), kDefaultExportThreads);
+int32_t DefaultExportThreads(RecordKind) {
+  return std::min(AvailableExportThreads(), kDefaultExportThreads);
 }
 
 ListEnding WritePieces(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,

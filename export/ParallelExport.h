@@ -42,11 +42,11 @@ int32_t AvailableExportThreads();
 // (bench_export_copy on all 15 cores, default CSV of 4 x 2,000,000 samples,
 // against cat: 8-byte records -j 4 1.46, -j 8 1.71, -j 15 1.96; 16-byte
 // events 1.82, 1.93, 2.12; 12-byte events 1.59, 1.67, 2.11). So: the cores
-// available, at most kDefaultExportThreads, except for 2-byte periodic
-// records, whose lines come from a table of value texts per thread: one
-// thread alone writes them about as fast as several (-j 1 took 0.81 to 0.83
-// of the all-cores time on 2 and 8 cores when each thread built its table
-// for each data file).
+// available, at most kDefaultExportThreads, for every kind of record. 2-byte
+// periodic records once kept to one thread, when each thread built its table
+// of value texts for each data file; with the texts kept across data files
+// two threads beat one (4 x 2,000,000 samples, taskset -c 0,1: -j 1 0.35-0.57
+// s, -j 2 0.23-0.26 s, cat of the CSV 0.22-0.44 s).
 inline constexpr int32_t kDefaultExportThreads = 4;
 int32_t DefaultExportThreads(RecordKind kind);
 
