@@ -64,9 +64,10 @@ ChartPane::ChartPane(ProgressWindow& progress, MessageSink& messages, QWidget* p
     if (view_->Trend() && !view_->Trend()->IsHistory() && file == 0) emit SampleClicked(n);
   });
   connect(view_, &ChartView::HoverChanged, this, [this](const QString& text) {
-    readout_->setText(QString(text)
-                          .replace(QLatin1Char('\t'), QLatin1String("   "))
-                          .replace(QLatin1Char('\n'), QLatin1String("     ")));
+    readoutText_ = QString(text)
+                       .replace(QLatin1Char('\t'), QLatin1String("   "))
+                       .replace(QLatin1Char('\n'), QLatin1String("     "));
+    ShowReadout();
   });
   view_->SetMenuOptions([this](QMenu& menu) {
     QAction* keep = menu.addAction(QStringLiteral("&Keep Summaries Between Runs"));
@@ -264,7 +265,16 @@ bool ChartPane::LocalTime() const { return zone_->currentIndex() == 1; }
 void ChartPane::SetPage(int64_t first, int64_t last) { view_->SetPage(0, first, last); }
 void ChartPane::MarkSample(int64_t n) { view_->MarkSample(0, n); }
 
-QString ChartPane::Readout() const { return readout_->text(); }
+QString ChartPane::Readout() const { return readoutText_; }
+
+// The readout row holds one line per shown series; what does not fit its width
+// ends in an ellipsis, and the whole line is its tooltip.
+void ChartPane::ShowReadout() {
+  const QString shown =
+      readout_->fontMetrics().elidedText(readoutText_, Qt::ElideRight, readout_->width());
+  readout_->setText(shown);
+  readout_->setToolTip(shown == readoutText_ ? QString() : readoutText_);
+}
 
 int ChartPane::LeastHeight() const {
   constexpr int kLeastBands = 2;
@@ -279,6 +289,7 @@ void ChartPane::Arrange() {
   const int comboWidth = zone_->sizeHint().width();
   zone_->setGeometry(width() - comboWidth, top, comboWidth, kRowHeight);
   readout_->setGeometry(0, top, std::max(0, width() - comboWidth - 8), kRowHeight);
+  ShowReadout();
   int chartTop = top + kRowHeight + 2;
   if (measure_->isVisible()) {
     const int h = measure_->sizeHint().height();

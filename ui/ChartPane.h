@@ -104,6 +104,7 @@ class ChartPane : public QWidget {
   ProgressWindow& progress_;
   MessageSink& messages_;
   void Arrange();
+  void ShowReadout();
   std::string Choose(FileChoice choice);
   // The cache folder for the summaries, empty when none are kept.
   std::string SummaryCacheFolder() const;
@@ -115,6 +116,7 @@ class ChartPane : public QWidget {
   ChooseFileFn choose_;
   QString problem_;
   QLabel* readout_ = nullptr;
+  QString readoutText_;  // the whole readout; the row shows what fits
   QLabel* measure_ = nullptr;
   ChartView* view_ = nullptr;
   std::string path_;

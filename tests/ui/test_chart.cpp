@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -137,6 +138,19 @@ TEST_F(ChartWindowTest, ChartAndListAreLinked) {
   QTest::mouseMove(&view, QPoint(XOf(k2005 + 32'778 * kSecond), 60));
   EXPECT_EQ(view.HoverText(), "CHART.000\t" + list->model()->index(10, 0).data().toString());
   EXPECT_EQ(pane.Readout(), QString(view.HoverText()).replace('\t', "   "));
+  // A readout wider than its row ends in an ellipsis, with the whole line as
+  // its tooltip; given the room again it shows whole.
+  auto* row = pane.findChild<QLabel*>("lblChartReadout");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->text(), pane.Readout());
+  EXPECT_TRUE(row->toolTip().isEmpty());
+  const int wide = pane.width();
+  pane.resize(260, pane.height());
+  EXPECT_TRUE(row->text().endsWith(QChar(0x2026))) << row->text().toStdString();
+  EXPECT_LE(row->fontMetrics().horizontalAdvance(row->text()), row->width());
+  EXPECT_EQ(row->toolTip(), pane.Readout());
+  pane.resize(wide, pane.height());
+  EXPECT_EQ(row->text(), pane.Readout());
   // In local time the readout adds the sample's local time to the list line.
   pane.SetLocalTime(true);
   QTest::mouseMove(&view, QPoint(XOf(k2005 + 32'779 * kSecond), 60));
