@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
-#include <future>
 
 #include "BucketIndex.h"
 #include "ThreadTools.h"
@@ -88,22 +86,9 @@ std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& s
     return out;
   }
   std::atomic<std::size_t> next{0};
-  std::vector<std::future<void>> running;
-  for (std::size_t w = 0; w < workers; ++w) {
-    running.push_back(std::async(std::launch::async, [&] {
-      for (std::size_t i; (i = next++) < series.size();)
-        out[i] = ReadSeriesDrawing(series[i], view, columns, width);
-    }));
-  }
-  // Every worker is waited for before an error is passed on.
-  std::exception_ptr failure;
-  for (auto& r : running) {
-    try {
-      r.get();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
+  RunOnThreads(static_cast<int32_t>(workers), [&](int32_t) {
+    for (std::size_t i; (i = next++) < series.size();)
+      out[i] = ReadSeriesDrawing(series[i], view, columns, width);
+  });
   return out;
 }

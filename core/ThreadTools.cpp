@@ -2,7 +2,10 @@
 
 #include <sched.h>
 
+#include <exception>
+#include <future>
 #include <thread>
+#include <vector>
 
 int32_t AvailableCores() {
   cpu_set_t cpus;
@@ -14,4 +17,25 @@ int32_t AvailableCores() {
   // No mask to read: every core the system has.
   const unsigned all = std::thread::hardware_concurrency();
   return all > 0 ? static_cast<int32_t>(all) : 1;
+}
+
+void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task) {
+  std::vector<std::future<void>> running;
+  for (int32_t i = 1; i < count; ++i) running.push_back(std::async(std::launch::async, task, i));
+  std::exception_ptr failure;
+  if (count > 0) {
+    try {
+      task(0);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  for (auto& r : running) {
+    try {
+      r.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }

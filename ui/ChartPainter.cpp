@@ -4,24 +4,20 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimeZone>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <future>
 #include <optional>
 #include <vector>
 
 #include "ChartSeriesData.h"
+#include "ChartSeriesPaint.h"
 #include "DateTimeTools.h"
+#include "ThreadTools.h"
 
 namespace {
 
-constexpr int kBandHeight = 4;          // the NA / GATED band, along a lane's foot
 constexpr int kTickLabelSpacing = 110;  // pixels between time labels at least
-constexpr int kPointSpacing = 8;        // samples further apart than this get a dot
 constexpr int kLaneGap = 6;
 constexpr int kValueLabelSpacing = 28;  // pixels of lane height per value label
 constexpr int kSwatch = 10;
@@ -52,151 +48,6 @@ struct Painting {
 };
 
 bool Finite(double v) { return std::isfinite(v); }
-
-void Band(Painting& c, const ChartLane& lane, double x, double width, bool gated) {
-  c.p.fillRect(QRectF(x, lane.rect.bottom() + 1 - kBandHeight, width, kBandHeight),
-               gated ? c.colours.Gated : c.colours.NA);
-}
-
-void PaintEnvelope(Painting& c, const ChartLane& lane, const std::vector<BucketStats>& buckets,
-                   const QColor& colour) {
-  std::vector<QLineF> lines;
-  lines.reserve(buckets.size() * 2);
-  const BucketStats* previous = nullptr;
-  const double column = 1 / c.dpr;
-  // Lines at most a column wide: held to a little more than the lane, so
-  // that values far outside a typed or zoomed range are not stroked far away.
-  const auto y = [&](double value) {
-    return std::clamp(lane.ToY(value), lane.rect.top() - 2.0, lane.rect.bottom() + 3.0);
-  };
-  for (std::size_t i = 0; i < buckets.size(); ++i) {
-    const BucketStats& b = buckets[i];
-    const double x = c.layout.plot.left() + (static_cast<double>(i) + 0.5) * column;
-    const bool finite = Finite(b.Min) && Finite(b.Max);
-    if (b.NA > 0 || b.Gated > 0 || b.NonFinite > 0 || (b.Valid > 0 && !finite))
-      Band(c, lane, x - column / 2, column, b.Gated > b.NA);
-    if (b.Valid == 0 || !finite) {
-      // A column with samples but none drawable breaks the curve; an empty one
-      // (samples further apart than a pixel) does not.
-      if (b.Samples > 0) previous = nullptr;
-      continue;
-    }
-    if (previous && Finite(previous->LastValue) && Finite(b.FirstValue))
-      lines.emplace_back(x - column, y(previous->LastValue), x, y(b.FirstValue));
-    lines.emplace_back(x, y(b.Max) - column / 2, x, y(b.Min) + column / 2);
-    previous = &b;
-  }
-  c.p.setPen(QPen(colour, 0));  // one device pixel wide at any scale
-  c.p.drawLines(lines.data(), static_cast<int>(lines.size()));
-}
-
-// The part of the segment a-b inside r (Liang-Barsky), or false when none.
-bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    if (t0 > t1) return false;
-  }
-  // Ends inside stay exactly as they were, so that the line's pieces join.
-  const QPointF from = a;
-  if (t0 > 0) a = from + QPointF(dx * t0, dy * t0);
-  if (t1 < 1) b = from + QPointF(dx * t1, dy * t1);
-  return true;
-}
-
-constexpr int kPathPiece = 64;
-
-void PaintSamples(Painting& c, const ChartLane& lane, const SeriesDrawing& d,
-                  const QColor& colour) {
-  const std::vector<EnvelopeSample>& samples = d.samples;
-  // The line is cut to a little more than the lane before it is drawn: a
-  // value far outside a typed or zoomed range would else be stroked to a
-  // million pixels away.
-  const QRectF room = QRectF(lane.rect).adjusted(-3, -3, 3, 3);
-  QPainterPath path;
-  std::optional<QPointF> last;  // the line's last point, none after a gap
-  QPointF drawnTo;              // where the path's pen is
-  bool penDown = false;
-  const auto lineTo = [&](const QPointF& at) {
-    if (last) {
-      QPointF a = *last, b = at;
-      if (ClipSegment(room, a, b)) {
-        if (!penDown || a != drawnTo) path.moveTo(a);
-        path.lineTo(b);
-        drawnTo = b;
-        penDown = true;
-        if (path.elementCount() >= kPathPiece) {
-          c.p.setRenderHint(QPainter::Antialiasing, true);
-          c.p.setPen(QPen(colour, 1.5));
-          c.p.drawPath(path);
-          c.p.setRenderHint(QPainter::Antialiasing, false);
-          path.clear();
-          path.moveTo(drawnTo);
-        }
-      }
-    }
-    last = at;
-  };
-  if (d.before) last = QPointF(c.X(d.before->first) + 0.5, lane.ToY(d.before->second));
-  int drawn = 0;
-  for (const EnvelopeSample& s : samples) {
-    const double x = c.X(s.Ticks) + 0.5;
-    if (s.Status != SampleStatus::Ok || !Finite(s.Value)) {
-      Band(c, lane, x - 1, 3, s.Status == SampleStatus::Gated);
-      last.reset();
-      penDown = false;
-      continue;
-    }
-    const QPointF at(x, lane.ToY(s.Value));
-    // A lone sample between gaps is a point of its own.
-    if (!last && room.contains(at)) {
-      path.moveTo(at);
-      drawnTo = at;
-      penDown = true;
-    }
-    lineTo(at);
-    ++drawn;
-  }
-  if (d.after && last) lineTo(QPointF(c.X(d.after->first) + 0.5, lane.ToY(d.after->second)));
-  c.p.setRenderHint(QPainter::Antialiasing, true);
-  c.p.setPen(QPen(colour, 1.5));
-  c.p.drawPath(path);
-  const double spacing = c.layout.plot.width() / std::max(1.0, static_cast<double>(drawn));
-  if (spacing >= kPointSpacing) {
-    c.p.setBrush(colour);
-    for (const EnvelopeSample& s : samples) {
-      if (s.Status != SampleStatus::Ok || !Finite(s.Value)) continue;
-      const QPointF at(c.X(s.Ticks) + 0.5, lane.ToY(s.Value));
-      if (room.contains(at)) c.p.drawEllipse(at, 2.5, 2.5);
-    }
-    c.p.setBrush(Qt::NoBrush);
-  }
-  c.p.setRenderHint(QPainter::Antialiasing, false);
-}
-
-void PaintSeries(Painting& c, const ChartLane& lane, const ChartSeries& series,
-                 const SeriesDrawing& d) {
-  const QColor colour = c.colours.SeriesColour(series.Colour);
-  c.p.setClipRect(lane.rect);
-  if (d.sampled) {
-    PaintSamples(c, lane, d, colour);
-  } else {
-    PaintEnvelope(c, lane, d.buckets, colour);
-  }
-  c.p.setClipping(false);
-}
 
 // The legend: one entry per series, wrapped into rows; returns its height.
 int LayoutLegend(Painting& c, const QRect& area) {
@@ -496,7 +347,14 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
   for (const ChartSeries* series : drawn) sources.push_back({&series->Data(), series->File});
   const std::vector<SeriesDrawing> drawings =
       ReadSeriesDrawings(sources, view, columns, plot.width());
-  for (std::size_t i = 0; i < drawn.size(); ++i) PaintSeries(c, *laneOf[i], *drawn[i], drawings[i]);
+  const PlotColumns columnsOf{plot.left(), plot.width(), view, dpr};
+  std::vector<SeriesPicture> pictures;
+  pictures.reserve(drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    pictures.push_back(PictureOfSeries(columnsOf, *laneOf[i], drawings[i],
+                                       colours.SeriesColour(drawn[i]->Colour)));
+  }
+  PaintSeriesPictures(painter, plot, pictures, colours, AvailableCores());
   PaintMarks(c);
   if (samples == 0) {
     painter.setPen(colours.Axis);

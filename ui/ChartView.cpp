@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -268,13 +269,28 @@ void ChartView::paintEvent(QPaintEvent*) {
     layout_ = {};
     return;
   }
+  // The chart is painted into an image of the widget's device pixels and
+  // then shown: the plot of an image is painted in strips on several threads.
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
+  if (frame_.size() != pixels || frame_.devicePixelRatio() != dpr ||
+      frame_.logicalDpiX() != logicalDpiX() || frame_.logicalDpiY() != logicalDpiY()) {
+    frame_ = QImage(pixels, QImage::Format_RGB32);
+    frame_.setDevicePixelRatio(dpr);
+    // Fonts sized as on the widget's own screen.
+    frame_.setDotsPerMeterX(qRound(logicalDpiX() * 100 / 2.54));
+    frame_.setDotsPerMeterY(qRound(logicalDpiY() * 100 / 2.54));
+  }
   try {
-    layout_ = PaintChart(painter, rect(), scene_, view_, marks_, colours);
+    QPainter framePainter(&frame_);
+    framePainter.setFont(font());
+    layout_ = PaintChart(framePainter, rect(), scene_, view_, marks_, colours);
   } catch (const TrendError& e) {
     layout_ = {};
     LoseTrends(e);
     return;
   }
+  painter.drawImage(QPoint(0, 0), frame_);
   if (hasFocus()) {
     painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

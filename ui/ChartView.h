@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
@@ -130,6 +131,7 @@ class ChartView : public QWidget {
   std::vector<TimeView> back_, forward_;
   ChartMarks marks_;
   ChartLayout layout_;
+  QImage frame_;  // the last chart painted
   QString message_;
   QString hoverText_;
   std::optional<QPoint> pointer_;
