@@ -91,6 +91,20 @@ bool RegularFileExists(const std::string& path) {
   return UsablePath(path) && IsRegularFile(path.c_str());
 }
 
+FolderLookup::FolderLookup(const std::string& folder) : folder_(folder) {
+  if (UsablePath(folder)) fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+FolderLookup::~FolderLookup() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FolderLookup::RegularFileExists(const std::string& name) const {
+  if (fd_ < 0) return ::RegularFileExists(folder_ + "/" + name);
+  struct stat info;
+  return UsablePath(name) && ::fstatat(fd_, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
 bool RemoveFile(const std::string& path) {
   if (!UsablePath(path)) return false;
   return ::unlink(path.c_str()) == 0;
@@ -121,6 +135,12 @@ PathState::Kind KindOf(mode_t mode) {
 }
 
 std::string CanonicalFolder(const std::string& folder) {
+  // Into a buffer on the stack first: realpath's own buffer is a heap block of
+  // PATH_MAX bytes, and the export's target check asks for three folders. A
+  // longer result is had from realpath's own buffer.
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved)) return resolved;
+  if (errno != ENAMETOOLONG) return {};
   std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
   return real ? std::string(real.get()) : std::string();
 }

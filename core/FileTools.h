@@ -43,6 +43,25 @@ int NewFileRefusal(const std::string& path);
 // file or a link to one. The names the program derives itself are tested so.
 bool RegularFileExists(const std::string& path);
 
+// RegularFileExists for many names in one folder, the folder's path walked
+// once rather than for each name (a history file announces up to 32,767 data
+// files beside it). Holds one descriptor of the folder while it lives; when
+// that cannot be had, each name is looked up by its whole path.
+class FolderLookup {
+ public:
+  explicit FolderLookup(const std::string& folder);
+  ~FolderLookup();
+  FolderLookup(const FolderLookup&) = delete;
+  FolderLookup& operator=(const FolderLookup&) = delete;
+  // Whether folder/name is a regular file or a link to one; name holds no
+  // folder separator.
+  bool RegularFileExists(const std::string& name) const;
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+};
+
 // Deletes the file; true when it was deleted. Shows nothing.
 bool RemoveFile(const std::string& path);
 

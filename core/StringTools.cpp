@@ -13,7 +13,9 @@ namespace {
 // The escape loop counts characters in a 16-bit signed counter.
 constexpr std::size_t kMaxEscapedLength = 32767;
 
-void AppendEscaped(std::string& out, std::string_view text) {
+}  // namespace
+
+void AppendEscapedControlChars(std::string& out, std::string_view text) {
   if (text.size() > kMaxEscapedLength) RaiseError(kErrOverflow);
   for (char c : text) {
     const auto code = static_cast<unsigned char>(c);
@@ -46,6 +48,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+namespace {
+
 // Writes the magnitude of v (INT64_MIN included) and returns the end.
 char* WriteMagnitude(char* first, char* last, int64_t v) {
   const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -57,7 +61,7 @@ char* WriteMagnitude(char* first, char* last, int64_t v) {
 std::string EscapeControlChars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  AppendEscaped(out, text);
+  AppendEscapedControlChars(out, text);
   return out;
 }
 

@@ -7,6 +7,9 @@
 // Cuts at the first NUL and spells out control characters and bytes above 127
 // (<TAB>, <LF>, <CR>, <SUB>, <7>, <233>). More than 32,767 characters raise 6.
 std::string EscapeControlChars(std::string_view text);
+// The same text appended to out, without a string of its own (the header
+// reports write thousands of fields); on the error out is left as it was.
+void AppendEscapedControlChars(std::string& out, std::string_view text);
 
 // The text before the first NUL (the whole text when it holds none). The
 // result views the argument's characters.

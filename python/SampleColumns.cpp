@@ -71,13 +71,16 @@ std::string ReasonOf(const TrendError& e) {
 
 // The scratch of one thread: one read's records and the columns the decoder
 // fills that were not asked for but are needed (times for `time`, statuses for
-// `value`, raw values as doubles for integer raw columns).
+// `value`, raw values as doubles for integer raw columns). Left uninitialised:
+// each piece reads or decodes into it before it looks at it, and clearing the
+// 128 KiB on every call cost more than filling the columns of a small file.
 struct Scratch {
   std::unique_ptr<std::byte[]> records =
-      std::make_unique<std::byte[]>(kReadSamples * RecordSizeOf(RecordKind::Event16));
-  std::unique_ptr<int64_t[]> ticks = std::make_unique<int64_t[]>(kReadSamples);
-  std::unique_ptr<double[]> raw = std::make_unique<double[]>(kReadSamples);
-  std::unique_ptr<SampleStatus[]> status = std::make_unique<SampleStatus[]>(kReadSamples);
+      std::make_unique_for_overwrite<std::byte[]>(kReadSamples * RecordSizeOf(RecordKind::Event16));
+  std::unique_ptr<int64_t[]> ticks = std::make_unique_for_overwrite<int64_t[]>(kReadSamples);
+  std::unique_ptr<double[]> raw = std::make_unique_for_overwrite<double[]>(kReadSamples);
+  std::unique_ptr<SampleStatus[]> status =
+      std::make_unique_for_overwrite<SampleStatus[]>(kReadSamples);
   std::optional<BinaryFile> file;
   std::size_t fileIndex = 0;
 };

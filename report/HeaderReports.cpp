@@ -92,9 +92,13 @@ std::string MasterHeaderReport(const clsHSTMaster& master) {
 
 std::string FileHeaderReport(const clsHSTHeader& header, int32_t index) {
   std::string report;
+  AppendFileHeaderReport(report, header, index);
+  return report;
+}
+
+void AppendFileHeaderReport(std::string& report, const clsHSTHeader& header, int32_t index) {
   AppendHeading(report, "File Header " + IntegerText(index));
   AppendFields(report, header);
-  return report;
 }
 
 std::string DataHeaderReport(const clsDataHeader& header) {

@@ -147,7 +147,7 @@ void AppendReportLine(std::string& report, std::string_view label, std::string_v
     // A longer label stays whole; one blank keeps it apart from the value.
     report.push_back(' ');
   }
-  report.append(EscapeControlChars(value));
+  AppendEscapedControlChars(report, value);
   report.push_back(' ');
   if (!annotation.empty()) {
     report.push_back('[');

@@ -27,7 +27,7 @@ std::string HistoryReport(const clsHST& hst, MessageSink& messages) {
   }
   // Every header the reader loaded is reported, those counted in by AddOn too.
   for (int32_t index = 0; index < hst.HstHeaderCount(); ++index) {
-    report += FileHeaderReport(*hst.HstHeader(index), index);
+    AppendFileHeaderReport(report, *hst.HstHeader(index), index);
   }
   return report;
 }

@@ -169,21 +169,26 @@ TEST_F(FileToolsOnDisk, NewFileRefusalNamesWhatCreatingWouldMeet) {
 }
 
 // The pattern test is for names the user typed; RegularFileExists takes a
-// name as it stands.
+// name as it stands, and a FolderLookup of the folder answers the same for the
+// names in it (by its descriptor, or by whole paths when the folder cannot be
+// opened).
 TEST_F(FileToolsOnDisk, RegularFileExistsNeverTakesTheNameAsAPattern) {
   Make("b1.HST");
   fs::create_directory(Path("folder"));
   fs::create_symlink(Path("b1.HST"), Path("link"));
+  fs::create_symlink(Path("gone"), Path("dangling"));
   const std::pair<std::string, bool> cases[] = {
-      {Path("b1.HST"), true},
-      {Path("b[1].HST"), false},
-      {Path("b?.HST"), false},
-      {Path("*"), false},
-      {Path("folder"), false},
-      {Path("link"), true},
-      {"", false},
+      {"b1.HST", true},    {"b[1].HST", false}, {"b?.HST", false},
+      {"*", false},        {"folder", false},   {"link", true},
+      {"dangling", false}, {"", false},         {"b1.HST/", false},
   };
-  for (const auto& [path, exists] : cases) EXPECT_EQ(RegularFileExists(path), exists) << path;
+  const FolderLookup folder(dir_.string());
+  const FolderLookup missing(Path("no such folder"));
+  for (const auto& [name, exists] : cases) {
+    EXPECT_EQ(RegularFileExists(name.empty() ? name : Path(name)), exists) << name;
+    EXPECT_EQ(folder.RegularFileExists(name), exists) << name;
+    EXPECT_FALSE(missing.RegularFileExists(name)) << name;
+  }
 }
 
 TEST_F(FileToolsOnDisk, ResolvedPathFollowsLinksEvenDanglingOnes) {
