@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "DateTimeTools.h"
@@ -43,6 +44,23 @@ bool Holds(const clsDataFile& data, int32_t first, int32_t last) {
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
   std::size_t p = s.find(from);
   if (p == std::string::npos) return;
+  if (to.size() <= from.size()) {
+    // In place: what is written never passes what is still to be read.
+    char* const text = s.data();
+    std::size_t write = p;
+    std::size_t read = p;
+    for (; p != std::string::npos; p = s.find(from, read)) {
+      std::memmove(text + write, text + read, p - read);  // the text between
+      write += p - read;
+      std::memcpy(text + write, to.data(), to.size());
+      write += to.size();
+      read = p + from.size();
+    }
+    const std::size_t rest = s.size() - read;
+    std::memmove(text + write, text + read, rest);
+    s.resize(write + rest);
+    return;
+  }
   std::string out;
   out.reserve(s.size());
   std::size_t at = 0;

@@ -27,16 +27,38 @@ namespace trendfuzz {
 using trendwriter::ReadFileBytes;
 using trendwriter::WriteFileBytes;
 
+namespace {
+
+// Calls visit(name) for every entry of `folder` but "." and "..", in the
+// order the folder gives them; false when it cannot be opened. Read with
+// getdents64 into a buffer on the stack: opendir() allocates 32 KiB for each
+// listing, fresh memory under the sanitizer's allocator, and the trend target
+// lists its folder twice an input.
+template <class Visit>
+bool VisitFolder(const char* folder, Visit&& visit) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") visit(name);
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 int CountOpenDescriptors() {
   int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(dir);
-    --count;  // the descriptor of the listing itself
-  }
-  return count;
+  if (!VisitFolder("/proc/self/fd", [&](std::string_view) { ++count; })) return 0;
+  return count - 1;  // the descriptor of the listing itself
 }
 
 std::vector<OpenDescriptor> DescriptorsInto(const std::string& folder) {
@@ -61,13 +83,7 @@ std::vector<OpenDescriptor> DescriptorsInto(const std::string& folder) {
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-  }
+  VisitFolder(folder.c_str(), [&](std::string_view name) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -294,11 +310,14 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
   ListPage(result, path, requestedStart, hideInvalid, mayCancel, memo, progress, messages);
 }
 
-void ReportStage(RunResult& result, const std::string& path, MessageSink& messages) {
+void ReportStage(RunResult& result, const std::string& path, MessageSink& messages,
+                 std::optional<OpenedTrend>* opened) {
   const bool returned = RunStage(result, "report", [&] {
     BinaryFile file(path);
-    result.report = OpenTrendFile(path, file, messages).report;
+    OpenedTrend trend = OpenTrendFile(path, file, messages);
+    result.report = trend.report;
     if (result.report.empty()) result.Violation("empty report");
+    if (opened) *opened = std::move(trend);
   });
   if (!returned) result.reportError = result.errors.empty() ? -1 : result.errors.back();
 }
@@ -365,7 +384,8 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
   ProgressWindow& window = progress ? *progress : quiet;
   {
     OpenFilesGuard guard;
-    ReportStage(result, hstPath, boxes);
+    std::optional<OpenedTrend> opened;
+    ReportStage(result, hstPath, boxes, IsHistoryFileName(hstPath) ? &opened : nullptr);
     const std::size_t messagesBefore = boxes.shown.size();
     // A place the export refuses is reported by its refusal, not by a number.
     const std::string refusal = CheckExportTarget(csvPath, hstPath).refusal;
@@ -375,13 +395,20 @@ RunResult CheckTrendExport(const std::string& hstPath, const std::string& csvPat
         result.outcome = ExportOutcome::Failed;
         return;
       }
+      // The trend as the open made it, as the viewer's Save takes it (loading
+      // a history file shows no message, and its bytes have not changed since);
+      // loaded here when the open did not return it.
       OpenedTrend trend;
-      try {
-        trend = LoadTrendFile(hstPath, boxes);
-      } catch (const TrendError& e) {
-        MsgBox(boxes, e.Message());
-        result.outcome = ExportOutcome::Failed;
-        return;
+      if (opened) {
+        trend = std::move(*opened);
+      } else {
+        try {
+          trend = LoadTrendFile(hstPath, boxes);
+        } catch (const TrendError& e) {
+          MsgBox(boxes, e.Message());
+          result.outcome = ExportOutcome::Failed;
+          return;
+        }
       }
       trend.report = result.report;
       result.outcome = ExportHistoryCsv(ExportRequestOf(trend, csvPath), window, boxes);

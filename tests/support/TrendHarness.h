@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "ProgressWindow.h"
 #include "SampleList.h"
 #include "TrendError.h"
+#include "TrendFileOpening.h"
 #include "TrendWriter.h"
 
 namespace trendfuzz {
@@ -158,8 +160,10 @@ uint64_t OpenLowDescriptors();
 void ListPage(RunResult& result, const std::string& path, int32_t requestedStart, bool hideInvalid,
               bool mayCancel, ProgressWindow& progress, MessageSink& messages);
 
-// Builds the report of the trend file at path as the viewer's open command does.
-void ReportStage(RunResult& result, const std::string& path, MessageSink& messages);
+// Builds the report of the trend file at path as the viewer's open command does;
+// the trend it opened goes to `opened` when one is given and the open returned.
+void ReportStage(RunResult& result, const std::string& path, MessageSink& messages,
+                 std::optional<OpenedTrend>* opened = nullptr);
 
 // Opens a data file as the viewer does (report), lists its first page with
 // every sample and its last page without the invalid ones, and writes all its
