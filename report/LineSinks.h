@@ -134,6 +134,8 @@ class CsvLineSink {
     end[1] = '\n';
     used_ = static_cast<std::size_t>(end + 2 - piece_->data());
   }
+  // Ends the lines written since Begin at `end`, each with its CR LF.
+  void EndLines(const char* end) { used_ = static_cast<std::size_t>(end - piece_->data()); }
   // The length of the whole lines gathered so far.
   std::size_t Size() const { return used_; }
   // Gathers into `out` from its start from now on, writing over what it

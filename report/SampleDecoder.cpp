@@ -52,14 +52,17 @@ int32_t PeriodMillisOf(const clsDataHeader& header) {
   return RoundToInt32(header.SamplePeriod * 1000.0);
 }
 
-int64_t PeriodicTicks(int64_t start, int64_t n, int32_t periodMillis) {
+bool PeriodicTicksFit(int64_t start, int64_t n, int32_t periodMillis, int64_t& ticks) {
   int64_t offset = 0;
-  if (__builtin_mul_overflow(n - 1, static_cast<int64_t>(periodMillis), &offset) ||
-      __builtin_mul_overflow(offset, kTicksPerMilli, &offset) ||
-      __builtin_add_overflow(start, offset, &offset)) {
-    RaiseError(kErrOverflow);
-  }
-  return offset;
+  return !__builtin_mul_overflow(n - 1, static_cast<int64_t>(periodMillis), &offset) &&
+         !__builtin_mul_overflow(offset, kTicksPerMilli, &offset) &&
+         !__builtin_add_overflow(start, offset, &ticks);
+}
+
+int64_t PeriodicTicks(int64_t start, int64_t n, int32_t periodMillis) {
+  int64_t ticks = 0;
+  if (!PeriodicTicksFit(start, n, periodMillis, ticks)) RaiseError(kErrOverflow);
+  return ticks;
 }
 
 SampleDecoder::SampleDecoder(const clsDataHeader& header)

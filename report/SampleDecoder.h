@@ -99,3 +99,5 @@ int32_t PeriodMillisOf(const clsDataHeader& header);
 // start + (n - 1) x periodMillis x 10,000 in 64-bit arithmetic; 6 when it
 // leaves it.
 int64_t PeriodicTicks(int64_t start, int64_t n, int32_t periodMillis);
+// The same into ticks, or false where PeriodicTicks raises.
+bool PeriodicTicksFit(int64_t start, int64_t n, int32_t periodMillis, int64_t& ticks);

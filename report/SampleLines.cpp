@@ -1,9 +1,11 @@
 #include "SampleLines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "DoubleText.h"
+#include "DoubleTextInline.h"
 #include "SampleDecoder.h"
 #include "TrendError.h"
 #include "clsDataHeader.h"
@@ -199,7 +201,86 @@ void ListLines::Line(int32_t n, int64_t ticks, std::size_t valueRoom, const Writ
 CsvLines::CsvLines(const LineFacts& facts, CsvLineSink& sink) : sink_(sink), state_(facts) {}
 
 void CsvLines::Write(const std::byte* records, int32_t first, int32_t count, bool hideInvalid) {
-  LineLoops<CsvLines>::Write(*this, records, first, count, hideInvalid);
+  switch (state_.facts.kind) {
+    case RecordKind::Periodic8:
+      return WideLines<false>(records, first, count, hideInvalid);
+    case RecordKind::Event16:
+      return WideLines<true>(records, first, count, hideInvalid);
+    default:
+      return LineLoops<CsvLines>::Write(*this, records, first, count, hideInvalid);
+  }
+}
+
+template <bool kEvent>
+void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count, bool hideInvalid) {
+  if (count <= 0) return;
+  const LineFacts& f = state_.facts;
+  int64_t ticks = 0;
+  if constexpr (!kEvent) {
+    // The times are linear in the sample number, so with both ends of the
+    // run in range every time between is. Otherwise the lines are written
+    // one by one up to the sample whose time fails, as always.
+    int64_t lastTicks = 0;
+    if (!PeriodicTicksFit(f.startTicks, first, f.periodMillis, ticks) ||
+        !PeriodicTicksFit(f.startTicks, first + int64_t{count} - 1, f.periodMillis, lastTicks)) {
+      return LineLoops<CsvLines>::Write(*this, records, first, count, hideInvalid);
+    }
+  }
+  const uint64_t step = static_cast<uint64_t>(f.periodMillis) * kTicksPerMilli;
+  constexpr std::size_t kRoom = kLineRoom + kDoubleTextRoom;
+  constexpr int32_t kBlockLines = 256;
+  DoubleDigits digits[kBlockLines];
+  const auto valueOf = [records](int32_t i) {
+    if constexpr (kEvent) {
+      return Load<EventSample16>(records, i).Value;
+    } else {
+      return Load<double>(records, i);
+    }
+  };
+  for (int32_t done = 0; done < count;) {
+    const int32_t block = std::min(count - done, kBlockLines);
+    // The digits of the block's values first (a mark's are never used).
+    for (int32_t i = 0; i < block; ++i) MakeDoubleDigits(valueOf(done + i), digits[i]);
+    char* p = sink_.Begin(kRoom * static_cast<std::size_t>(block));
+    // The end of the whole lines: where the block's lines end when a time
+    // text raises.
+    char* whole = p;
+    try {
+      for (int32_t i = done; i < done + block; ++i) {
+        const int32_t n = first + i;
+        const double x = valueOf(i);
+        if constexpr (kEvent) ticks = Load<EventSample16>(records, i).Ticks;
+        const SampleStatus status = StoredStatus(x);
+        const bool valid = status == SampleStatus::Ok;
+        const bool uninitialized = n > f.limit;
+        if (hideInvalid && (uninitialized || !valid)) {
+          state_.times.Check(ticks);
+        } else {
+          if constexpr (kEvent) {
+            p = state_.rawTimes.Write(p, ticks);
+            *p++ = ',';
+          }
+          p = state_.times.Write(p, ticks);
+          *p++ = ',';
+          p = valid ? WriteDoubleDigits(p, x, digits[i - done]) : InForm(p, MarkOf(status));
+          if (uninitialized) {
+            std::memcpy(p, kCsvUninitializedSuffix.data(), kCsvUninitializedSuffix.size());
+            p += kCsvUninitializedSuffix.size();
+          }
+          p[0] = '\r';
+          p[1] = '\n';
+          p += 2;
+          whole = p;
+        }
+        if constexpr (!kEvent) ticks = static_cast<int64_t>(static_cast<uint64_t>(ticks) + step);
+      }
+    } catch (...) {
+      sink_.EndLines(whole);
+      throw;
+    }
+    sink_.EndLines(p);
+    done += block;
+  }
 }
 
 char* CsvLines::InForm(char* p, std::string_view text) { return WriteCsvText(p, text); }

@@ -98,6 +98,11 @@ class CsvLines {
   void Line(int32_t n, int64_t ticks, std::size_t valueRoom, const WriteValue& writeValue,
             bool uninitialized);
   static char* InForm(char* p, std::string_view text);
+  // The lines of 8-byte values, periodic or events: room is made for a block
+  // of lines at a time and each line written straight on, with the periodic
+  // times counted on from sample to sample.
+  template <bool kEvent>
+  void WideLines(const std::byte* records, int32_t first, int32_t count, bool hideInvalid);
 
   CsvLineSink& sink_;
   LineState<CsvValueTexts> state_;
