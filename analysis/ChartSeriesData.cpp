@@ -63,7 +63,9 @@ SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64
   SeriesDrawing d;
   const DataFileEnvelope& data = *source.data;
   d.buckets.resize(static_cast<std::size_t>(columns));
-  data.AddBuckets(BucketIndex(view.T0, view.T1, columns), d.buckets);
+  // The columns show no sums: they may be taken the faster way.
+  data.AddBuckets(BucketIndex(view.T0, view.T1, columns), d.buckets,
+                  DataFileEnvelope::Sums::Scaled);
   int64_t inView = 0;
   for (const BucketStats& b : d.buckets) inView += b.Samples;
   if (inView <= width && data.AddSamples(view.T0, view.T1, static_cast<std::size_t>(width),

@@ -78,8 +78,17 @@ class DataFileEnvelope {
   // Of a periodic file: the tick range its uninitialized samples cover.
   std::optional<std::pair<int64_t, int64_t>> UninitializedSpan() const { return uninitialized_; }
 
+  // How the sums of buckets are taken where a leaf of 2-byte periodic records
+  // straddles a bucket's bound: sample by sample in file order (the sums
+  // `stats --buckets` prints), or from the sum of the stored values scaled
+  // once, as the summary's own nodes take theirs (for callers that show no
+  // sums, such as the chart's columns: many times faster). Every other field
+  // is the same either way (of equal least or greatest values, the sign of a
+  // zero aside).
+  enum class Sums { FileOrder, Scaled };
   // Adds this file's samples in the index's range to out (one entry per bucket).
-  void AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out) const;
+  void AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out,
+                  Sums sums = Sums::FileOrder) const;
   // Appends the samples that are not uninitialized and lie in [t0, t1], in file
   // order, tagged with fileNo. Stops and returns false once out would hold
   // more than limit samples.
@@ -135,9 +144,10 @@ class DataFileEnvelope {
   void PlanLeaves(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
                   BucketCursor& cursor, std::vector<int64_t>& leaves) const;
   void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
-                    BucketCursor& cursor, std::vector<BucketStats>& out, LeafReader& reader) const;
+                    BucketCursor& cursor, std::vector<BucketStats>& out, LeafReader& reader,
+                    bool scaledSums) const;
   void AddPeriodicLeaf(const LeafReader& reader, BucketCursor& cursor,
-                       std::vector<BucketStats>& out) const;
+                       std::vector<BucketStats>& out, bool scaledSums) const;
   bool VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1, std::size_t limit,
                     int32_t fileNo, std::vector<EnvelopeSample>& out, LeafReader& reader) const;
 

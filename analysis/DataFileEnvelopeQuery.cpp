@@ -144,7 +144,7 @@ class DataFileEnvelope::BucketCursor {
 // ticks step one period from record to record, so where a run ends follows
 // from its bucket's ends.
 void DataFileEnvelope::AddPeriodicLeaf(const LeafReader& reader, BucketCursor& cursor,
-                                       std::vector<BucketStats>& out) const {
+                                       std::vector<BucketStats>& out, bool scaledSums) const {
   const int64_t first = reader.First();
   const int64_t initialized = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, reader.Count());
   if (initialized == 0) return;
@@ -171,12 +171,17 @@ void DataFileEnvelope::AddPeriodicLeaf(const LeafReader& reader, BucketCursor& c
       inBucket = std::min(inBucket, (BucketInt128{t} - cursor.First()) / -step + 1);
     }
     run.j1 = run.j0 + static_cast<int64_t>(inBucket);
-    AddPeriodicRun(decoder_, run, out[static_cast<std::size_t>(bucket)]);
+    if (scaledSums) {
+      out[static_cast<std::size_t>(bucket)].Add(TwoByteRunStats(decoder_, run));
+    } else {
+      AddPeriodicRun(decoder_, run, out[static_cast<std::size_t>(bucket)]);
+    }
     run.j0 = run.j1;
   }
 }
 
-void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out) const {
+void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out,
+                                  Sums sums) const {
   if (levels_.empty() || out.size() != static_cast<std::size_t>(index.Count())) {
     RaiseError(kErrInvalidCall);
   }
@@ -184,7 +189,8 @@ void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketSt
   BucketCursor planning(index);
   PlanLeaves(levels_.size() - 1, 0, index, planning, reader.Planned());
   BucketCursor cursor(index);
-  VisitBuckets(levels_.size() - 1, 0, index, cursor, out, reader);
+  const bool scaledSums = sums == Sums::Scaled && TwoByteRunsScaled(decoder_);
+  VisitBuckets(levels_.size() - 1, 0, index, cursor, out, reader, scaledSums);
   reader.Finish();
 }
 
@@ -218,7 +224,8 @@ void DataFileEnvelope::PlanLeaves(std::size_t level, std::size_t index,
 
 void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
                                     const BucketIndex& bucketIndex, BucketCursor& cursor,
-                                    std::vector<BucketStats>& out, LeafReader& reader) const {
+                                    std::vector<BucketStats>& out, LeafReader& reader,
+                                    bool scaledSums) const {
   const Node& node = levels_[level][index];
   int64_t bucket = -1;
   switch (ReachOf(node, bucketIndex, cursor, bucket)) {
@@ -233,14 +240,14 @@ void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
   if (level > 0) {
     const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
     for (std::size_t child = index * kFanOut; child < end; ++child) {
-      VisitBuckets(level - 1, child, bucketIndex, cursor, out, reader);
+      VisitBuckets(level - 1, child, bucketIndex, cursor, out, reader, scaledSums);
     }
     return;
   }
   // A leaf across a bucket bound or the range's ends: its samples one by one.
   if (!IsEventKind(decoder_.Kind())) {
     reader.ReadRecords(static_cast<int64_t>(index));
-    AddPeriodicLeaf(reader, cursor, out);
+    AddPeriodicLeaf(reader, cursor, out, scaledSums);
     return;
   }
   reader.Read(static_cast<int64_t>(index), false);

@@ -1,8 +1,11 @@
 #include "PeriodicRuns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "LeafReduction.h"
 #include "TrendError.h"
 
 namespace {
@@ -92,4 +95,37 @@ void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, Bucket
     default:
       RaiseError(kErrInvalidCall);
   }
+}
+
+bool TwoByteRunsScaled(const SampleDecoder& decoder) {
+  // The scaling is linear: the values of the stored ends bound every other.
+  return decoder.Kind() == RecordKind::Periodic2 &&
+         std::isfinite(decoder.ValueOfRaw(std::numeric_limits<int16_t>::min())) &&
+         std::isfinite(decoder.ValueOfRaw(std::numeric_limits<int16_t>::max()));
+}
+
+BucketStats TwoByteRunStats(const SampleDecoder& decoder, const PeriodicRun& run) {
+  const std::byte* records = run.records + 2 * run.j0;
+  const int64_t count = run.j1 - run.j0;
+  const RawLeafStats raw = ReduceTwoByteValues(records, count);
+  BucketStats stats;
+  stats.Samples = count;
+  stats.Valid = raw.valid;
+  stats.NA = raw.na;
+  stats.Gated = raw.gated;
+  if (raw.valid == 0) return stats;
+  // The scaling is monotone: the least and greatest stored values give the
+  // least and greatest values, the other way round where it falls.
+  const double least = decoder.ValueOfRaw(raw.least);
+  const double greatest = decoder.ValueOfRaw(raw.greatest);
+  stats.Min = std::min(least, greatest);
+  stats.Max = std::max(least, greatest);
+  stats.Sum = decoder.SumOfRaw(static_cast<double>(raw.sum), raw.valid);
+  const int64_t earliest = run.step < 0 ? raw.lastValid : raw.firstValid;
+  const int64_t latest = run.step < 0 ? raw.firstValid : raw.lastValid;
+  stats.FirstTicks = run.t0 + (run.j0 + earliest) * run.step;
+  stats.FirstValue = decoder.ValueOfRaw(StoredAt<int16_t>(records, earliest));
+  stats.LastTicks = run.t0 + (run.j0 + latest) * run.step;
+  stats.LastValue = decoder.ValueOfRaw(StoredAt<int16_t>(records, latest));
+  return stats;
 }

@@ -21,3 +21,14 @@ struct PeriodicRun {
 
 // Adds the run's samples to bucket, in file order, as AddSample would.
 void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, BucketStats& bucket);
+
+// Whether TwoByteRunStats may stand for AddPeriodicRun on this decoder's
+// records (the sum aside): 2-byte periodic records, every stored value of
+// which has a finite value, so that none of status ok counts as non-finite.
+bool TwoByteRunsScaled(const SampleDecoder& decoder);
+
+// The run's samples as one bucket, from its stored values reduced many at a
+// time (ReduceTwoByteValues) and scaled once: the numbers AddPeriodicRun adds
+// to a bucket, but for the sum, which is the stored values' sum scaled once
+// (as the summary's nodes take theirs), not the values' sum in file order.
+BucketStats TwoByteRunStats(const SampleDecoder& decoder, const PeriodicRun& run);

@@ -206,6 +206,40 @@ TEST(TrendEnvelope, AgreesWithAPlainReadingOnEveryKindOfFile) {
   }
 }
 
+// The columns taken with their sums scaled once agree with the plain reading
+// on every field (the sum within rounding), for every kind of file: the
+// 2-byte ones take the faster way, across leaves and at the view's ends, with
+// rising, falling and equal times and a falling scale; a scale that makes
+// values infinite keeps counting them apart.
+TEST(TrendEnvelope, ColumnsWithScaledSumsAgreeWithAPlainReading) {
+  trendwriter::TempDir dir;
+  std::vector<TrendCase> cases(std::begin(kCases), std::end(kCases));
+  cases.push_back({"periodic2_falling", 5, 0, 3'000, 2'900, 0, 100, false, -1000});
+  for (const TrendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteCase(dir, c);
+    const std::vector<PlainSample> plain = PlainSamples(path);
+    const std::unique_ptr<TrendEnvelope> trend = OpenQuietly(path);
+    ASSERT_TRUE(trend);
+    if (trend->Totals().Samples == 0) continue;
+    const int64_t t0 = trend->FirstTicks(), t1 = trend->LastTicks(), span = t1 - t0;
+    const struct {
+      int64_t from, to, n;
+    } views[] = {{t0, t1, 1}, {t0, t1, 7}, {t0, t1, 1600}, {t0 + span / 3 + 1, t0 + span / 2, 50}};
+    for (const auto& v : views) {
+      if (v.from > v.to) continue;
+      std::vector<BucketStats> got(static_cast<std::size_t>(v.n));
+      trend->Files()[0]->AddBuckets(BucketIndex(v.from, v.to, v.n), got,
+                                    DataFileEnvelope::Sums::Scaled);
+      const std::vector<BucketStats> want = PlainBuckets(plain, v.from, v.to, v.n);
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ExpectSameStats(got[i], want[i],
+                        "n=" + std::to_string(v.n) + " bucket " + std::to_string(i));
+      }
+    }
+  }
+}
+
 TEST(TrendEnvelope, SamplesOfARangeComeInTimeOrder) {
   trendwriter::TempDir dir;
   for (const TrendCase& c : {kCases[0], kCases[5], kCases[6]}) {
