@@ -94,12 +94,21 @@ std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks
 
 }  // namespace
 
-std::string ReferenceCsv(std::string line) {
+namespace {
+
+// ReferenceCsv in place: every replacement shortens the line or keeps its length.
+void MakeCsv(std::string& line) {
   ReplaceAll(line, "\t", ",");
   ReplaceAll(line, " [", ",");
   ReplaceAll(line, "]", "");
   ReplaceAll(line, "<", ",");
   ReplaceAll(line, ">", "");
+}
+
+}  // namespace
+
+std::string ReferenceCsv(std::string line) {
+  MakeCsv(line);
   return line;
 }
 
@@ -128,7 +137,8 @@ bool ReferenceCanList(const clsDataFile& data, int32_t first, int32_t last) {
   return first > last || Holds(data, first, last);
 }
 
-ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last) {
+ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last,
+                                      ReferenceKept kept) {
   ReferenceSamples out;
   out.first = first;
   const clsDataHeader& h = *data.header();
@@ -141,7 +151,12 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
     int32_t limit = h.FilePointer;
     const auto lines = static_cast<std::size_t>(std::max<int64_t>(0, int64_t{last} - first + 1));
     out.lines.reserve(lines);
-    out.valid.reserve(lines);
+    if (kept.valid) out.valid.reserve(lines);
+    if (kept.inputs) {
+      out.ticks.reserve(lines);
+      out.values.reserve(lines);
+    }
+    out.events = h.HistoryType == kEventHistory;
     for (int64_t next = first; next <= last; ++next) {
       const auto n = static_cast<int32_t>(next);
       if (n == first) {
@@ -152,26 +167,31 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
         if (h.HistoryType == kEventHistory) {
           limit = Round32(EventNumber(h.EndEvNo) - EventNumber(h.StartEvNo));
         }
+        out.limit = limit;
       }
       std::string line;
+      int64_t ticks = 0;
       if (h.HistoryType == kPeriodicHistory) {
-        int64_t ticks = 0;
         if (__builtin_mul_overflow(next - 1, int64_t{millis} * 10000, &ticks) ||
             __builtin_add_overflow(ticks, h.StartTime.Int64(), &ticks)) {
           RaiseError(kErrOverflow);
         }
         line = TimeText(ticks);
       } else {
-        const int64_t ticks = data.SampleTime(n);
+        ticks = data.SampleTime(n);
         line = ReferenceRawTime(ticks);
         line += " [";
         line += TimeText(ticks);
         line += ']';
       }
       line += '\t';
-      line +=
-          SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull, h.sEngUnits, n, limit);
-      out.valid.push_back(IsValidSampleText(line));
+      const SampleValueT value = data.SampleValue(n);
+      line += SampleText(value, h.Version, h.EngZero, h.EngFull, h.sEngUnits, n, limit);
+      if (kept.valid) out.valid.push_back(IsValidSampleText(line));
+      if (kept.inputs) {
+        out.ticks.push_back(ticks);
+        out.values.push_back(value);
+      }
       out.lines.push_back(std::move(line));
     }
   } catch (const TrendError& e) {
@@ -180,29 +200,40 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
   return out;
 }
 
+void VisitReferenceForm(const ReferenceSamples& samples, bool hide, bool csv,
+                        const std::function<bool(std::string_view)>& visit) {
+  std::string line;
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < samples.lines.size(); ++i) {
+    const std::string& sample = samples.lines[i];
+    if (hide && !samples.valid[i]) continue;
+    if (csv) {
+      line.assign(sample);
+      MakeCsv(line);
+    } else {
+      line.assign(IntegerText(samples.first + static_cast<int64_t>(i)));
+      line += ". ";
+      line += sample;
+    }
+    ++shown;
+    if (!visit(line)) return;
+  }
+  // The list shows one line when no sample line is left.
+  if (!csv && shown == 0 && samples.loaded && !samples.stopped && samples.error == 0) {
+    visit("No valid samples to display");
+  }
+}
+
 ReferenceListing ReferenceForm(const ReferenceSamples& samples, bool hide, bool csv) {
   ReferenceListing out;
   out.error = samples.error;
   out.stopped = samples.stopped;
   out.loaded = samples.loaded;
   out.lines.reserve(samples.lines.size() + 1);
-  for (std::size_t i = 0; i < samples.lines.size(); ++i) {
-    const std::string& line = samples.lines[i];
-    if (hide && !samples.valid[i]) continue;
-    if (csv) {
-      out.lines.push_back(ReferenceCsv(line));
-      continue;
-    }
-    std::string& listed =
-        out.lines.emplace_back(IntegerText(samples.first + static_cast<int64_t>(i)));
-    listed.reserve(listed.size() + 2 + line.size());
-    listed += ". ";
-    listed += line;
-  }
-  // The list shows one line when no sample line is left.
-  if (!csv && out.lines.empty() && out.loaded && !out.stopped && out.error == 0) {
-    out.lines.emplace_back("No valid samples to display");
-  }
+  VisitReferenceForm(samples, hide, csv, [&](std::string_view line) {
+    out.lines.emplace_back(line);
+    return true;
+  });
   return out;
 }
 

@@ -7,6 +7,7 @@
 // data-file fuzz target compare the engine with it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,31 @@ struct ReferenceSamples {
   int32_t first = 1;
   std::vector<std::string> lines;
   std::vector<bool> valid;  // per line: it carries none of the marks
+  // Per line, when asked for: the time and the value it was made from; and
+  // what every line was made with: the limit of the initialised samples and
+  // whether the times are events' (raw time, then the time in brackets).
+  std::vector<int64_t> ticks;
+  std::vector<SampleValueT> values;
+  int32_t limit = 0;
+  bool events = false;
   int error = 0;
   bool stopped = false;
   bool loaded = true;
 };
-ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last);
+// What ReferenceSampleLines keeps besides the lines.
+struct ReferenceKept {
+  bool valid = true;    // the marks of each line (the forms that hide invalid samples)
+  bool inputs = false;  // the time and value of each line
+};
+ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last,
+                                      ReferenceKept kept = {});
 // The samples as list lines or CSV lines, with or without the invalid ones.
 ReferenceListing ReferenceForm(const ReferenceSamples& samples, bool hide, bool csv);
+// The lines of ReferenceForm(samples, hide, csv), one call of visit each, in
+// order, until visit returns false; each line is made in one buffer, which
+// the next line reuses (a comparison needs no store of its own).
+void VisitReferenceForm(const ReferenceSamples& samples, bool hide, bool csv,
+                        const std::function<bool(std::string_view)>& visit);
 
 // Whether the engine has read samples first..last into `data` (always, for an
 // empty range of a known layout): only then is there anything to compare.

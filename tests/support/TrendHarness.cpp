@@ -185,7 +185,6 @@ void CompareWithReference(RunResult& result, const char* what, const EngineRun& 
                           const std::vector<Line>& lines, const clsDataFile& data, int32_t first,
                           int32_t last, bool hide, bool csv, ReferenceMemo& memo) {
   if (!testsupport::ReferenceCanList(data, first, last)) return;
-  testsupport::ReferenceListing ref;
   try {
     if (!memo.made || memo.first != first || memo.last != last) {
       memo.samples = testsupport::ReferenceSampleLines(data, first, last);
@@ -193,11 +192,11 @@ void CompareWithReference(RunResult& result, const char* what, const EngineRun& 
       memo.first = first;
       memo.last = last;
     }
-    ref = testsupport::ReferenceForm(memo.samples, hide, csv);
   } catch (const std::exception& e) {
     result.Violation(std::string(what) + ": the reference listing failed: " + e.what());
     return;
   }
+  const testsupport::ReferenceSamples& ref = memo.samples;
   if (!ref.loaded) return;
   const std::string where = std::string(what) + " " + std::to_string(first) + ".." +
                             std::to_string(last) + (hide ? " without invalid samples" : "");
@@ -220,17 +219,22 @@ void CompareWithReference(RunResult& result, const char* what, const EngineRun& 
   if (run.returned && run.value != testsupport::ReferenceSampleCount(data)) {
     result.Violation(where + ": the engine counted " + std::to_string(run.value) + " samples");
   }
-  const std::size_t common = std::min(lines.size(), ref.lines.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (lines[i] != ref.lines[i]) {
+  // The reference's lines in the form asked for, each compared as it is made.
+  std::size_t refLines = 0;
+  bool differ = false;
+  testsupport::VisitReferenceForm(ref, hide, csv, [&](std::string_view refLine) {
+    const std::size_t i = refLines++;
+    if (i < lines.size() && std::string_view(lines[i]) != refLine) {
       result.Violation(where + ": line " + std::to_string(i + 1) + " is \"" + Shown(lines[i]) +
-                       "\", the reference has \"" + Shown(ref.lines[i]) + "\"");
-      return;
+                       "\", the reference has \"" + Shown(refLine) + "\"");
+      differ = true;
+      return false;
     }
-  }
-  if (lines.size() != ref.lines.size()) {
+    return true;
+  });
+  if (!differ && lines.size() != refLines) {
     result.Violation(where + ": " + std::to_string(lines.size()) + " lines, the reference has " +
-                     std::to_string(ref.lines.size()));
+                     std::to_string(refLines));
   }
 }
 
@@ -278,15 +282,15 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
   });
   page.returned = run.returned;
   page.listed = {run.value, run.ending};
-  page.lines = static_cast<int64_t>(list.lines.size());
-  if (!list.lines.empty()) page.lastLine = list.lines.back();
+  page.lines = static_cast<int64_t>(list.Count());
+  if (list.Count() > 0) page.lastLine = list.Line(list.Count() - 1);
   if (!list.Visible()) result.Violation("list left invisible");
-  if (list.lines.size() > kPageSize) result.Violation("a page of more than 32768 lines");
+  if (list.Count() > kPageSize) result.Violation("a page of more than 32768 lines");
   if (page.returned && page.listed.Ending == ListEnding::Completed) {
     if (page.start < 1 || (page.start - 1) % kPageSize != 0) {
       result.Violation("page start " + std::to_string(page.start) + " is no page start");
     }
-    if (list.lines.empty()) result.Violation("a completed page without any line");
+    if (list.Count() == 0) result.Violation("a completed page without any line");
   }
   if (page.returned && page.listed.Ending == ListEnding::Cancelled && !mayCancel) {
     result.Violation("cancelled without a cancel");
@@ -296,8 +300,8 @@ void ListPage(RunResult& result, const std::string& path, int32_t requestedStart
     const int32_t count = testsupport::ReferenceSampleCount(*data);
     const int32_t last =
         static_cast<int32_t>(std::min<int64_t>(int64_t{page.start} + kPageSize - 1, count));
-    CompareWithReference(result, "list page", run, list.lines, *data, page.start, last, hideInvalid,
-                         false, memo);
+    CompareWithReference(result, "list page", run, list.Lines(), *data, page.start, last,
+                         hideInvalid, false, memo);
   }
   result.pages.push_back(std::move(page));
 }

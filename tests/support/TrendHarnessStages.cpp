@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "BinaryFile.h"
@@ -75,11 +76,23 @@ void DecodeAll(const SampleDecoder& decoder, BinaryFile& file, int64_t count, De
                  d.status.data());
 }
 
+// The stored value of decoded sample n, as the listing's line takes it.
+SampleValueT DecodedValue(const SampleDecoder& decoder, const Decoded& d, int64_t n) {
+  const double raw = d.raw[static_cast<std::size_t>(n - 1)];
+  switch (decoder.Kind()) {
+    case RecordKind::Periodic2:
+      return static_cast<int16_t>(raw);
+    case RecordKind::Event12:
+      return static_cast<int32_t>(raw);
+    default:
+      return raw;
+  }
+}
+
 // The line the listing shows for decoded sample n, made the plain way.
 std::string DecodedLine(const clsDataHeader& h, const SampleDecoder& decoder, const Decoded& d,
                         int64_t n) {
-  const auto i = static_cast<std::size_t>(n - 1);
-  const int64_t ticks = d.ticks[i];
+  const int64_t ticks = d.ticks[static_cast<std::size_t>(n - 1)];
   std::string line;
   if (IsEventKind(decoder.Kind())) {
     line = testsupport::ReferenceRawTime(ticks);
@@ -89,22 +102,21 @@ std::string DecodedLine(const clsDataHeader& h, const SampleDecoder& decoder, co
   } else {
     line = FormatTimeText(TimeValue::FromTicks(ticks), -1, -1);
   }
-  SampleValueT value;
-  switch (decoder.Kind()) {
-    case RecordKind::Periodic2:
-      value = static_cast<int16_t>(d.raw[i]);
-      break;
-    case RecordKind::Event12:
-      value = static_cast<int32_t>(d.raw[i]);
-      break;
-    default:
-      value = d.raw[i];
-  }
   const auto limit = static_cast<int32_t>(decoder.Limit());
   line += '\t';
-  line += SampleText(value, h.Version, h.EngZero, h.EngFull, h.sEngUnits, static_cast<int32_t>(n),
-                     limit);
+  line += SampleText(DecodedValue(decoder, d, n), h.Version, h.EngZero, h.EngFull, h.sEngUnits,
+                     static_cast<int32_t>(n), limit);
   return line;
+}
+
+// Whether two values are the same value of the same type, bit for bit (0 and
+// -0, and NaNs, apart).
+bool SameStoredValue(const SampleValueT& a, const SampleValueT& b) {
+  if (a.index() != b.index()) return false;
+  if (const double* x = std::get_if<double>(&a)) {
+    return std::memcmp(x, std::get_if<double>(&b), sizeof *x) == 0;
+  }
+  return a == b;
 }
 
 // The decoder against the reference listing: the same lines from the decoded
@@ -128,7 +140,8 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
       static_cast<int32_t>(std::max<int64_t>(headEnd + 1, count - kReferenceEnds + 1));
   for (const auto& [first, last] : {std::pair{1, headEnd}, std::pair{tailStart, count}}) {
     if (first > last) continue;
-    const testsupport::ReferenceSamples ref = testsupport::ReferenceSampleLines(data, first, last);
+    const testsupport::ReferenceSamples ref =
+        testsupport::ReferenceSampleLines(data, first, last, {.valid = false, .inputs = true});
     if (!ref.loaded) return;
     const bool refFailed = ref.stopped || ref.error != 0;
     if (!decoder || decoderError != 0) {
@@ -159,10 +172,18 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
         return;
       }
     }
+    // A line is made from its time and stored value, the limit and whether
+    // the times are events' times; where the decoder's agree with those the
+    // reference made its line from, the decoded line is that line.
+    const bool sameMaking = ref.events == IsEventKind(decoder->Kind()) &&
+                            ref.limit == static_cast<int32_t>(decoder->Limit());
     for (int32_t n = first; n < listed; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
-      const std::string& expected = ref.lines[static_cast<std::size_t>(n - first)];
-      if (DecodedLine(h, *decoder, d, n) != expected) {
+      const auto k = static_cast<std::size_t>(n - first);
+      const std::string& expected = ref.lines[k];
+      const bool sameInputs = sameMaking && ref.ticks[k] == d.ticks[i] &&
+                              SameStoredValue(ref.values[k], DecodedValue(*decoder, d, n));
+      if (!sameInputs && DecodedLine(h, *decoder, d, n) != expected) {
         result.Violation(Sample(n) + ": the decoded numbers make \"" +
                          DecodedLine(h, *decoder, d, n) + "\", the reference lists \"" + expected +
                          "\"");
