@@ -29,22 +29,8 @@ class TimeTextWriter {
   [[gnu::always_inline]] char* Write(char* p, int64_t t) {
     if (t < 0) return WriteWhole(p, t);
     const int64_t second = t / kTicksPerSecond;
-    // The same or a later second within the same minute only changes the
-    // seconds digits. One test for both, as events change their second at
-    // random; a new minute (or an earlier time) is rare.
-    const int64_t ss = seconds_ + (second - second_);
-    if (second >= second_ && ss < 60 && second_ >= 0) {
-      seconds_ = static_cast<int32_t>(ss);
-      second_ = second;
-    } else {
-      SetSecond(second);
-    }
-    const auto rest = static_cast<uint32_t>(t - second * kTicksPerSecond);
-    uint32_t millis = rest / kTicksPerMilli;
-    const uint32_t below = rest - millis * kTicksPerMilli;
-    // Half to even, without a branch: the sub-millisecond part is random.
-    millis += static_cast<uint32_t>(below > kTicksPerMilli / 2) |
-              (static_cast<uint32_t>(below == kTicksPerMilli / 2) & millis);
+    StepTo(second);
+    const uint32_t millis = RoundedMillis(static_cast<uint32_t>(t - second * kTicksPerSecond));
 
     // The text up to the minutes is written rarely, so reading it here does
     // not wait on a store just made; the seconds come from the pair table.
@@ -63,10 +49,55 @@ class TimeTextWriter {
     return p + 27;
   }
 
+  // The millisecond part of the text of t >= 0 with what follows it,
+  // ".mmm GMT", as a word of characters for WriteSecond; false when t < 0 or
+  // the part is ".1000". Tick counts a whole number of seconds apart have
+  // the same part (a periodic trend sampled every n seconds).
+  static bool MillisPart(int64_t t, uint64_t& part) {
+    if (t < 0) return false;
+    const auto rest = static_cast<uint32_t>(t % kTicksPerSecond);
+    const uint32_t millis = RoundedMillis(rest);
+    if (millis == 1000) return false;
+    part = uint64_t{'.'} | (uint64_t{kDigitTriples[millis] + 0x303030} << 8) |
+           (uint64_t{' '} << 32) | (uint64_t{'G'} << 40) | (uint64_t{'M'} << 48) |
+           (uint64_t{'T'} << 56);
+    return true;
+  }
+  // Write(p, t) for the t >= 0 of whole second `second` whose millisecond
+  // part is `part` (MillisPart of t): no division of the count.
+  [[gnu::always_inline]] char* WriteSecond(char* p, int64_t second, uint64_t part) {
+    StepTo(second);
+    std::memcpy(p, text_, 17);
+    WriteTwoDigits(p + 17, static_cast<uint32_t>(seconds_));
+    StoreChars(p + 19, part);
+    return p + 27;
+  }
+
   // Raises what Write would raise for t, without writing a text.
   void Check(int64_t t);
 
  private:
+  // The milliseconds of `rest` ticks within a second, rounded half to even
+  // without a branch (the sub-millisecond part is random); 1000 at the end.
+  static uint32_t RoundedMillis(uint32_t rest) {
+    const uint32_t millis = rest / kTicksPerMilli;
+    const uint32_t below = rest - millis * kTicksPerMilli;
+    return millis + (static_cast<uint32_t>(below > kTicksPerMilli / 2) |
+                     (static_cast<uint32_t>(below == kTicksPerMilli / 2) & millis));
+  }
+  // Makes second (>= 0) the current one. The same or a later second within
+  // the same minute only changes the seconds digits. One test for both, as
+  // events change their second at random; a new minute (or an earlier time)
+  // is rare.
+  [[gnu::always_inline]] void StepTo(int64_t second) {
+    const int64_t ss = seconds_ + (second - second_);
+    if (second >= second_ && ss < 60 && second_ >= 0) {
+      seconds_ = static_cast<int32_t>(ss);
+      second_ = second;
+    } else {
+      SetSecond(second);
+    }
+  }
   [[gnu::noinline]] char* WriteWhole(char* p, int64_t t);
   [[gnu::noinline]] void SetSecond(int64_t second);
 

@@ -227,6 +227,13 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
     }
   }
   const uint64_t step = static_cast<uint64_t>(f.periodMillis) * kTicksPerMilli;
+  // A period of whole seconds keeps the millisecond part of the times: only
+  // the seconds are counted on.
+  uint64_t millisPart = 0;
+  const bool wholeSeconds = !kEvent && f.periodMillis > 0 && f.periodMillis % 1000 == 0 &&
+                            TimeTextWriter::MillisPart(ticks, millisPart);
+  const int64_t stepSeconds = f.periodMillis / 1000;
+  int64_t second = ticks / kTicksPerSecond;
   constexpr std::size_t kRoom = kLineRoom + kDoubleTextRoom;
   constexpr int32_t kBlockLines = 256;
   DoubleDigits digits[kBlockLines];
@@ -260,7 +267,8 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
             p = state_.rawTimes.Write(p, ticks);
             *p++ = ',';
           }
-          p = state_.times.Write(p, ticks);
+          p = wholeSeconds ? state_.times.WriteSecond(p, second, millisPart)
+                           : state_.times.Write(p, ticks);
           *p++ = ',';
           p = valid ? WriteDoubleDigits(p, x, digits[i - done]) : InForm(p, MarkOf(status));
           if (uninitialized) {
@@ -272,7 +280,10 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
           p += 2;
           whole = p;
         }
-        if constexpr (!kEvent) ticks = static_cast<int64_t>(static_cast<uint64_t>(ticks) + step);
+        if constexpr (!kEvent) {
+          ticks = static_cast<int64_t>(static_cast<uint64_t>(ticks) + step);
+          second += stepSeconds;
+        }
       }
     } catch (...) {
       sink_.EndLines(whole);

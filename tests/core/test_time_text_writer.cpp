@@ -60,6 +60,45 @@ TEST(TimeTextWriter, MatchesThePlainTimeText) {
   }
 }
 
+// Runs of whole-second steps written by second and millisecond part, as the
+// periodic lines write them, mixed with Write on the same writer, against the
+// plain text; the parts that have none (.1000, before 1601) are refused.
+TEST(TimeTextWriter, WholeSecondStepsMatchThePlainTimeText) {
+  struct Run {
+    int64_t start;
+    int64_t stepSeconds;
+  };
+  const Run runs[] = {
+      {kTicks2005, 1},
+      {kTicks2005 - 30 * kTicksPerSecond + 4'999, 1},  // across the year, .000 and a part
+      {kTicks2005 + 5'001, 7},                         // rounds up to .001
+      {kTicks2005 + 9'985'000, 59},                    // .998 and a half: to even
+      {kTicks2005 + 1'234'567, 60},                    // a new minute every line
+      {kTicks2005 + 3'333, 3600},
+      {kTicks2005 + 1, 86400 + 1},                                // a new day every line
+      {0, 1},                                                     // 1601-01-01
+      {kTicksCalendarEnd - 40 * kTicksPerSecond + 9'994'999, 1},  // up to the last second
+  };
+  TimeTextWriter writer;
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.start);
+    uint64_t part = 0;
+    ASSERT_TRUE(TimeTextWriter::MillisPart(run.start, part));
+    int64_t t = run.start;
+    for (int i = 0; i < 40 && t < kTicksCalendarEnd; ++i, t += run.stepSeconds * kTicksPerSecond) {
+      char buf[TimeTextWriter::kRoom];
+      ASSERT_EQ(std::string(buf, writer.WriteSecond(buf, t / kTicksPerSecond, part)), Plain(t))
+          << i;
+      if (i % 9 == 8) {
+        ASSERT_EQ(Written(writer, t + 17), Plain(t + 17));
+      }
+    }
+  }
+  uint64_t part = 0;
+  EXPECT_FALSE(TimeTextWriter::MillisPart(kTicks2005 + 9'995'001, part));  // .1000
+  EXPECT_FALSE(TimeTextWriter::MillisPart(-1, part));
+}
+
 // Beyond the calendar Write and Check raise as the time module does, and the
 // writer goes on afterwards.
 TEST(TimeTextWriter, TimesOutsideTheCalendarRaise) {
