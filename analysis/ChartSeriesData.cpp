@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "BucketIndex.h"
 #include "ThreadTools.h"
@@ -56,6 +57,21 @@ void AddFiniteRange(const DataFileEnvelope& data, TimeView view, double& lo, dou
       }
     }
   }
+}
+
+std::vector<std::pair<double, double>> FiniteRanges(
+    const std::vector<const DataFileEnvelope*>& files, TimeView view) {
+  std::vector<std::pair<double, double>> out(
+      files.size(),
+      {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+  std::atomic<std::size_t> next{0};
+  const auto workers =
+      std::min<std::size_t>(files.size(), static_cast<std::size_t>(AvailableCores()));
+  RunOnThreads(static_cast<int32_t>(workers), [&](int32_t) {
+    for (std::size_t i; (i = next++) < files.size();)
+      AddFiniteRange(*files[i], view, out[i].first, out[i].second);
+  });
+  return out;
 }
 
 SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64_t columns,

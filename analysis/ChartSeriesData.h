@@ -19,6 +19,12 @@
 // samples in the view (NaN and infinities are no values).
 void AddFiniteRange(const DataFileEnvelope& data, TimeView view, double& lo, double& hi);
 
+// The finite value range [lo, hi] of each file over the view (AddFiniteRange
+// onto an empty range: lo > hi where none), the files read on up to the
+// available cores at once. An error of any is raised once all are done.
+std::vector<std::pair<double, double>> FiniteRanges(
+    const std::vector<const DataFileEnvelope*>& files, TimeView view);
+
 struct SeriesSource {
   const DataFileEnvelope* data;
   int32_t fileNo;  // the tag its samples carry

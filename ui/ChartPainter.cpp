@@ -292,14 +292,28 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
   // The value scales and ticks first: the widest labels set the margins.
   std::vector<std::vector<ValueTick>> ticks;
   int left = metrics.horizontalAdvance(QStringLiteral("0000")), right = 0;
+  // The value ranges of the series on automatic axes, read at once.
+  std::vector<const DataFileEnvelope*> ranged;
+  std::vector<std::size_t> rangeOf(scene.Series().size());
+  for (const ChartLane& lane : c.layout.lanes) {
+    if (!scene.AxisOf(lane.units).Automatic) continue;
+    for (const int s : lane.series) {
+      rangeOf[static_cast<std::size_t>(s)] = ranged.size();
+      ranged.push_back(&scene.Series()[static_cast<std::size_t>(s)].Data());
+    }
+  }
+  const std::vector<std::pair<double, double>> ranges = FiniteRanges(ranged, view);
   for (int i = 0; i < axes; ++i) {
     ChartLane& lane = c.layout.lanes[static_cast<std::size_t>(i)];
     lane.right = paired && i % 2 == 1;
     const AxisSetting setting = scene.AxisOf(lane.units);
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     if (setting.Automatic) {
-      for (const int s : lane.series)
-        AddFiniteRange(scene.Series()[static_cast<std::size_t>(s)].Data(), view, lo, hi);
+      for (const int s : lane.series) {
+        const std::pair<double, double>& range = ranges[rangeOf[static_cast<std::size_t>(s)]];
+        lo = std::min(lo, range.first);
+        hi = std::max(hi, range.second);
+      }
       lane.scale = AutoScale(lo, hi, setting.Log);
     } else if (!MakeScale(setting.Lo, setting.Hi, setting.Log, lane.scale)) {
       lane.scale = AutoScale(lo, hi, false);
@@ -332,28 +346,17 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     PaintLane(c, area, c.layout.lanes[i], ticks[i]);
   PaintTimeAxis(c);
   int64_t samples = 0;
-  std::vector<const ChartSeries*> drawn;
-  std::vector<const ChartLane*> laneOf;
+  std::vector<SeriesToDraw> drawn;
   for (const ChartLane& lane : c.layout.lanes) {
     for (const int i : lane.series) {
-      drawn.push_back(&scene.Series()[static_cast<std::size_t>(i)]);
-      laneOf.push_back(&lane);
-      samples += drawn.back()->Data().Totals().Samples;
+      const ChartSeries& series = scene.Series()[static_cast<std::size_t>(i)];
+      drawn.push_back({{&series.Data(), series.File}, &lane, colours.SeriesColour(series.Colour)});
+      samples += series.Data().Totals().Samples;
     }
   }
   const auto columns = static_cast<int64_t>(std::lround(plot.width() * dpr));
-  std::vector<SeriesSource> sources;
-  sources.reserve(drawn.size());
-  for (const ChartSeries* series : drawn) sources.push_back({&series->Data(), series->File});
-  const std::vector<SeriesDrawing> drawings =
-      ReadSeriesDrawings(sources, view, columns, plot.width());
-  const PlotColumns columnsOf{plot.left(), plot.width(), view, dpr};
-  std::vector<SeriesPicture> pictures;
-  pictures.reserve(drawn.size());
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    pictures.push_back(PictureOfSeries(columnsOf, *laneOf[i], drawings[i],
-                                       colours.SeriesColour(drawn[i]->Colour)));
-  }
+  const std::vector<SeriesPicture> pictures = PicturesOfSeries(
+      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, AvailableCores());
   PaintSeriesPictures(painter, plot, pictures, colours, AvailableCores());
   PaintMarks(c);
   if (samples == 0) {

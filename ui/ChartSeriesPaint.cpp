@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -174,11 +175,55 @@ void AddSamples(SeriesPicture& picture, const PlotColumns& plot, const ChartLane
   picture.calls.push_back({Kind::Dots, left, right, first, picture.dots.size() - first, {}, false});
 }
 
+// A strip's own image, whose pixels the envelope's column lines are written
+// into straight, and its clip in device pixels.
+struct StripPixels {
+  QImage* image;
+  int dpr;
+  QRect clip;
+};
+
+// The painter's fixed-point coordinate of a device coordinate (1/64 pixel).
+int Fixed26Dot6(double v) { return static_cast<int>(v * 64.); }
+
+// The lines of a column, each from the top down at a constant x, written
+// straight into the image as the painter's aliased one-pixel pen with square
+// caps draws them: the rows from the one holding y1 less half a pixel to the
+// one holding y2 plus half a pixel, in its fixed-point coordinates, clipped.
+// The others (the joins between columns) are left to the painter.
+void WriteColumnLines(const StripPixels& pixels, const QLineF* from, const QLineF* to, QRgb colour,
+                      std::vector<QLineF>& others) {
+  const QRect& clip = pixels.clip;
+  uchar* bits = const_cast<uchar*>(pixels.image->constBits());
+  const qsizetype perLine = pixels.image->bytesPerLine();
+  for (const QLineF* l = from; l != to; ++l) {
+    if (l->x1() != l->x2() || l->y1() > l->y2()) {
+      others.push_back(*l);
+      continue;
+    }
+    const int x = Fixed26Dot6(l->x1() * pixels.dpr) >> 6;
+    if (x < clip.left() || x > clip.right()) continue;
+    const int top = std::max(clip.top(), Fixed26Dot6(l->y1() * pixels.dpr) >> 6);
+    const int end = std::min(clip.bottom() + 1, (Fixed26Dot6(l->y2() * pixels.dpr) + 64) >> 6);
+    for (int y = top; y < end; ++y) reinterpret_cast<QRgb*>(bits + y * perLine)[x] = colour;
+  }
+}
+
+// Whether the column lines of a picture may be written straight: an image of
+// 32-bit pixels, an opaque colour and no antialiasing, as the painter would
+// fill them.
+bool WritesColumns(const StripPixels* pixels, const QPainter& p, const QColor& colour) {
+  if (!pixels || p.testRenderHint(QPainter::Antialiasing) || colour.alpha() != 255) return false;
+  const QImage::Format format = pixels->image->format();
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied;
+}
+
 // Plays one picture: all of it, as one painter draws the whole chart, or in
 // a strip only the calls that reach into it. The calls and the painter's
 // state around them are those of one pass, so that the strips agree with it.
 void Play(QPainter& p, const SeriesPicture& picture, const ChartColours& colours,
-          const QRect* strip) {
+          const QRect* strip, StripPixels* pixels) {
   const auto reaches = [&](const SeriesPicture::Call& call) {
     return !strip || (call.right >= strip->left() - kReach && call.left <= strip->right() + kReach);
   };
@@ -200,7 +245,18 @@ void Play(QPainter& p, const SeriesPicture& picture, const ChartColours& colours
                                 [](double x, const QLineF& l) { return x < l.x1(); });
         }
         p.setPen(QPen(picture.colour, 0));  // one device pixel wide at any scale
-        p.drawLines(from, static_cast<int>(to - from));
+        if (WritesColumns(pixels, p, picture.colour)) {
+          // The columns first, then the joins: one opaque colour, so the
+          // order does not show.
+          pixels->clip =
+              QRect(picture.clip.topLeft() * pixels->dpr, picture.clip.size() * pixels->dpr) &
+              QRect(strip->topLeft() * pixels->dpr, strip->size() * pixels->dpr);
+          std::vector<QLineF> joins;
+          WriteColumnLines(*pixels, from, to, picture.colour.rgba(), joins);
+          p.drawLines(joins.data(), static_cast<int>(joins.size()));
+        } else {
+          p.drawLines(from, static_cast<int>(to - from));
+        }
         break;
       }
       case Kind::Piece: {
@@ -273,7 +329,8 @@ void PlayStrip(const QImage& target, QPainter::RenderHints hints, const QRect& s
   QPainter p(&image);
   p.setRenderHints(hints, true);
   p.setRenderHints(~hints, false);
-  for (const SeriesPicture& picture : pictures) Play(p, picture, colours, &strip);
+  StripPixels pixels{&image, static_cast<int>(image.devicePixelRatio()), {}};
+  for (const SeriesPicture& picture : pictures) Play(p, picture, colours, &strip, &pixels);
 }
 
 }  // namespace
@@ -291,13 +348,30 @@ SeriesPicture PictureOfSeries(const PlotColumns& plot, const ChartLane& lane,
   return picture;
 }
 
+std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
+                                            const std::vector<SeriesToDraw>& series,
+                                            int64_t columns, int threads) {
+  std::vector<SeriesPicture> pictures(series.size());
+  std::atomic<std::size_t> next{0};
+  const auto workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
+                                               std::max<std::size_t>(series.size(), 1));
+  RunOnThreads(static_cast<int32_t>(workers), [&](int32_t) {
+    for (std::size_t i; (i = next++) < series.size();) {
+      const SeriesToDraw& s = series[i];
+      pictures[i] = PictureOfSeries(
+          plot, *s.lane, ReadSeriesDrawing(s.source, plot.view, columns, plot.width), s.colour);
+    }
+  });
+  return pictures;
+}
+
 void PaintSeriesPictures(QPainter& painter, const QRect& plot,
                          const std::vector<SeriesPicture>& pictures, const ChartColours& colours,
                          int threads) {
   QImage* target = StripTarget(painter);
   const int strips = std::clamp(std::min(threads, plot.width() / kLeastStrip), 1, kMostStrips);
   if (!target || strips <= 1) {
-    for (const SeriesPicture& picture : pictures) Play(painter, picture, colours, nullptr);
+    for (const SeriesPicture& picture : pictures) Play(painter, picture, colours, nullptr, nullptr);
     return;
   }
   const QPainter::RenderHints hints = painter.renderHints();

@@ -62,6 +62,21 @@ struct SeriesPicture {
 SeriesPicture PictureOfSeries(const PlotColumns& plot, const ChartLane& lane,
                               const SeriesDrawing& drawing, const QColor& colour);
 
+// A series to draw: where its samples are read, its lane and its colour.
+struct SeriesToDraw {
+  SeriesSource source;
+  const ChartLane* lane;
+  QColor colour;
+};
+
+// Each series read over the plot's view in `columns` columns
+// (ReadSeriesDrawing) and taken as its picture, on up to `threads` threads at
+// once, one series after another on each. An error of any is raised once all
+// are done.
+std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
+                                            const std::vector<SeriesToDraw>& series,
+                                            int64_t columns, int threads);
+
 // Plays the pictures in order over the plot, in strips on up to `threads`
 // threads where the painter paints an image without a transform or clip of
 // its own; else in order with the painter itself.
