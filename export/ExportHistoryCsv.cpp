@@ -108,7 +108,10 @@ ExportOutcome ExportHistoryCsv(const ExportRequest& request, ProgressWindow& pro
     if (request.problems) {
       *request.problems = found;
     } else {
-      for (const DataFileProblem& problem : found) text += "\n" + ProblemText(problem);
+      for (const DataFileProblem& problem : found) {
+        text += '\n';
+        AppendProblemText(text, problem);
+      }
     }
     MsgBox(messages, text);
   };

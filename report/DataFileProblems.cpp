@@ -14,7 +14,15 @@
 #include "clsHST.h"
 
 std::string ProblemText(const DataFileProblem& problem) {
-  return problem.file.path + ": " + problem.reason;
+  std::string text;
+  AppendProblemText(text, problem);
+  return text;
+}
+
+void AppendProblemText(std::string& out, const DataFileProblem& problem) {
+  out += problem.file.path;
+  out += ": ";
+  out += problem.reason;
 }
 
 std::vector<DataFileProblem> MissingDataFiles(const std::string& historyPath, const clsHST& hst) {

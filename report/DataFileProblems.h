@@ -27,6 +27,8 @@ struct DataFileProblem {
 
 // "PATH: reason", the line that reports it.
 std::string ProblemText(const DataFileProblem& problem);
+// The same line appended to out (a message lists up to 32,767 of them).
+void AppendProblemText(std::string& out, const DataFileProblem& problem);
 
 // The data files 0 to nFiles - 1 of a loaded history file that are not there
 // now (each a Missing problem, error 53), in file order.

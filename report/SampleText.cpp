@@ -1,5 +1,6 @@
 #include "SampleText.h"
 
+#include <array>
 #include <charconv>
 #include <type_traits>
 
@@ -37,15 +38,26 @@ void AppendTwoByteText(std::string& out, int32_t raw, double EngZero, double Eng
   }
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// The upper case of every byte: ASCII letters raised, every other byte as it
+// is. A table and one pass without a branch per character: the marks are
+// looked for in every listed line.
+constexpr std::array<unsigned char, 256> kAsciiUpper = [] {
+  std::array<unsigned char, 256> upper{};
+  for (std::size_t c = 0; c < upper.size(); ++c) {
+    upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return upper;
+}();
 
-// Compares the text at p with an upper-case mark, ignoring the case of the text.
+// Compares the text at p with a mark, ignoring the case of both.
 bool MatchesMark(std::string_view text, std::size_t p, std::string_view mark) {
   if (text.size() - p < mark.size()) return false;
+  unsigned differ = 0;
   for (std::size_t i = 0; i < mark.size(); ++i) {
-    if (AsciiUpper(text[p + i]) != AsciiUpper(mark[i])) return false;
+    differ |= kAsciiUpper[static_cast<unsigned char>(text[p + i])] ^
+              kAsciiUpper[static_cast<unsigned char>(mark[i])];
   }
-  return true;
+  return differ == 0;
 }
 
 }  // namespace
