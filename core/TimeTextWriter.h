@@ -29,9 +29,15 @@ class TimeTextWriter {
   [[gnu::always_inline]] char* Write(char* p, int64_t t) {
     if (t < 0) return WriteWhole(p, t);
     const int64_t second = t / kTicksPerSecond;
-    StepTo(second);
-    const uint32_t millis = RoundedMillis(static_cast<uint32_t>(t - second * kTicksPerSecond));
+    return WriteMillis(p, second,
+                       RoundedMillis(static_cast<uint32_t>(t - second * kTicksPerSecond)));
+  }
 
+  // Write(p, t) for the t >= 0 of whole second `second` and rounded
+  // milliseconds `millis` (0 to 1000), for a caller that has split the
+  // count already.
+  [[gnu::always_inline]] char* WriteMillis(char* p, int64_t second, uint32_t millis) {
+    StepTo(second);
     // The text up to the minutes is written rarely, so reading it here does
     // not wait on a store just made; the seconds come from the pair table.
     std::memcpy(p, text_, 17);
@@ -47,6 +53,18 @@ class TimeTextWriter {
                            (uint64_t{' '} << 48) | (uint64_t{'G'} << 56));
     std::memcpy(p + 25, "MT", 2);
     return p + 27;
+  }
+
+  // The milliseconds of `rest` ticks within a second, rounded half to even
+  // without a branch (the sub-millisecond part is random); 1000 at the end.
+  static uint32_t RoundedMillis(uint32_t rest) {
+    const uint32_t millis = rest / kTicksPerMilli;
+    return RoundedMillis(millis, rest - millis * kTicksPerMilli);
+  }
+  // The same from the whole milliseconds and the ticks below them.
+  static uint32_t RoundedMillis(uint32_t millis, uint32_t below) {
+    return millis + (static_cast<uint32_t>(below > kTicksPerMilli / 2) |
+                     (static_cast<uint32_t>(below == kTicksPerMilli / 2) & millis));
   }
 
   // The millisecond part of the text of t >= 0 with what follows it,
@@ -77,14 +95,6 @@ class TimeTextWriter {
   void Check(int64_t t);
 
  private:
-  // The milliseconds of `rest` ticks within a second, rounded half to even
-  // without a branch (the sub-millisecond part is random); 1000 at the end.
-  static uint32_t RoundedMillis(uint32_t rest) {
-    const uint32_t millis = rest / kTicksPerMilli;
-    const uint32_t below = rest - millis * kTicksPerMilli;
-    return millis + (static_cast<uint32_t>(below > kTicksPerMilli / 2) |
-                     (static_cast<uint32_t>(below == kTicksPerMilli / 2) & millis));
-  }
   // Makes second (>= 0) the current one. The same or a later second within
   // the same minute only changes the seconds digits. One test for both, as
   // events change their second at random; a new minute (or an earlier time)

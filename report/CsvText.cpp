@@ -92,6 +92,7 @@ char* RawTimeTextWriter::WriteNew(char* p, int64_t ticks) {
   const uint64_t millis = static_cast<uint64_t>(ticks) / kTicksPerMilli;
   if (ticks < 0 || millis < kKept) return WriteRawTimeText(p, ticks);
   base_ = millis / kKept * kKept;
+  baseSecond_ = static_cast<int64_t>(base_ / 1000);
   firstLength_ = static_cast<std::size_t>(
       std::to_chars(first_, first_ + sizeof first_, millis / kKept).ptr - first_);
   return Write(p, ticks);

@@ -33,18 +33,38 @@ inline constexpr std::size_t kRawTimeRoom = 24;
 // one writer per thread.
 class RawTimeTextWriter {
  public:
+  // A count's whole second, its milliseconds within that second and the
+  // ticks below them: what its time text is made from.
+  struct Parts {
+    int64_t second;
+    uint32_t millis;
+    uint32_t below;
+  };
+
   // Writes the text at p (room for kRawTimeRoom characters); returns its end.
   [[gnu::always_inline]] char* Write(char* p, int64_t ticks) {
+    Parts parts{};
+    if (char* end = WriteKept(p, ticks, parts)) return end;
+    return WriteNew(p, ticks);
+  }
+
+  // Write for a count within the kept digits, also giving its parts from the
+  // same division; nullptr and nothing written for other counts.
+  [[gnu::always_inline]] char* WriteKept(char* p, int64_t ticks, Parts& parts) {
     const uint64_t millis = static_cast<uint64_t>(ticks) / kTicksPerMilli;
     const uint64_t within = millis - base_;
-    if (ticks < 0 || within >= kKept) return WriteNew(p, ticks);
+    if (ticks < 0 || within >= kKept) return nullptr;
     std::memcpy(p, first_, sizeof first_);
     p += firstLength_;
     const auto w = static_cast<uint32_t>(within);
+    const uint32_t thousands = w / 1000;
+    const uint32_t units = w % 1000;
     StoreChars(
-        p, (kDigitTriples[w / 1000] | (uint64_t{kDigitTriples[w % 1000]} << 24)) + kDigitBytesZero);
+        p, (kDigitTriples[thousands] | (uint64_t{kDigitTriples[units]} << 24)) + kDigitBytesZero);
     p += 6;
     const auto rest = static_cast<uint32_t>(static_cast<uint64_t>(ticks) - millis * kTicksPerMilli);
+    // base_ is a multiple of 1,000 ms.
+    parts = {baseSecond_ + thousands, units, rest};
     if (rest == 0) return p;
     // "." and the four digits of the remainder, trailing zeros dropped (one
     // digit at least stays).
@@ -60,6 +80,7 @@ class RawTimeTextWriter {
   [[gnu::noinline]] char* WriteNew(char* p, int64_t ticks);
 
   uint64_t base_ = uint64_t{1} << 63;  // the millisecond count of first_ (none yet)
+  int64_t baseSecond_ = 0;             // base_ in seconds
   char first_[16] = {};                // the digits before the last six
   std::size_t firstLength_ = 0;
 };

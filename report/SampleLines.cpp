@@ -264,11 +264,21 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
           state_.times.Check(ticks);
         } else {
           if constexpr (kEvent) {
-            p = state_.rawTimes.Write(p, ticks);
-            *p++ = ',';
+            // Both time texts from one split of the count.
+            RawTimeTextWriter::Parts parts{};
+            if (char* end = state_.rawTimes.WriteKept(p, ticks, parts)) {
+              end[0] = ',';
+              p = state_.times.WriteMillis(
+                  end + 1, parts.second, TimeTextWriter::RoundedMillis(parts.millis, parts.below));
+            } else {
+              p = state_.rawTimes.Write(p, ticks);
+              *p++ = ',';
+              p = state_.times.Write(p, ticks);
+            }
+          } else {
+            p = wholeSeconds ? state_.times.WriteSecond(p, second, millisPart)
+                             : state_.times.Write(p, ticks);
           }
-          p = wholeSeconds ? state_.times.WriteSecond(p, second, millisPart)
-                           : state_.times.Write(p, ticks);
           *p++ = ',';
           p = valid ? WriteDoubleDigits(p, x, digits[i - done]) : InForm(p, MarkOf(status));
           if (uninitialized) {
