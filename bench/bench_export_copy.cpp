@@ -4,16 +4,17 @@
 //
 //   bench_export_copy [--runs N] [--samples N] [--files N] [--cli PATH]
 //                     [--variants j1,default,copy] [--before PATH]
-//                     [--small-files N]
+//                     [--small-files N] [--folder PATH]
 //
 // One trend per record kind, each of --files data files (4) of --samples
-// samples (2,000,000), is written under /tmp/korvane-bench-copy once and kept
-// for later runs. Every run starts a new process; its output file is removed
-// untimed beforehand, and the variants take turns, so that a burst of load
-// from other programs on a shared machine spreads over all of them. The
-// figures are medians of the runs; CPU is user + system time of the process,
-// peak is its peak resident memory. The first run of each kind also checks
-// that both exports wrote the same bytes.
+// samples (2,000,000), is written under --folder (/tmp/korvane-bench-copy)
+// once and kept for later runs; the outputs go there too, so two runs at the
+// same time each want a folder of their own. Every run starts a new process;
+// its output file is removed untimed beforehand, and the variants take
+// turns, so that a burst of load from other programs on a shared machine
+// spreads over all of them. The figures are medians of the runs; CPU is user
+// + system time of the process, peak is its peak resident memory. The first
+// run of each kind also checks that both exports wrote the same bytes.
 //
 // --before PATH adds the variant "before": another build's korvane-cli with
 // its default thread count, for a before/after figure taken side by side.
@@ -50,8 +51,6 @@
 
 namespace {
 
-const std::string kFolder = "/tmp/korvane-bench-copy";
-
 struct Options {
   int runs = 3;
   int32_t samples = 2'000'000;
@@ -60,6 +59,7 @@ struct Options {
   std::vector<std::string> variants = {"j1", "default", "copy"};
   std::string before;  // another build's korvane-cli, for the variant "before"
   int smallFiles = 0;  // > 1: measure the cost of each data file beyond the first
+  std::string folder = "/tmp/korvane-bench-copy";
 };
 
 struct RunFigures {
@@ -95,6 +95,8 @@ Options ParseOptions(int argc, char** argv) {
       o.variants = SplitCommas(value);
     } else if (name == "--before") {
       o.before = value;
+    } else if (name == "--folder") {
+      o.folder = value;
     } else if (name == "--small-files") {
       o.smallFiles = std::clamp(std::atoi(value.c_str()), 2, 999);
     } else {
@@ -107,8 +109,8 @@ Options ParseOptions(int argc, char** argv) {
 
 // The history file of the trend of `kind`, written unless a complete one is
 // already there from an earlier run with the same sizes.
-std::string PrepareTrend(int kind, int files, int32_t samples) {
-  const std::string base = kFolder + "/T" + std::to_string(files) + "x" + std::to_string(samples) +
+std::string PrepareTrend(const std::string& folder, int kind, int files, int32_t samples) {
+  const std::string base = folder + "/T" + std::to_string(files) + "x" + std::to_string(samples) +
                            benchtrends::kKindNames[kind];
   const std::string history = base + ".HST";
   const std::string stamp = base + ".complete";
@@ -200,16 +202,18 @@ RunFigures Median(std::vector<RunFigures> runs) {
   return m;
 }
 
-std::string OutputOf(const std::string& variant) { return kFolder + "/out-" + variant + ".csv"; }
+std::string OutputOf(const Options& o, const std::string& variant) {
+  return o.folder + "/out-" + variant + ".csv";
+}
 
 // One timed run of a variant; the export variants write their own CSV, the
 // copy copies the -j 1 CSV (or the default one when -j 1 is not run).
 RunFigures RunVariant(const std::string& variant, const std::string& history, const Options& o) {
-  const std::string out = OutputOf(variant);
+  const std::string out = OutputOf(o, variant);
   ::unlink(out.c_str());
   if (variant == "copy") {
     const bool haveJ1 = std::find(o.variants.begin(), o.variants.end(), "j1") != o.variants.end();
-    return Run({"cat", OutputOf(haveJ1 ? "j1" : "default")}, out);
+    return Run({"cat", OutputOf(o, haveJ1 ? "j1" : "default")}, out);
   }
   std::vector<std::string> args = {variant == "before" ? o.before : o.cli, "export", history, "-o",
                                    out};
@@ -237,8 +241,8 @@ int MeasureSmallFiles(const Options& o) {
   std::printf("%-10s %-8s %10s %10s %16s\n", "kind", "build", "1 file ms", "N files ms",
               "ms per extra file");
   for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
-    const std::string many = PrepareTrend(kind, n, o.samples);
-    const std::string one = PrepareTrend(kind, 1, n * o.samples);
+    const std::string many = PrepareTrend(o.folder, kind, n, o.samples);
+    const std::string one = PrepareTrend(o.folder, kind, 1, n * o.samples);
     std::vector<std::vector<RunFigures>> runs(2 * builds.size());
     for (int r = 0; r < o.runs; ++r) {
       for (std::size_t b = 0; b < builds.size(); ++b) {
@@ -255,7 +259,7 @@ int MeasureSmallFiles(const Options& o) {
                   single.ok && split.ok ? "" : " !");
     }
     std::fflush(stdout);
-    for (const std::string& v : builds) ::unlink(OutputOf(v).c_str());
+    for (const std::string& v : builds) ::unlink(OutputOf(o, v).c_str());
   }
   std::printf("\nLoad average at the end: %.2f. \"!\" marks a failed run.\n", LoadAverage());
   return 0;
@@ -263,7 +267,7 @@ int MeasureSmallFiles(const Options& o) {
 
 int main(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
-  ::mkdir(kFolder.c_str(), 0777);
+  ::mkdir(o.folder.c_str(), 0777);
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
@@ -283,7 +287,7 @@ int main(int argc, char** argv) {
   std::printf("  ratios\n");
 
   for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
-    const std::string history = PrepareTrend(kind, o.files, o.samples);
+    const std::string history = PrepareTrend(o.folder, kind, o.files, o.samples);
     std::vector<std::vector<RunFigures>> runs(o.variants.size());
     bool same = true;
     for (int r = 0; r < o.runs; ++r) {
@@ -292,14 +296,14 @@ int main(int argc, char** argv) {
       }
       if (r == 0) {
         for (std::size_t v = 1; v < o.variants.size(); ++v) {
-          same = same && SameBytes(OutputOf(o.variants[0]), OutputOf(o.variants[v]));
+          same = same && SameBytes(OutputOf(o, o.variants[0]), OutputOf(o, o.variants[v]));
         }
       }
     }
     std::vector<RunFigures> medians;
     for (auto& v : runs) medians.push_back(Median(v));
     std::printf("%-10s %8.1f", benchtrends::kKindNames[kind],
-                static_cast<double>(FileSize(OutputOf(o.variants[0]))) / 1048576.0);
+                static_cast<double>(FileSize(OutputOf(o, o.variants[0]))) / 1048576.0);
     for (const RunFigures& m : medians) {
       std::printf(" %9.3f %7.2f %7.1f%s", m.seconds, m.cpuSeconds, m.peakMiB, m.ok ? "" : "!");
     }
@@ -312,7 +316,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", same ? "" : "  OUTPUTS DIFFER");
     std::fflush(stdout);
-    for (const std::string& v : o.variants) ::unlink(OutputOf(v).c_str());
+    for (const std::string& v : o.variants) ::unlink(OutputOf(o, v).c_str());
   }
   std::printf("\nLoad average at the end: %.2f. \"!\" marks a variant with a failed run.\n",
               LoadAverage());
