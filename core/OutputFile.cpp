@@ -141,7 +141,8 @@ OutputFile::OutputFile(std::string target, ReplaceRule rule)
   }
   if (fd < 0) fd = CreateHidden(folder_, target_, temporary_);
   try {
-    text_ = std::make_unique<TextFile>(AboveStandard(fd, target_), target_);
+    text_ = std::make_unique<TextFile>(AboveStandard(fd, target_), target_,
+                                       TextFile::Writers::OnlyThis);
   } catch (...) {
     Discard();
     throw;

@@ -32,11 +32,13 @@ TextFile::TextFile(const std::string& path) : path_(path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) RaiseFileError(ErrorNumberFromErrno(errno), path);
   fd_ = fd;
+  alone_ = true;
   file_detail::CountOpen(1);
   buffer_.reserve(kFirstBufferSize);
 }
 
-TextFile::TextFile(int fd, std::string path) : path_(std::move(path)), fd_(fd) {
+TextFile::TextFile(int fd, std::string path, Writers writers)
+    : path_(std::move(path)), fd_(fd), alone_(writers == Writers::OnlyThis) {
   if (fd_ < 0) RaiseError(kErrBadFileNameOrNumber);
   file_detail::CountOpen(1);
   buffer_.reserve(kFirstBufferSize);
@@ -92,6 +94,54 @@ void TextFile::WriteOut(const char* data, std::size_t size) {
     }
     done += static_cast<std::size_t>(put);
     onDisk_ += put;
+  }
+}
+
+std::optional<int64_t> TextFile::BeginPlaced() {
+  if (fd_ < 0) RaiseError(kErrBadFileNameOrNumber);
+  if (!alone_) return std::nullopt;
+  Flush();
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  placedFrom_ = at;
+  return at;
+}
+
+void TextFile::WriteAt(int64_t offset, std::string_view text, std::size_t& landed) const {
+  landed = 0;
+  std::size_t size = text.size();
+  bool failAtEnd = false;
+  if (FileFaults::failWriteAfterBytes >= 0) {
+    // The bytes before this offset count as written: pieces are placed in order.
+    const int64_t before = onDisk_ + (offset - placedFrom_);
+    const int64_t room = std::max<int64_t>(0, FileFaults::failWriteAfterBytes - before);
+    if (room < static_cast<int64_t>(size)) {
+      size = static_cast<std::size_t>(room);
+      failAtEnd = true;
+    }
+  }
+  while (landed < size) {
+    const ssize_t put = ::pwrite(fd_, text.data() + landed, size - landed,
+                                 static_cast<off_t>(offset + static_cast<int64_t>(landed)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(ErrorNumberFromErrno(errno), path_);
+    }
+    landed += static_cast<std::size_t>(put);
+  }
+  if (failAtEnd) RaiseFileError(ErrorNumberFromErrno(FileFaults::writeErrno), path_);
+}
+
+void TextFile::EndPlaced(int64_t end, bool cut) {
+  const int64_t placed = end - placedFrom_;
+  placedFrom_ = -1;
+  written_ += placed;
+  onDisk_ += placed;
+  if (cut && ::ftruncate(fd_, static_cast<off_t>(end)) != 0) {
+    RaiseFileError(ErrorNumberFromErrno(errno), path_);
+  }
+  if (::lseek(fd_, static_cast<off_t>(end), SEEK_SET) < 0) {
+    RaiseFileError(ErrorNumberFromErrno(errno), path_);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,14 @@ class TextFile {
  public:
   // Creates (or truncates) the file; fails with 70, 75 or 53 as the cause says.
   explicit TextFile(const std::string& path);
+  // Who else may write the file of a descriptor taken over.
+  enum class Writers {
+    Any,       // standard output, a pipe, a file someone else opened: bytes go in order
+    OnlyThis,  // a file this program has just made for this output (OutputFile's)
+  };
   // Takes over a descriptor opened for writing (an output that another object
   // names); `path` is the name it is known by.
-  TextFile(int fd, std::string path);
+  TextFile(int fd, std::string path, Writers writers = Writers::Any);
   // Closes without raising; call Close() to learn whether the last bytes landed.
   ~TextFile();
   TextFile(const TextFile&) = delete;
@@ -31,6 +37,23 @@ class TextFile {
   // Bytes handed to Write so far.
   int64_t BytesWritten() const { return written_; }
 
+  // Placed writes: pieces of text written at known offsets, by several
+  // threads at once, each piece from the thread that made it. Only for a file
+  // this program made and alone writes (created here, or Writers::OnlyThis),
+  // where nobody else's bytes can lie at or after the end; for any other the
+  // result is nothing and the text goes out in order through Write. Writes
+  // out what is buffered, then returns the offset at which the next byte goes.
+  std::optional<int64_t> BeginPlaced();
+  // Writes `text` at byte `offset`; any thread may call it between
+  // BeginPlaced and EndPlaced. A failure raises as Write's do (and
+  // FileFaults::failWriteAfterBytes counts offsets as bytes written in
+  // order), after `landed` is set to the bytes of text that reached the file.
+  void WriteAt(int64_t offset, std::string_view text, std::size_t& landed) const;
+  // Ends the placed writes: the file's text is its bytes up to `end`; with
+  // `cut`, something was written beyond, and the file is cut there. Write then
+  // goes on at `end`.
+  void EndPlaced(int64_t end, bool cut);
+
  private:
   void WriteOut(const char* data, std::size_t size);
 
@@ -38,5 +61,7 @@ class TextFile {
   int fd_ = -1;
   std::string buffer_;
   int64_t written_ = 0;
-  int64_t onDisk_ = 0;  // bytes that reached the file system
+  int64_t onDisk_ = 0;       // bytes that reached the file system
+  bool alone_ = false;       // made here for this output: nobody else writes it
+  int64_t placedFrom_ = -1;  // the offset of BeginPlaced, -1 outside placed writes
 };

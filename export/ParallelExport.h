@@ -1,15 +1,18 @@
 #pragma once
 
 // The CSV lines of one data file, formatted in pieces of consecutive samples
-// by several threads and written in order by the calling thread, so that the
-// file is byte for byte the one a single thread writes.
+// by several threads and written so that the file is byte for byte the one a
+// single thread writes.
 //
 // Each piece is read from the data file on its own (a bounded read), so the
 // memory an export takes no longer grows with the data file: it is a fixed
 // number of piece buffers plus each thread's value-text cache. The calling
-// thread is the only one that talks to the progress window and the CSV file;
-// it formats pieces itself whenever the next piece to write is not taken yet,
-// so one thread alone (threads = 1) needs no other thread at all.
+// thread is the only one that talks to the progress window. Into a file the
+// program made for the export, each thread writes the pieces it formats, at
+// their offsets; into any other output (standard output, a pipe) the calling
+// thread writes every piece in order. Either way the calling thread formats
+// pieces itself as the others do, so one thread alone (threads = 1) needs no
+// other thread at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -105,11 +108,11 @@ class ExportTeam {
   // formatted by up to `threads` threads of the team (the calling one among
   // them). Updates `progress` at every sample number divisible by 1,000 with
   // the percentage of the whole export (ProgressPercent of first..count in
-  // file fileIndex of fileCount), from this thread and before the lines from
-  // that sample on are written; a Cancel there ends the call as Cancelled,
-  // with exactly the lines of the samples before it written. A failure while
-  // reading or formatting a piece (and any failure to write) raises here once
-  // the lines before it are written, as one thread would. Every formatter
+  // file fileIndex of fileCount), from this thread, in order; a Cancel there
+  // ends the call as Cancelled, with exactly the lines of the samples before
+  // it in the file. A failure while reading or formatting a piece (and any
+  // failure to write) raises here with the file holding the lines before it,
+  // as one thread would leave it. Every formatter
   // made for the call is gone when it returns or raises, so what they refer
   // to need live no longer; one call at a time.
   ListEnding Write(const PieceSource& source, const CsvPieceFormatterMaker& makeFormatter,

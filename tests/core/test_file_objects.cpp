@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "BinaryFile.h"
@@ -274,6 +275,52 @@ TEST_F(FileObjects, TextCreateFailuresCarryTheirNumbers) {
     ExpectError(
         70, [&] { TextFile f(locked + "/out.csv"); }, "read-only folder");
   }
+}
+
+TEST_F(FileObjects, TextPlacedPiecesLandAtTheirOffsetsInAnyOrder) {
+  const std::string path = dir_.PathOf("out.csv");
+  {
+    TextFile out(path);
+    out.Write("head,");  // buffered: written out before the pieces
+    const std::optional<int64_t> at = out.BeginPlaced();
+    ASSERT_EQ(at, std::optional<int64_t>(5));
+    std::size_t landed = 0;
+    out.WriteAt(*at + 3, "def", landed);
+    EXPECT_EQ(landed, 3u);
+    out.WriteAt(*at, "abc", landed);
+    out.WriteAt(*at + 6, "beyond", landed);
+    out.EndPlaced(*at + 6, true);  // the text ends after "def"
+    out.Write(",tail");
+    EXPECT_EQ(out.BytesWritten(), 5 + 6 + 5);
+    out.Close();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "head,abcdef,tail");
+
+  // The fault hook counts offsets as bytes written in order: a piece beyond
+  // the limit lands up to it, and one before it lands whole.
+  {
+    TextFile out(path);
+    const int64_t at = out.BeginPlaced().value();
+    FileFaults::failWriteAfterBytes = 8;
+    std::size_t landed = 0;
+    ExpectError(
+        61, [&] { out.WriteAt(at + 5, "56789", landed); }, "past the limit");
+    EXPECT_EQ(landed, 3u);
+    out.WriteAt(at, "01234", landed);
+    EXPECT_EQ(landed, 5u);
+    FileFaults::Reset();
+    out.EndPlaced(at + 8, false);
+    out.Close();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "01234567");
+
+  // A descriptor taken over may be shared with other writers, or opened for
+  // appending: its bytes go in order only.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  TextFile taken(fd, path);
+  EXPECT_EQ(taken.BeginPlaced(), std::nullopt);
+  taken.Close();
 }
 
 TEST_F(FileObjects, TextDestructorSwallowsAFailingFlush) {

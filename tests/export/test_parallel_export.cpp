@@ -1,11 +1,15 @@
 // The piece writer on its own, with a simple line formatter: order, progress
-// points, Cancel and failures are the same whatever the number of threads.
+// points, Cancel and failures are the same whatever the number of threads,
+// with the pieces placed by the threads that format them (a file made for the
+// output) and written in order (an output taken over).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +69,22 @@ std::string Lines(int64_t first, int64_t last) {
   return text;
 }
 
+// Where the lines go: a file the TextFile made (pieces placed by the threads
+// that format them), or a descriptor it took over (pieces in order).
+enum class Output { Made, TakenOver };
+struct Way {
+  int32_t threads;
+  Output output;
+};
+constexpr Way kWays[] = {{1, Output::Made}, {2, Output::Made},      {3, Output::Made},
+                         {8, Output::Made}, {2, Output::TakenOver}, {8, Output::TakenOver}};
+constexpr Way kOneThread = {1, Output::Made};
+
+std::string NameOf(const Way& way) {
+  return std::to_string(way.threads) + " threads, " +
+         (way.output == Output::Made ? "placed" : "in order");
+}
+
 class PieceWriter : public ::testing::Test {
  protected:
   void TearDown() override { Disarm(); }
@@ -92,7 +112,7 @@ class PieceWriter : public ::testing::Test {
   };
 
   // On a team of its own, or on `team` when given.
-  Outcome Run(int32_t threads, int64_t failAt = -1,
+  Outcome Run(const Way& way, int64_t failAt = -1,
               const std::function<void(FakeProgressWindow&)>& setUp = {},
               ExportTeam* team = nullptr) {
     Outcome o;
@@ -100,9 +120,21 @@ class PieceWriter : public ::testing::Test {
     progress.Show();
     if (setUp) setUp(progress);
     const std::string csvPath = dir_.PathOf("out.csv");
+    const int32_t threads = way.threads;
     {
       BinaryFile data(dataPath_);
-      TextFile csv(csvPath);
+      std::optional<TextFile> made;
+      std::optional<TextFile> taken;
+      if (way.output == Output::Made) {
+        made.emplace(csvPath);
+      } else {
+        // Opened for appending, as a shell's >> does: a write at an offset
+        // would land at the end, so only bytes in order make the file right.
+        taken.emplace(::open(csvPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666),
+                      csvPath);
+      }
+      TextFile& csv = made ? *made : *taken;
+      csv.Write("head\r\n");
       const PieceSource source{&data, kRecordsAt, 2, count_};
       const CsvPieceFormatterMaker make = [failAt] {
         return std::make_unique<LineFormatter>(failAt);
@@ -120,6 +152,11 @@ class PieceWriter : public ::testing::Test {
       }
     }
     o.csv = trendwriter::ReadFileBytes(csvPath);
+    if (o.csv.rfind("head\r\n", 0) == 0) {
+      o.csv.erase(0, 6);
+    } else {
+      ADD_FAILURE() << "the text written before the pieces is gone";
+    }
     o.percents = progress.Percents();
     return o;
   }
@@ -128,8 +165,6 @@ class PieceWriter : public ::testing::Test {
   std::string dataPath_;
   int64_t count_ = 0;
 };
-
-constexpr int32_t kThreadCounts[] = {1, 2, 3, 8};
 
 TEST_F(PieceWriter, SameLinesAndProgressForEveryThreadCount) {
   // Sample counts around the progress step and the piece size, one that does
@@ -150,9 +185,9 @@ TEST_F(PieceWriter, SameLinesAndProgressForEveryThreadCount) {
       percents.push_back(
           ProgressPercent(static_cast<int32_t>(n), 1, static_cast<int32_t>(c.count), 4, 2));
     }
-    for (int32_t threads : kThreadCounts) {
-      SCOPED_TRACE("count " + std::to_string(c.count) + ", threads " + std::to_string(threads));
-      const Outcome o = Run(threads);
+    for (const Way& way : kWays) {
+      SCOPED_TRACE("count " + std::to_string(c.count) + ", " + NameOf(way));
+      const Outcome o = Run(way);
       EXPECT_EQ(o.ending, ListEnding::Completed);
       EXPECT_EQ(o.error, 0);
       ExpectSameText(o.csv, expected);
@@ -166,10 +201,9 @@ TEST_F(PieceWriter, CancelKeepsExactlyTheLinesBeforeIt) {
   // Cancel at the first update, at one inside a piece, at a piece's last
   // sample (16,000) and at the first of the next piece's updates (17,000).
   for (std::size_t update : {0u, 4u, 15u, 16u, 150u}) {
-    for (int32_t threads : kThreadCounts) {
-      SCOPED_TRACE("update " + std::to_string(update) + ", threads " + std::to_string(threads));
-      const Outcome o =
-          Run(threads, -1, [update](FakeProgressWindow& p) { p.CancelAtUpdate(update); });
+    for (const Way& way : kWays) {
+      SCOPED_TRACE("update " + std::to_string(update) + ", " + NameOf(way));
+      const Outcome o = Run(way, -1, [update](FakeProgressWindow& p) { p.CancelAtUpdate(update); });
       EXPECT_EQ(o.ending, ListEnding::Cancelled);
       const int64_t cancelledAt = 1000 * static_cast<int64_t>(update + 1);
       ExpectSameText(o.csv, Lines(1, cancelledAt - 1));
@@ -198,10 +232,10 @@ TEST_F(PieceWriter, FailuresEndTheRunAsOneThreadWould) {
        [] { FileFaults::failReadAtOffset = kRecordsAt + 2 * (count - 1); }, -1},
   };
   for (const Case& c : cases) {
-    for (int32_t threads : kThreadCounts) {
-      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+    for (const Way& way : kWays) {
+      SCOPED_TRACE(std::string(c.what) + ", " + NameOf(way));
       c.arm();
-      const Outcome o = Run(threads, c.failAt);
+      const Outcome o = Run(way, c.failAt);
       Disarm();
       EXPECT_EQ(o.error, c.error);
       ExpectSameText(o.csv, Lines(1, c.linesBefore));
@@ -214,10 +248,10 @@ TEST_F(PieceWriter, FailuresEndTheRunAsOneThreadWould) {
 
 TEST_F(PieceWriter, CancelBeforeAFailureWins) {
   MakeFile(4 * 16'000);
-  for (int32_t threads : kThreadCounts) {
-    SCOPED_TRACE(threads);
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(NameOf(way));
     // The update at 20,000 cancels; the formatter would fail at 20,000 itself.
-    const Outcome o = Run(threads, 20'000, [](FakeProgressWindow& p) { p.CancelAtUpdate(19); });
+    const Outcome o = Run(way, 20'000, [](FakeProgressWindow& p) { p.CancelAtUpdate(19); });
     EXPECT_EQ(o.ending, ListEnding::Cancelled);
     EXPECT_EQ(o.error, 0);
     ExpectSameText(o.csv, Lines(1, 19'999));
@@ -227,11 +261,12 @@ TEST_F(PieceWriter, CancelBeforeAFailureWins) {
 TEST_F(PieceWriter, AWriteFailureStopsTheOtherThreads) {
   MakeFile(40 * 16'000);
   const std::string whole = Lines(1, 40 * 16'000);
-  for (int32_t threads : kThreadCounts) {
-    SCOPED_TRACE(threads);
-    FileFaults::failWriteAfterBytes = static_cast<int64_t>(whole.size() / 3);
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(NameOf(way));
+    // Counted from the start of the file, whose first 6 bytes are "head\r\n".
+    FileFaults::failWriteAfterBytes = 6 + static_cast<int64_t>(whole.size() / 3);
     FileFaults::writeErrno = 28;
-    const Outcome o = Run(threads);
+    const Outcome o = Run(way);
     EXPECT_EQ(o.error, kErrDiskFull);
     ExpectSameText(o.csv, whole.substr(0, whole.size() / 3));
   }
@@ -241,21 +276,25 @@ TEST_F(PieceWriter, OneTeamWritesRunAfterRunAsFreshTeamsDo) {
   // A team keeps its threads and buffers from run to run: nothing of a run
   // that was cancelled, failed or used other threads may reach the next.
   MakeFile(6 * 16'000 + 321);
+  constexpr Output kMade = Output::Made;
+  constexpr Output kTaken = Output::TakenOver;
   struct Step {
     const char* what;
-    int32_t threads;
+    Way way;
     int64_t failAt;
     std::size_t cancelAt;  // SIZE_MAX: no Cancel
     int64_t allocationFailsAt;
   } steps[] = {
-      {"all threads", 8, -1, SIZE_MAX, -1},
-      {"cancelled inside a piece", 3, -1, 20, -1},
-      {"a formatting failure", 8, 37'500, SIZE_MAX, -1},
-      {"two threads", 2, -1, SIZE_MAX, -1},
-      {"no memory for a piece", 8, -1, SIZE_MAX, 2 * 16'000 + 1},
-      {"the calling thread alone", 1, -1, SIZE_MAX, -1},
-      {"cancelled at once", 8, -1, 0, -1},
-      {"all threads again", 8, -1, SIZE_MAX, -1},
+      {"all threads", {8, kMade}, -1, SIZE_MAX, -1},
+      {"cancelled inside a piece", {3, kMade}, -1, 20, -1},
+      {"a formatting failure", {8, kMade}, 37'500, SIZE_MAX, -1},
+      {"in order, cancelled", {8, kTaken}, -1, 30, -1},
+      {"two threads", {2, kMade}, -1, SIZE_MAX, -1},
+      {"no memory for a piece", {8, kMade}, -1, SIZE_MAX, 2 * 16'000 + 1},
+      {"in order, a formatting failure", {3, kTaken}, 50'001, SIZE_MAX, -1},
+      {"the calling thread alone", {1, kMade}, -1, SIZE_MAX, -1},
+      {"cancelled at once", {8, kMade}, -1, 0, -1},
+      {"all threads again", {8, kMade}, -1, SIZE_MAX, -1},
   };
   ExportTeam team(8);
   for (const Step& step : steps) {
@@ -264,8 +303,8 @@ TEST_F(PieceWriter, OneTeamWritesRunAfterRunAsFreshTeamsDo) {
       if (step.cancelAt != SIZE_MAX) p.CancelAtUpdate(step.cancelAt);
     };
     PieceFaults::failAllocationAtSample = step.allocationFailsAt;
-    const Outcome fresh = Run(step.threads, step.failAt, setUp);
-    const Outcome kept = Run(step.threads, step.failAt, setUp, &team);
+    const Outcome fresh = Run(step.way, step.failAt, setUp);
+    const Outcome kept = Run(step.way, step.failAt, setUp, &team);
     PieceFaults::Reset();
     EXPECT_EQ(kept.ending, fresh.ending);
     EXPECT_EQ(kept.error, fresh.error);
@@ -295,10 +334,11 @@ TEST_F(PieceWriter, ASlowThreadChangesNothing) {
     const auto setUp = [&c](FakeProgressWindow& p) {
       if (c.cancelAt != SIZE_MAX) p.CancelAtUpdate(c.cancelAt);
     };
-    const Outcome one = Run(1, c.failAt, setUp);
-    for (int32_t threads : {2, 8}) {
-      SCOPED_TRACE(threads);
-      const Outcome many = Run(threads, c.failAt, setUp);
+    const Outcome one = Run(kOneThread, c.failAt, setUp);
+    for (const Way& way : kWays) {
+      if (way.threads == 1) continue;
+      SCOPED_TRACE(NameOf(way));
+      const Outcome many = Run(way, c.failAt, setUp);
       EXPECT_EQ(many.ending, one.ending);
       EXPECT_EQ(many.error, one.error);
       ExpectSameText(many.csv, one.csv);
