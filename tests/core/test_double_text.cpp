@@ -12,9 +12,19 @@
 #include <vector>
 
 #include "DoubleText.h"
+#include "DoubleTextInline.h"
 #include "PreviousTexts.h"
 
 namespace {
+
+// The text as the writers of many values make it: the digits first, the text
+// from them after.
+std::string TextFromDigits(double x) {
+  DoubleDigits digits{};
+  MakeDoubleDigits(x, digits);
+  char buf[kDoubleTextRoom];
+  return std::string(buf, WriteDoubleDigits(buf, x, digits));
+}
 
 TEST(DoubleText, StandardTexts) {
   const std::pair<double, std::string> cases[] = {
@@ -80,6 +90,7 @@ TEST(DoubleText, StandardTexts) {
   };
   for (const auto& [x, text] : cases) {
     EXPECT_EQ(DoubleText(x), text) << x;
+    EXPECT_EQ(TextFromDigits(x), text) << x;
     std::string out = "v=";
     AppendDoubleText(out, x);
     EXPECT_EQ(out, "v=" + text) << x;
@@ -276,8 +287,10 @@ TEST(DoubleText, SameTextAsBefore) {
   const auto expectSame = [&](double x) {
     const std::string text = DoubleText(x);
     const std::string before = testsupport::PreviousDoubleText(x);
-    if (text != before && ++differences <= 20) {
-      ADD_FAILURE() << std::bit_cast<uint64_t>(x) << ": " << text << " instead of " << before;
+    const std::string fromDigits = TextFromDigits(x);
+    if ((text != before || fromDigits != before) && ++differences <= 20) {
+      ADD_FAILURE() << std::bit_cast<uint64_t>(x) << ": " << text << " and " << fromDigits
+                    << " instead of " << before;
     }
   };
   for (long i = 0; i < samples; ++i) expectSame(std::bit_cast<double>(random()));
