@@ -197,7 +197,8 @@ void WriteColumnLines(const StripPixels& pixels, const QLineF* from, const QLine
   uchar* bits = const_cast<uchar*>(pixels.image->constBits());
   const qsizetype perLine = pixels.image->bytesPerLine();
   for (const QLineF* l = from; l != to; ++l) {
-    if (l->x1() != l->x2() || l->y1() > l->y2()) {
+    // (A line with a NaN end fails the test too, and is left to the painter.)
+    if (l->x1() != l->x2() || !(l->y1() <= l->y2())) {
       others.push_back(*l);
       continue;
     }
@@ -248,9 +249,11 @@ void Play(QPainter& p, const SeriesPicture& picture, const ChartColours& colours
         if (WritesColumns(pixels, p, picture.colour)) {
           // The columns first, then the joins: one opaque colour, so the
           // order does not show.
+          // The lane in the strip, and never past the image's own edges.
           pixels->clip =
               QRect(picture.clip.topLeft() * pixels->dpr, picture.clip.size() * pixels->dpr) &
-              QRect(strip->topLeft() * pixels->dpr, strip->size() * pixels->dpr);
+              QRect(strip->topLeft() * pixels->dpr, strip->size() * pixels->dpr) &
+              pixels->image->rect();
           std::vector<QLineF> joins;
           WriteColumnLines(*pixels, from, to, picture.colour.rgba(), joins);
           p.drawLines(joins.data(), static_cast<int>(joins.size()));

@@ -68,6 +68,9 @@ QImage Paint(int threads, int dpr) {
   const PlotColumns plot{40, kWidth - 60, TimeView{0, kSpan}, static_cast<double>(dpr)};
   const ChartLane top = Lane(QRect(plot.left, 10, plot.width, 110));
   const ChartLane bottom = Lane(QRect(plot.left, 130, plot.width, 110));
+  // A lane that runs past the image's foot (an area larger than the image):
+  // nothing may be drawn beyond the image.
+  const ChartLane past = Lane(QRect(plot.left, 200, plot.width, 110));
   const ChartColours colours = ChartColours::Light();
   // Later series over earlier ones in both lanes.
   std::vector<SeriesPicture> pictures;
@@ -76,9 +79,11 @@ QImage Paint(int threads, int dpr) {
   pictures.push_back(PictureOfSeries(plot, top, Samples(900, 0), colours.SeriesColour(1)));
   pictures.push_back(PictureOfSeries(plot, bottom, Samples(75, 1), colours.SeriesColour(2)));
   pictures.push_back(PictureOfSeries(plot, bottom, Samples(300, 2), colours.SeriesColour(3)));
+  pictures.push_back(
+      PictureOfSeries(plot, past, Envelope(plot.width * dpr), colours.SeriesColour(4)));
   {
     QPainter painter(&image);
-    PaintSeriesPictures(painter, top.rect | bottom.rect, pictures, colours, threads);
+    PaintSeriesPictures(painter, top.rect | past.rect, pictures, colours, threads);
   }
   return image;
 }
