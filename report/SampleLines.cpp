@@ -90,11 +90,12 @@ struct LineLoops {
 
   static void Periodic2(Lines& l, const std::byte* r, int32_t first, int32_t count, bool hide) {
     const LineFacts& f = l.state_.facts;
+    auto& texts = *l.state_.texts;
     for (int32_t i = 0; i < count; ++i) {
       const int32_t n = first + i;
       const int64_t ticks = PeriodicTicks(f.startTicks, n, f.periodMillis);
-      if (i + kPrefetchAhead < count) l.state_.texts.Prefetch(Load<int16_t>(r, i + kPrefetchAhead));
-      EmitCached<false>(l, n, ticks, l.state_.texts.Get(Load<int16_t>(r, i)), hide);
+      if (i + kPrefetchAhead < count) texts.Prefetch(Load<int16_t>(r, i + kPrefetchAhead));
+      EmitCached<false>(l, n, ticks, texts.Get(Load<int16_t>(r, i)), hide);
     }
   }
 
@@ -111,17 +112,17 @@ struct LineLoops {
   // cached texts of 2-byte values; the others are made for their sample.
   static void Event12(Lines& l, const std::byte* r, int32_t first, int32_t count, bool hide) {
     const ValueTextFacts& t = l.state_.facts.texts;
+    auto& texts = *l.state_.texts;
     std::string& made = l.state_.made;
     for (int32_t i = 0; i < count; ++i) {
       if (i + kPrefetchAhead < count) {
         const int32_t ahead = Load<EventSample12>(r, i + kPrefetchAhead).Value;
-        if (FitsInt16(ahead)) l.state_.texts.Prefetch(static_cast<int16_t>(ahead));
+        if (FitsInt16(ahead)) texts.Prefetch(static_cast<int16_t>(ahead));
       }
       const EventSample12 record = Load<EventSample12>(r, i);
       const int64_t ticks = EventTicks(record);
       if (FitsInt16(record.Value)) {
-        EmitCached<true>(l, first + i, ticks,
-                         l.state_.texts.Get(static_cast<int16_t>(record.Value)), hide);
+        EmitCached<true>(l, first + i, ticks, texts.Get(static_cast<int16_t>(record.Value)), hide);
         continue;
       }
       made.clear();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,12 +50,16 @@ inline constexpr std::size_t kLineRoom =
 
 // What a writer of lines keeps from run to run: the facts, the value texts
 // made so far, the time text writers and room for a value text made for one
-// sample.
+// sample. Only the 16-bit values of 2-byte records and 12-byte events have
+// cached value texts; the 8-byte values are written as they come, so their
+// lines make no table of texts.
 template <class Texts>
 struct LineState {
-  explicit LineState(const LineFacts& f) : facts(f), texts(f.texts) {}
+  explicit LineState(const LineFacts& f) : facts(f) {
+    if (f.kind == RecordKind::Periodic2 || f.kind == RecordKind::Event12) texts.emplace(f.texts);
+  }
   LineFacts facts;
-  Texts texts;
+  std::optional<Texts> texts;
   TimeTextWriter times;
   RawTimeTextWriter rawTimes;
   std::string made;
