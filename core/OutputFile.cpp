@@ -171,6 +171,7 @@ void OutputFile::Discard() noexcept {
 void OutputFile::Commit() {
   try {
     text_->Flush();
+    text_->GiveBackRoom();
     // Over an old file, the data reaches the disk before the name does, so
     // that a crash never leaves an empty file where the old one stood. A new
     // file is not synced: a crash can only lose the export itself, and the

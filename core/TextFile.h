@@ -45,7 +45,7 @@ class TextFile {
   // out what is buffered, then returns the offset at which the next byte goes.
   std::optional<int64_t> BeginPlaced();
   // Writes `text` at byte `offset`; any thread may call it between
-  // BeginPlaced and EndPlaced. A failure raises as Write's do (and
+  // BeginPlaced and EndPlaced, one at a time. A failure raises as Write's do (and
   // FileFaults::failWriteAfterBytes counts offsets as bytes written in
   // order), after `landed` is set to the bytes of text that reached the file.
   void WriteAt(int64_t offset, std::string_view text, std::size_t& landed) const;
@@ -54,8 +54,15 @@ class TextFile {
   // goes on at `end`.
   void EndPlaced(int64_t end, bool cut);
 
+  // A file made here is given room on disk a little ahead of its writes;
+  // this gives back what lies beyond the bytes written (Close does too).
+  // Call it after the last write, before syncing the file.
+  void GiveBackRoom();
+
  private:
   void WriteOut(const char* data, std::size_t size);
+  // Room on disk for the bytes up to `end`, for a file made here.
+  void Reserve(int64_t end) const;
 
   std::string path_;
   int fd_ = -1;
@@ -64,4 +71,8 @@ class TextFile {
   int64_t onDisk_ = 0;       // bytes that reached the file system
   bool alone_ = false;       // made here for this output: nobody else writes it
   int64_t placedFrom_ = -1;  // the offset of BeginPlaced, -1 outside placed writes
+  // Room reserved on disk (made here): up to reservedTo_, and more while
+  // the file system allows it.
+  mutable bool reserving_ = false;
+  mutable int64_t reservedTo_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -321,6 +322,32 @@ TEST_F(FileObjects, TextPlacedPiecesLandAtTheirOffsetsInAnyOrder) {
   TextFile taken(fd, path);
   EXPECT_EQ(taken.BeginPlaced(), std::nullopt);
   taken.Close();
+}
+
+TEST_F(FileObjects, TextRoomReservedAheadIsGivenBackAtTheEnd) {
+  // A file made here gets its room on disk ahead of the writes; once closed
+  // (or cut), no more blocks than its bytes need are left to it.
+  const auto allocated = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return static_cast<int64_t>(st.st_blocks) * 512;
+  };
+  const std::string path = dir_.PathOf("out.csv");
+  const std::string piece(300'000, 'x');
+  TextFile out(path);
+  for (int i = 0; i < 10; ++i) out.Write(piece);
+  out.Flush();
+  if (allocated(path) < (int64_t{8} << 20)) GTEST_SKIP() << "no room reserved on this file system";
+  const int64_t at = out.BeginPlaced().value();
+  std::size_t landed = 0;
+  out.WriteAt(at + 100, std::string(20'000'000, 'y'), landed);
+  out.WriteAt(at, std::string(100, 'z'), landed);
+  out.EndPlaced(at + 100, true);
+  EXPECT_LE(allocated(path), at + 100 + 65'536);
+  out.Write(piece);
+  out.Close();
+  EXPECT_EQ(std::filesystem::file_size(path), 11 * piece.size() + 100);
+  EXPECT_LE(allocated(path), static_cast<int64_t>(11 * piece.size() + 100 + 65'536));
 }
 
 TEST_F(FileObjects, TextDestructorSwallowsAFailingFlush) {
