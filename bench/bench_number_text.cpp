@@ -2,7 +2,10 @@
 // patterns (every exponent, mostly 16 and 17 digit shortest forms), on
 // uniform values from -1000 to 1000 and on sensor-like values with two
 // decimals; and of the time text and the raw time text of event times 0 to
-// 3 s apart (the 16-byte events of the export benchmarks).
+// 3 s apart (the 16-byte events of the export benchmarks); and of whole CSV
+// lines of 8-byte periodic values (0..1000, one per second) and of 16-byte
+// events (-500..500, 0 to 3 s apart) as an export piece gathers them, runs of
+// 1,000 samples into one text of 16,000 lines.
 //
 //   bench_number_text [benchmark flags]
 
@@ -11,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@
 #include "CsvText.h"
 #include "DateTimeTools.h"
 #include "DoubleText.h"
+#include "LineSinks.h"
+#include "SampleLines.h"
 #include "TimeTextWriter.h"
 
 namespace {
@@ -126,6 +132,65 @@ void BM_RawTimeTextWriter(benchmark::State& state) {
   RunTicks(state, kRawTimeRoom, [&](char* p, int64_t t) { return writer.Write(p, t); });
 }
 BENCHMARK(BM_RawTimeTextWriter);
+
+// The records of 16,000 samples of `kind` as the benchmark trends hold them.
+std::vector<std::byte> LineRecords(RecordKind kind, int64_t startTicks) {
+  std::mt19937_64 random(5);
+  std::vector<std::byte> records;
+  if (kind == RecordKind::Periodic8) {
+    std::uniform_real_distribution<double> value(0, 1000);
+    std::vector<double> v(16'000);
+    for (double& x : v) x = value(random);
+    records.resize(v.size() * sizeof(double));
+    std::memcpy(records.data(), v.data(), records.size());
+  } else {
+    std::uniform_real_distribution<double> value(-500, 500);
+    std::vector<EventSample16> v(16'000);
+    int64_t t = startTicks;
+    for (EventSample16& e : v) {
+      t += 1 + static_cast<int64_t>(random() % 30'000'000);
+      e = {value(random), t};
+    }
+    records.resize(v.size() * sizeof(EventSample16));
+    std::memcpy(records.data(), v.data(), records.size());
+  }
+  return records;
+}
+
+void RunLines(benchmark::State& state, RecordKind kind, std::size_t recordSize) {
+  LineFacts facts;
+  facts.kind = kind;
+  facts.texts.version = 6;
+  facts.startTicks = (int64_t{1104537600} + kSeconds1601To1970) * kTicksPerSecond;
+  facts.periodMillis = 1000;
+  facts.limit = 1 << 30;
+  const std::vector<std::byte> records = LineRecords(kind, facts.startTicks);
+  const auto count = static_cast<int32_t>(records.size() / recordSize);
+  std::string text;
+  CsvLineSink sink(text);
+  CsvLines lines(facts, sink);
+  int32_t first = 1;
+  for (auto _ : state) {
+    sink.Restart(text);
+    for (int32_t at = 0; at < count; at += 1000) {
+      lines.Write(records.data() + static_cast<std::size_t>(at) * recordSize, first + at, 1000,
+                  false);
+    }
+    first += count;
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_CsvLines8Periodic(benchmark::State& state) {
+  RunLines(state, RecordKind::Periodic8, sizeof(double));
+}
+BENCHMARK(BM_CsvLines8Periodic);
+
+void BM_CsvLines16Events(benchmark::State& state) {
+  RunLines(state, RecordKind::Event16, sizeof(EventSample16));
+}
+BENCHMARK(BM_CsvLines16Events);
 
 }  // namespace
 
