@@ -1,6 +1,5 @@
 #include "SampleText.h"
 
-#include <array>
 #include <charconv>
 #include <type_traits>
 
@@ -38,26 +37,15 @@ void AppendTwoByteText(std::string& out, int32_t raw, double EngZero, double Eng
   }
 }
 
-// The upper case of every byte: ASCII letters raised, every other byte as it
-// is. A table and one pass without a branch per character: the marks are
-// looked for in every listed line.
-constexpr std::array<unsigned char, 256> kAsciiUpper = [] {
-  std::array<unsigned char, 256> upper{};
-  for (std::size_t c = 0; c < upper.size(); ++c) {
-    upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
-  return upper;
-}();
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Compares the text at p with a mark, ignoring the case of both.
+// Compares the text at p with an upper-case mark, ignoring the case of the text.
 bool MatchesMark(std::string_view text, std::size_t p, std::string_view mark) {
   if (text.size() - p < mark.size()) return false;
-  unsigned differ = 0;
   for (std::size_t i = 0; i < mark.size(); ++i) {
-    differ |= kAsciiUpper[static_cast<unsigned char>(text[p + i])] ^
-              kAsciiUpper[static_cast<unsigned char>(mark[i])];
+    if (AsciiUpper(text[p + i]) != AsciiUpper(mark[i])) return false;
   }
-  return differ == 0;
+  return true;
 }
 
 }  // namespace
