@@ -26,6 +26,9 @@ constexpr std::size_t kFirstBufferSize = 1 << 12;
 // instead of reserving block after block as the pages are written, which
 // takes about a third off the system time of writing a large CSV. Never more
 // than one step lies unused beyond the bytes written, and it is given back.
+// A file gets none before its writes reach the first step: on a file system
+// in memory a reservation is pages taken and cleared, and a small file would
+// pay for a whole step it never fills.
 constexpr int64_t kReserveStep = int64_t{8} << 20;
 }  // namespace
 
@@ -87,7 +90,7 @@ void TextFile::Flush() {
 }
 
 void TextFile::Reserve(int64_t end) const {
-  if (!reserving_ || end <= reservedTo_) return;
+  if (!reserving_ || end <= reservedTo_ || end < kReserveStep) return;
   const int64_t to = (end / kReserveStep + 1) * kReserveStep;
   // Only a help: where the file system cannot (or the disk is full), the
   // writes go on without it and meet a full disk as they would anyway.

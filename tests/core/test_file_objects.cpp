@@ -335,9 +335,13 @@ TEST_F(FileObjects, TextRoomReservedAheadIsGivenBackAtTheEnd) {
   const std::string path = dir_.PathOf("out.csv");
   const std::string piece(300'000, 'x');
   TextFile out(path);
+  // A file still smaller than one step is given no room beyond its bytes.
   for (int i = 0; i < 10; ++i) out.Write(piece);
   out.Flush();
-  if (allocated(path) < (int64_t{8} << 20)) GTEST_SKIP() << "no room reserved on this file system";
+  EXPECT_LE(allocated(path), static_cast<int64_t>(10 * piece.size() + 65'536));
+  for (int i = 0; i < 20; ++i) out.Write(piece);
+  out.Flush();
+  if (allocated(path) < (int64_t{16} << 20)) GTEST_SKIP() << "no room reserved on this file system";
   const int64_t at = out.BeginPlaced().value();
   std::size_t landed = 0;
   out.WriteAt(at + 100, std::string(20'000'000, 'y'), landed);
@@ -346,8 +350,8 @@ TEST_F(FileObjects, TextRoomReservedAheadIsGivenBackAtTheEnd) {
   EXPECT_LE(allocated(path), at + 100 + 65'536);
   out.Write(piece);
   out.Close();
-  EXPECT_EQ(std::filesystem::file_size(path), 11 * piece.size() + 100);
-  EXPECT_LE(allocated(path), static_cast<int64_t>(11 * piece.size() + 100 + 65'536));
+  EXPECT_EQ(std::filesystem::file_size(path), 31 * piece.size() + 100);
+  EXPECT_LE(allocated(path), static_cast<int64_t>(31 * piece.size() + 100 + 65'536));
 }
 
 TEST_F(FileObjects, TextDestructorSwallowsAFailingFlush) {
