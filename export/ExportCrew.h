@@ -116,6 +116,10 @@ class ExportTeam::Crew {
   void Work(int64_t id);
   void Format(int64_t index, std::unique_ptr<CsvPieceFormatter>& formatter, Desk& desk);
 
+  // Shows the progress at a mark of a piece; true when the user cancelled there.
+  bool CancelledAt(const Mark& mark, ProgressWindow& progress, int32_t fileCount,
+                   int32_t fileIndex) const;
+
   // In order.
   ListEnding WriteAll(TextFile& csv, ProgressWindow& progress, int32_t fileCount,
                       int32_t fileIndex);

@@ -231,6 +231,16 @@ void ExportTeam::Crew::Format(int64_t index, std::unique_ptr<CsvPieceFormatter>&
   }
 }
 
+bool ExportTeam::Crew::CancelledAt(const Mark& mark, ProgressWindow& progress, int32_t fileCount,
+                                   int32_t fileIndex) const {
+  int32_t cancel = 0;
+  progress.Update(
+      ProgressPercent(static_cast<int32_t>(mark.sample), static_cast<int32_t>(source_.first),
+                      static_cast<int32_t>(source_.count), fileCount, fileIndex),
+      cancel);
+  return cancel == 2;
+}
+
 // Writes a formatted piece, updating the progress at its marks first: the
 // lines of a piece go out in one write, after the updates that fall inside
 // it, as a single thread's large output pieces do.
@@ -238,12 +248,7 @@ ListEnding ExportTeam::Crew::Write(const Piece& piece, TextFile& csv, ProgressWi
                                    int32_t fileCount, int32_t fileIndex) {
   const std::string_view lines = std::string_view(*piece.text).substr(0, piece.length);
   for (const Mark& mark : piece.marks) {
-    int32_t cancel = 0;
-    progress.Update(
-        ProgressPercent(static_cast<int32_t>(mark.sample), static_cast<int32_t>(source_.first),
-                        static_cast<int32_t>(source_.count), fileCount, fileIndex),
-        cancel);
-    if (cancel == 2) {
+    if (CancelledAt(mark, progress, fileCount, fileIndex)) {
       csv.Write(lines.substr(0, mark.at));
       progress.Hide();
       return ListEnding::Cancelled;

@@ -54,12 +54,7 @@ ListEnding ExportTeam::Crew::WritePlaced(ProgressWindow& progress, int32_t fileC
 ListEnding ExportTeam::Crew::TakeWritten(const Piece& piece, ProgressWindow& progress,
                                          int32_t fileCount, int32_t fileIndex) {
   for (const Mark& mark : piece.marks) {
-    int32_t cancel = 0;
-    progress.Update(
-        ProgressPercent(static_cast<int32_t>(mark.sample), static_cast<int32_t>(source_.first),
-                        static_cast<int32_t>(source_.count), fileCount, fileIndex),
-        cancel);
-    if (cancel == 2) {
+    if (CancelledAt(mark, progress, fileCount, fileIndex)) {
       // As WriteAll: the lines before the mark are the file's, unless
       // writing them failed.
       if (piece.writeFailure && piece.landed < mark.at) {
