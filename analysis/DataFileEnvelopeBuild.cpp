@@ -13,6 +13,7 @@
 
 #include "DataFileEnvelope.h"
 #include "LeafReduction.h"
+#include "PeriodicRuns.h"
 #include "ThreadTools.h"
 
 namespace {
@@ -64,26 +65,16 @@ void DataFileEnvelope::PeriodicEnds(const std::byte* records, int64_t first, int
 }
 
 // A 2-byte leaf from its stored values (ReduceTwoByteValues), the scaling
-// applied to the leaf's least, greatest and summed raw value: no sample is
-// decoded. The scaling is monotone, so the least raw value gives the least
-// value or, falling, the greatest.
+// applied to the leaf's least, greatest and summed raw value
+// (ScaledTwoByteStats): no sample is decoded.
 DataFileEnvelope::Node DataFileEnvelope::SummariseTwoByteLeaf(const std::byte* records,
                                                               int64_t first, int64_t m,
                                                               TickSpan& uninitialized) const {
   const int64_t k = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, m);
   const RawLeafStats raw = ReduceTwoByteValues(records, k);
-  BucketStats stats;
-  stats.Samples = k;
-  stats.Valid = raw.valid;
-  stats.NA = raw.na;
-  stats.Gated = raw.gated;
+  BucketStats stats = ScaledTwoByteStats(decoder_, raw, k);
   double va = 0, vb = 0;
   if (raw.valid > 0) {
-    const double least = decoder_.ValueOfRaw(raw.least);
-    const double greatest = decoder_.ValueOfRaw(raw.greatest);
-    stats.Min = std::min(least, greatest);
-    stats.Max = std::max(least, greatest);
-    stats.Sum = decoder_.SumOfRaw(static_cast<double>(raw.sum), raw.valid);
     int16_t stored[2];
     std::memcpy(&stored[0], records + 2 * raw.firstValid, 2);
     std::memcpy(&stored[1], records + 2 * raw.lastValid, 2);

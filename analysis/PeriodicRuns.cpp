@@ -104,23 +104,28 @@ bool TwoByteRunsScaled(const SampleDecoder& decoder) {
          std::isfinite(decoder.ValueOfRaw(std::numeric_limits<int16_t>::max()));
 }
 
-BucketStats TwoByteRunStats(const SampleDecoder& decoder, const PeriodicRun& run) {
-  const std::byte* records = run.records + 2 * run.j0;
-  const int64_t count = run.j1 - run.j0;
-  const RawLeafStats raw = ReduceTwoByteValues(records, count);
+BucketStats ScaledTwoByteStats(const SampleDecoder& decoder, const RawLeafStats& raw,
+                               int64_t samples) {
   BucketStats stats;
-  stats.Samples = count;
+  stats.Samples = samples;
   stats.Valid = raw.valid;
   stats.NA = raw.na;
   stats.Gated = raw.gated;
   if (raw.valid == 0) return stats;
-  // The scaling is monotone: the least and greatest stored values give the
-  // least and greatest values, the other way round where it falls.
   const double least = decoder.ValueOfRaw(raw.least);
   const double greatest = decoder.ValueOfRaw(raw.greatest);
   stats.Min = std::min(least, greatest);
   stats.Max = std::max(least, greatest);
   stats.Sum = decoder.SumOfRaw(static_cast<double>(raw.sum), raw.valid);
+  return stats;
+}
+
+BucketStats TwoByteRunStats(const SampleDecoder& decoder, const PeriodicRun& run) {
+  const std::byte* records = run.records + 2 * run.j0;
+  const int64_t count = run.j1 - run.j0;
+  const RawLeafStats raw = ReduceTwoByteValues(records, count);
+  BucketStats stats = ScaledTwoByteStats(decoder, raw, count);
+  if (raw.valid == 0) return stats;
   const int64_t earliest = run.step < 0 ? raw.lastValid : raw.firstValid;
   const int64_t latest = run.step < 0 ? raw.firstValid : raw.lastValid;
   stats.FirstTicks = run.t0 + (run.j0 + earliest) * run.step;

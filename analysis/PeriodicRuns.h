@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "BucketStats.h"
+#include "LeafReduction.h"
 #include "SampleDecoder.h"
 
 // Records j0 <= j < j1 of a block of 2-byte or 8-byte periodic records, none
@@ -26,6 +27,13 @@ void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, Bucket
 // records (the sum aside): 2-byte periodic records, every stored value of
 // which has a finite value, so that none of status ok counts as non-finite.
 bool TwoByteRunsScaled(const SampleDecoder& decoder);
+
+// The counts, least, greatest and sum of samples whose stored 2-byte values
+// ReduceTwoByteValues reduced to raw, the scaling applied once to each: it is
+// monotone, so the least stored value gives the least value or, where the
+// scaling falls, the greatest. The first and last values are left to the caller.
+BucketStats ScaledTwoByteStats(const SampleDecoder& decoder, const RawLeafStats& raw,
+                               int64_t samples);
 
 // The run's samples as one bucket, from its stored values reduced many at a
 // time (ReduceTwoByteValues) and scaled once: the numbers AddPeriodicRun adds
