@@ -25,6 +25,7 @@
 #include "BinaryFile.h"
 #include "DataFileCsv.h"
 #include "ExportHistoryCsv.h"
+#include "LineList.h"
 #include "ListSamples.h"
 #include "MessageSink.h"
 #include "TextFile.h"
@@ -138,39 +139,11 @@ class StoredList : public SampleList {
   bool Visible() const override { return visible_; }
   void Clear() override { lines_.clear(); }
   void AddItem(std::string_view line) override { lines_.emplace_back(line); }
-  std::size_t Size() const { return lines_.size(); }
+  std::size_t Count() const { return lines_.size(); }
 
  private:
   bool visible_ = true;
   std::vector<std::string> lines_;
-};
-
-// A list that keeps every line's characters in one growing buffer: what the
-// engine itself costs, without an allocation per stored line.
-class FlatList : public SampleList {
- public:
-  void SetVisible(bool v) override { visible_ = v; }
-  bool Visible() const override { return visible_; }
-  void Clear() override {
-    text_.clear();
-    ends_.clear();
-  }
-  void AddItem(std::string_view line) override {
-    text_.append(line);
-    ends_.push_back(text_.size());
-  }
-  void AddItems(std::string_view text, std::span<const uint32_t> ends,
-                std::span<const int32_t>) override {
-    const std::size_t at = text_.size();
-    text_.append(text);
-    for (const uint32_t end : ends) ends_.push_back(at + end);
-  }
-  std::size_t Size() const { return ends_.size(); }
-
- private:
-  bool visible_ = true;
-  std::string text_;
-  std::vector<std::size_t> ends_;
 };
 
 // One list page of 32,768 samples from the middle of the trend.
@@ -186,7 +159,7 @@ void BM_ListPage(benchmark::State& state) {
   for (auto _ : state) {
     int32_t start = 1 + 30 * kPageSize;
     ListSamples(loaded, list, start, data, hideInvalid, progress, quiet);
-    if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
+    if (list.Count() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
   state.SetLabel(std::string(t.name) + (hideInvalid ? " hide invalid" : ""));
@@ -197,7 +170,7 @@ BENCHMARK(BM_ListPage<StoredList>)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ListPage<FlatList>)
+BENCHMARK(BM_ListPage<LineList>)
     ->Name("BM_ListPageFlatList")
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
@@ -216,7 +189,7 @@ void BM_ListPageNewScaling(benchmark::State& state) {
   BinaryFile otherFile(trends[2 - kind].dataPath);
   const auto data = loaded(trends[kind], file);
   const auto other = loaded(trends[2 - kind], otherFile);
-  FlatList list;
+  LineList list;
   for (auto _ : state) {
     state.PauseTiming();
     int32_t start = 1;
@@ -224,7 +197,7 @@ void BM_ListPageNewScaling(benchmark::State& state) {
     state.ResumeTiming();
     start = 1 + 30 * kPageSize;
     ListSamples(data, list, start, file, false, progress, quiet);
-    if (list.Size() != static_cast<std::size_t>(kPageSize)) std::abort();
+    if (list.Count() != static_cast<std::size_t>(kPageSize)) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kPageSize);
   state.SetLabel(trends[kind].name);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ExportHistoryCsv.h"
+#include "LineList.h"
 #include "ListSamples.h"
 #include "ProgressWindow.h"
 #include "SampleList.h"
@@ -31,46 +32,6 @@ using trendwriter::TempDir;
 
 // ---------------------------------------------------------------------------
 // Stand-ins for the window parts the lower layers talk to.
-
-// Keeps every line it is given (a page holds up to 32,768), end to end in one
-// text rather than a string each.
-class LineList : public SampleList {
- public:
-  void SetVisible(bool visible) override { visible_ = visible; }
-  bool Visible() const override { return visible_; }
-  void Clear() override {
-    text_.clear();
-    ends_.clear();
-  }
-  void AddItem(std::string_view line) override {
-    text_.append(line);
-    ends_.push_back(text_.size());
-  }
-  void AddItems(std::string_view text, std::span<const uint32_t> ends,
-                std::span<const int32_t> sampleNumbers) override {
-    (void)sampleNumbers;
-    const std::size_t base = text_.size();
-    text_.append(text.substr(0, ends.empty() ? 0 : ends.back()));
-    for (const uint32_t end : ends) ends_.push_back(base + end);
-  }
-  std::size_t Count() const { return ends_.size(); }
-  std::string_view Line(std::size_t i) const {
-    const std::size_t start = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(start, ends_[i] - start);
-  }
-  // Views of every line, valid while the list keeps them.
-  std::vector<std::string_view> Lines() const {
-    std::vector<std::string_view> lines;
-    lines.reserve(ends_.size());
-    for (std::size_t i = 0; i < ends_.size(); ++i) lines.push_back(Line(i));
-    return lines;
-  }
-
- private:
-  std::string text_;
-  std::vector<std::size_t> ends_;
-  bool visible_ = true;
-};
 
 // A progress window that never cancels and can look around at every update,
 // while the engine holds its files open.
