@@ -72,7 +72,7 @@ std::unique_ptr<BinaryFile> DataFileEnvelope::Reopen() const {
 
 std::size_t DataFileEnvelope::SummaryBytes() const {
   std::size_t bytes = 0;
-  for (const std::vector<Node>& level : levels_) bytes += level.capacity() * sizeof(Node);
+  for (const Level& level : levels_) bytes += level.capacity() * sizeof(Node);
   return bytes;
 }
 

@@ -15,6 +15,7 @@
 #include "BinaryFile.h"
 #include "BucketIndex.h"
 #include "BucketStats.h"
+#include "HugePages.h"
 #include "SampleDecoder.h"
 #include "clsDataHeader.h"
 
@@ -107,6 +108,9 @@ class DataFileEnvelope {
     double FirstValue, LastValue;
     uint32_t Samples, Valid, NA, Gated, NonFinite;
   };
+  // A level of nodes: a large one in huge pages, its nodes written first by
+  // the thread that makes them (the build writes every node of a level).
+  using Level = std::vector<Node, HugePageAllocator<Node>>;
   static Node Compact(const BucketStats& stats, int64_t tMin, int64_t tMax);
   static BucketStats Expand(const Node& node);
 
@@ -132,6 +136,8 @@ class DataFileEnvelope {
                       int64_t k, TickSpan& uninitialized) const;
   void SummarisePiece(const std::byte* records, int64_t first, int64_t inPiece, Node* nodes,
                       StoredLeafStats* scratch, TickSpan& uninitialized) const;
+  static Node Parent(const Node* children, std::size_t n);
+  static void MakeParents(const Level& below, std::size_t from, std::size_t to, Level& above);
   void BuildLevels();
 
   // The query side (DataFileEnvelopeQuery.cpp): the leaves read again from
@@ -157,6 +163,6 @@ class DataFileEnvelope {
   SampleDecoder decoder_;
   int64_t count_ = 0;
   int64_t leafSize_ = 0;
-  std::vector<std::vector<Node>> levels_;  // levels_[0]: the leaves; back(): the root
+  std::vector<Level> levels_;  // levels_[0]: the leaves; back(): the root
   std::optional<std::pair<int64_t, int64_t>> uninitialized_;
 };

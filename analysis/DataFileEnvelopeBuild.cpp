@@ -176,10 +176,20 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   uninitialized_.reset();
   const int64_t size = decoder_.RecordSize();
   const int64_t leaves = (count_ + leafSize_ - 1) / leafSize_;
-  // Whole groups of four leaves to a piece (ReduceStoredLeaves takes four at a time).
-  const int64_t leavesPerPiece = std::max<int64_t>(4, kPieceBytes / (leafSize_ * size) / 4 * 4);
+  // Whole groups of kFanOut * kFanOut leaves to a piece, so that the nodes of
+  // the two levels above a piece's leaves are made from its leaves alone, by
+  // the thread that made them (and a multiple of the four leaves
+  // ReduceStoredLeaves takes at a time).
+  constexpr int64_t kGroup = int64_t{kFanOut} * kFanOut;
+  const int64_t leavesPerPiece =
+      std::max<int64_t>(kGroup, kPieceBytes / (leafSize_ * size) / kGroup * kGroup);
   const int64_t pieces = (leaves + leavesPerPiece - 1) / leavesPerPiece;
-  std::vector<Node> level(static_cast<std::size_t>(leaves));
+  // The leaves and the (up to) two levels above them, written piece by piece.
+  std::vector<Level> made;
+  made.emplace_back(static_cast<std::size_t>(leaves));
+  while (made.size() < 3 && made.back().size() > 1) {
+    made.emplace_back((made.back().size() + kFanOut - 1) / kFanOut);
+  }
   const std::unique_ptr<BinaryFile> file = leaves > 0 ? Reopen() : nullptr;
   const int64_t threads =
       std::clamp<int64_t>(pieces, 1, std::min<int64_t>(AvailableCores(), kMaxThreads));
@@ -207,8 +217,15 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
       const int64_t inPiece = std::min(leavesPerPiece * leafSize_, count_ - first + 1);
       file->ReadAt(decoder_.RecordPosition(first), buffer.data(),
                    static_cast<std::size_t>(inPiece * size));
-      SummarisePiece(buffer.data(), first, inPiece, level.data() + firstLeaf, scratch.data(),
+      SummarisePiece(buffer.data(), first, inPiece, made[0].data() + firstLeaf, scratch.data(),
                      spans[static_cast<std::size_t>(t)]);
+      auto from = static_cast<std::size_t>(firstLeaf);
+      auto to = static_cast<std::size_t>(std::min(leaves, firstLeaf + leavesPerPiece));
+      for (std::size_t l = 1; l < made.size(); ++l) {
+        from /= kFanOut;
+        to = (to + kFanOut - 1) / kFanOut;
+        MakeParents(made[l - 1], from, to, made[l]);
+      }
       const int64_t done = samplesDone.fetch_add(inPiece) + inPiece;
       if (t == 0 && !progress(done)) {
         cancelled = true;
@@ -255,28 +272,57 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   for (const TickSpan& span : spans) uninitialized.Take(span.lo, span.hi);
   if (uninitialized.lo <= uninitialized.hi)
     uninitialized_ = std::pair{uninitialized.lo, uninitialized.hi};
-  if (level.empty()) level.push_back(Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh));
-  levels_.push_back(std::move(level));
+  if (made[0].empty()) made[0].push_back(Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh));
+  levels_ = std::move(made);
   BuildLevels();
   return true;
 }
 
+// The node above children[0], ..., children[n - 1] (in file order): what
+// adding their statistics one after the other (BucketStats::Add) gives, made
+// from the nodes themselves.
+DataFileEnvelope::Node DataFileEnvelope::Parent(const Node* children, std::size_t n) {
+  Node out = Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh);
+  for (std::size_t c = 0; c < n; ++c) {
+    const Node& child = children[c];
+    out.Samples += child.Samples;
+    out.Valid += child.Valid;
+    out.NA += child.NA;
+    out.Gated += child.Gated;
+    out.NonFinite += child.NonFinite;
+    if (child.Samples == 0) continue;
+    out.TMin = std::min(out.TMin, child.TMin);
+    out.TMax = std::max(out.TMax, child.TMax);
+    if (child.Valid == 0) continue;
+    if (child.Min < out.Min) out.Min = child.Min;
+    if (child.Max > out.Max) out.Max = child.Max;
+    out.Sum += child.Sum;
+    if (child.FirstTicks < out.FirstTicks) {
+      out.FirstTicks = child.FirstTicks;
+      out.FirstValue = child.FirstValue;
+    }
+    if (child.LastTicks >= out.LastTicks) {
+      out.LastTicks = child.LastTicks;
+      out.LastValue = child.LastValue;
+    }
+  }
+  return out;
+}
+
+// above[from], ..., above[to - 1], each from its kFanOut nodes of below (fewer at the end).
+void DataFileEnvelope::MakeParents(const Level& below, std::size_t from, std::size_t to,
+                                   Level& above) {
+  for (std::size_t i = from; i < to; ++i) {
+    const std::size_t first = i * kFanOut;
+    above[i] = Parent(below.data() + first, std::min<std::size_t>(kFanOut, below.size() - first));
+  }
+}
+
 void DataFileEnvelope::BuildLevels() {
   while (levels_.back().size() > 1) {
-    const std::vector<Node>& below = levels_.back();
-    std::vector<Node> above;
-    above.reserve((below.size() + kFanOut - 1) / kFanOut);
-    for (std::size_t i = 0; i < below.size(); i += kFanOut) {
-      BucketStats stats;
-      int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
-      for (std::size_t c = i; c < std::min(below.size(), i + kFanOut); ++c) {
-        stats.Add(Expand(below[c]));
-        if (below[c].Samples == 0) continue;
-        tMin = std::min(tMin, below[c].TMin);
-        tMax = std::max(tMax, below[c].TMax);
-      }
-      above.push_back(Compact(stats, tMin, tMax));
-    }
+    const Level& below = levels_.back();
+    Level above((below.size() + kFanOut - 1) / kFanOut);
+    MakeParents(below, 0, above.size(), above);
     levels_.push_back(std::move(above));
   }
 }

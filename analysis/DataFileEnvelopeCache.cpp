@@ -24,7 +24,7 @@ std::string DataFileEnvelope::SummaryBody() const {
                 uninitialized_ ? uninitialized_->second : 0,
                 static_cast<int64_t>(levels_.size())};
   std::string body(reinterpret_cast<const char*>(&head), sizeof head);
-  for (const std::vector<Node>& level : levels_) {
+  for (const Level& level : levels_) {
     const auto n = static_cast<int64_t>(level.size());
     body.append(reinterpret_cast<const char*>(&n), sizeof n);
     body.append(reinterpret_cast<const char*>(level.data()), level.size() * sizeof(Node));
@@ -42,7 +42,7 @@ bool DataFileEnvelope::RestoreSummary(std::string_view body) {
   }
   // The shape the build gives: the leaves, then levels kFanOut times
   // coarser, up to one root.
-  std::vector<std::vector<Node>> levels;
+  std::vector<Level> levels;
   int64_t expected = std::max<int64_t>(1, (count_ + leafSize_ - 1) / leafSize_);
   for (int64_t i = 0; i < head.levels; ++i) {
     int64_t n = 0;
@@ -50,7 +50,7 @@ bool DataFileEnvelope::RestoreSummary(std::string_view body) {
     std::memcpy(&n, body.data(), sizeof n);
     body.remove_prefix(sizeof n);
     if (n != expected || body.size() < static_cast<std::size_t>(n) * sizeof(Node)) return false;
-    std::vector<Node> level(static_cast<std::size_t>(n));
+    Level level(static_cast<std::size_t>(n));
     std::memcpy(level.data(), body.data(), level.size() * sizeof(Node));
     body.remove_prefix(level.size() * sizeof(Node));
     levels.push_back(std::move(level));

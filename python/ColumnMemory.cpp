@@ -1,13 +1,14 @@
 #include "ColumnMemory.h"
 
 #include <pybind11/pybind11.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "HugePages.h"
 
 namespace {
 
@@ -42,47 +43,19 @@ SetHandlerFunction setHandler = nullptr;
 // block is whatever size numpy passes them. The data follows it, aligned as
 // numpy's own allocator aligns it or better.
 struct BlockHeader {
-  std::size_t mapped;  // bytes mapped from the start of the header; 0: from malloc
+  std::size_t mapped;  // bytes asked of MapHugePages from the start of the header; 0: from malloc
   std::size_t usable;  // bytes of data after the header
 };
 constexpr std::size_t kHeaderBytes = 64;
 static_assert(sizeof(BlockHeader) <= kHeaderBytes);
 
-constexpr std::size_t kPageBytes = 4096;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // Below this a column takes a few small pages from malloc, which may have them
 // ready; from it on the column is mapped on its own.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
-std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-
 void* DataOf(void* block) { return static_cast<std::byte*>(block) + kHeaderBytes; }
 BlockHeader* HeaderOf(void* data) {
   return reinterpret_cast<BlockHeader*>(static_cast<std::byte*>(data) - kHeaderBytes);
-}
-
-// A mapping of at least `bytes`, in whole 2 MiB pages starting on a 2 MiB
-// boundary and marked for huge pages, so that it is faulted in 2 MiB at a
-// time. The last page may hold up to 2 MiB past the data: at most twice the
-// smallest block mapped, a few percent of a large one, and far less time than
-// faulting those bytes in 4 KiB at a time. Where the kernel has no huge page
-// free it gives small ones.
-void* MapAligned(std::size_t bytes, std::size_t& mappedBytes) {
-  const std::size_t wanted = RoundUp(bytes, kHugePageBytes);
-  const std::size_t slack = kHugePageBytes - kPageBytes;
-  void* mapped =
-      mmap(nullptr, wanted + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* start = static_cast<std::byte*>(mapped);
-  const auto address = reinterpret_cast<std::uintptr_t>(start);
-  const std::size_t lead = RoundUp(address, kHugePageBytes) - address;
-  std::byte* block = start + lead;
-  if (lead > 0) munmap(start, lead);
-  if (slack > lead) munmap(block + wanted, slack - lead);
-  // Only a hint: without it the block is faulted in small pages.
-  madvise(block, wanted, MADV_HUGEPAGE);
-  mappedBytes = wanted;
-  return block;
 }
 
 void* Allocate(std::size_t size, bool zeroed) {
@@ -91,7 +64,9 @@ void* Allocate(std::size_t size, bool zeroed) {
   void* block = nullptr;
   std::size_t mapped = 0;
   if (size >= kMappedFrom) {
-    block = MapAligned(bytes, mapped);  // fresh mappings read as zeros
+    // In 2 MiB pages, faulted in 2 MiB at a time; fresh mappings read as zeros.
+    block = MapHugePages(bytes);
+    mapped = bytes;
   } else {
     block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   }
@@ -104,7 +79,7 @@ void Release(void* data) {
   if (!data) return;
   BlockHeader* header = HeaderOf(data);
   if (header->mapped) {
-    munmap(header, header->mapped);
+    UnmapHugePages(header, header->mapped);
   } else {
     std::free(header);
   }

@@ -156,12 +156,12 @@ const TrendCase kCases[] = {
     {"event16", 6, 4, 3'333, 3'000},
     {"event12_equal_times", 3, 4, 2'000, 2'000, 0, 100, true},
     {"event16_equal_times", 4, 4, 2'000, 1'999, 0, 100, true},
-    // Threads take the records in pieces of 256 KiB, whole leaves of four at a
-    // time: files of a few pieces, the last cut short, and the limit inside the
-    // last leaves.
+    // Threads take the records in pieces of up to 256 KiB, whole groups of 64
+    // leaves (the levels above a piece's leaves are made with them): files of
+    // a few pieces, the last cut short, and the limit inside the last leaves.
     {"event16_pieces", 6, 4, 2 * 16'384 + 65, 2 * 16'384 + 3},
     {"periodic8_pieces", 6, 0, 32'768 + 5 * 128 + 1, 32'768 + 2 * 128 + 7},
-    {"event12_pieces", 5, 4, 21'504 + 3 * 128 + 2, 21'504 + 128},
+    {"event12_pieces", 5, 4, 2 * 16'384 + 3 * 128 + 2, 2 * 16'384 + 128},
     // A scale that makes values infinite or NaN: they are counted apart.
     {"periodic2_infinite_scale", 5, 0, 3'000, 2'900, 0, std::numeric_limits<float>::infinity()},
     {"one_sample", 5, 0, 1, 1},
