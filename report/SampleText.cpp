@@ -78,11 +78,17 @@ void AppendSampleValueText(std::string& out, const SampleValueT& value, int32_t 
       value);
 }
 
+void AppendSampleText(std::string& out, const SampleValueT& value, int32_t Version, double EngZero,
+                      double EngFull, std::string_view units, int32_t SampleNo, int32_t limit) {
+  AppendSampleValueText(out, value, Version, EngZero, EngFull, units);
+  if (SampleNo > limit) out.append(kUninitializedSuffix);
+}
+
 std::string SampleText(const SampleValueT& value, int32_t Version, double EngZero, double EngFull,
                        std::string_view sEngUnits, int32_t SampleNo, int32_t limit) {
   std::string text;
-  AppendSampleValueText(text, value, Version, EngZero, EngFull, SampleUnitsText(sEngUnits));
-  if (SampleNo > limit) text.append(kUninitializedSuffix);
+  AppendSampleText(text, value, Version, EngZero, EngFull, SampleUnitsText(sEngUnits), SampleNo,
+                   limit);
   return text;
 }
 

@@ -14,6 +14,10 @@
 // 8-byte value that is an infinity or another NaN reads "Inf", "-Inf", "NaN".
 std::string SampleText(const SampleValueT& value, int32_t Version, double EngZero, double EngFull,
                        std::string_view sEngUnits, int32_t SampleNo, int32_t limit);
+// The same text appended to out, the units already in the form SampleUnitsText
+// gives (a caller making many lines of one file turns them once).
+void AppendSampleText(std::string& out, const SampleValueT& value, int32_t Version, double EngZero,
+                      double EngFull, std::string_view units, int32_t SampleNo, int32_t limit);
 // False when the line holds any of the three marks, ignoring case.
 bool IsValidSampleText(std::string_view text);
 // The first of the three marks the text holds, ignoring case (kMarkNA,

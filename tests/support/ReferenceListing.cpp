@@ -112,14 +112,27 @@ std::string ReferenceCsv(std::string line) {
   return line;
 }
 
-std::string ReferenceRawTime(int64_t ticks) {
+void AppendReferenceRawTime(std::string& out, int64_t ticks) {
   const bool negative = ticks < 0;
   const uint64_t magnitude =
       negative ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  std::string rest = std::to_string(magnitude % 10000 + 10000).substr(1);
-  while (!rest.empty() && rest.back() == '0') rest.pop_back();
-  if (!rest.empty()) text += "." + rest;
+  char digits[24];
+  if (negative) out += '-';
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, magnitude / 10000).ptr);
+  // The remainder as four digits (10000 + r, its leading 1 dropped), without
+  // the trailing zeros.
+  std::to_chars(digits, digits + sizeof digits, magnitude % 10000 + 10000);
+  std::size_t rest = 4;
+  while (rest > 0 && digits[rest] == '0') --rest;
+  if (rest > 0) {
+    out += '.';
+    out.append(digits + 1, rest);
+  }
+}
+
+std::string ReferenceRawTime(int64_t ticks) {
+  std::string text;
+  AppendReferenceRawTime(text, ticks);
   return text;
 }
 
@@ -150,13 +163,14 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
     const int32_t millis = Round32(h.SamplePeriod * 1000);  // made before any sample is looked at
     int32_t limit = h.FilePointer;
     const auto lines = static_cast<std::size_t>(std::max<int64_t>(0, int64_t{last} - first + 1));
-    out.lines.reserve(lines);
     if (kept.valid) out.valid.reserve(lines);
     if (kept.inputs) {
       out.ticks.reserve(lines);
       out.values.reserve(lines);
     }
     out.events = h.HistoryType == kEventHistory;
+    const std::string units = SampleUnitsText(h.sEngUnits);
+    std::string line;  // each line made here, then kept in the list's text
     for (int64_t next = first; next <= last; ++next) {
       const auto n = static_cast<int32_t>(next);
       if (n == first) {
@@ -169,30 +183,30 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
         }
         out.limit = limit;
       }
-      std::string line;
+      line.clear();
       int64_t ticks = 0;
       if (h.HistoryType == kPeriodicHistory) {
         if (__builtin_mul_overflow(next - 1, int64_t{millis} * 10000, &ticks) ||
             __builtin_add_overflow(ticks, h.StartTime.Int64(), &ticks)) {
           RaiseError(kErrOverflow);
         }
-        line = TimeText(ticks);
+        line += TimeText(ticks);
       } else {
         ticks = data.SampleTime(n);
-        line = ReferenceRawTime(ticks);
+        AppendReferenceRawTime(line, ticks);
         line += " [";
         line += TimeText(ticks);
         line += ']';
       }
       line += '\t';
       const SampleValueT value = data.SampleValue(n);
-      line += SampleText(value, h.Version, h.EngZero, h.EngFull, h.sEngUnits, n, limit);
+      AppendSampleText(line, value, h.Version, h.EngZero, h.EngFull, units, n, limit);
       if (kept.valid) out.valid.push_back(IsValidSampleText(line));
       if (kept.inputs) {
         out.ticks.push_back(ticks);
         out.values.push_back(value);
       }
-      out.lines.push_back(std::move(line));
+      out.lines.AddItem(line);
     }
   } catch (const TrendError& e) {
     out.error = e.Number();
@@ -204,8 +218,8 @@ void VisitReferenceForm(const ReferenceSamples& samples, bool hide, bool csv,
                         const std::function<bool(std::string_view)>& visit) {
   std::string line;
   std::size_t shown = 0;
-  for (std::size_t i = 0; i < samples.lines.size(); ++i) {
-    const std::string& sample = samples.lines[i];
+  for (std::size_t i = 0; i < samples.lines.Count(); ++i) {
+    const std::string_view sample = samples.lines.Line(i);
     if (hide && !samples.valid[i]) continue;
     if (csv) {
       line.assign(sample);
@@ -229,7 +243,7 @@ ReferenceListing ReferenceForm(const ReferenceSamples& samples, bool hide, bool 
   out.error = samples.error;
   out.stopped = samples.stopped;
   out.loaded = samples.loaded;
-  out.lines.reserve(samples.lines.size() + 1);
+  out.lines.reserve(samples.lines.Count() + 1);
   VisitReferenceForm(samples, hide, csv, [&](std::string_view line) {
     out.lines.emplace_back(line);
     return true;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LineList.h"
 #include "clsDataFile.h"
 
 namespace testsupport {
@@ -30,7 +31,7 @@ struct ReferenceListing {
 // of the reference that costs, made once and then put in each form.
 struct ReferenceSamples {
   int32_t first = 1;
-  std::vector<std::string> lines;
+  LineList lines;           // end to end in one text
   std::vector<bool> valid;  // per line: it carries none of the marks
   // Per line, when asked for: the time and the value it was made from; and
   // what every line was made with: the limit of the initialised samples and
@@ -76,6 +77,8 @@ std::string ReferenceCsv(std::string line);
 // The raw time text of an event sample: milliseconds, then the remainder as
 // four digits with the trailing zeros dropped.
 std::string ReferenceRawTime(int64_t ticks);
+// The same text appended to out.
+void AppendReferenceRawTime(std::string& out, int64_t ticks);
 
 // The number of sample records the data file holds, as the plain division of
 // what follows the header, rounded half to even; 0 for an unknown layout.

@@ -56,6 +56,12 @@ bool SameDouble(double a, double b) { return std::isnan(a) ? std::isnan(b) : a =
 
 std::string Sample(int64_t n) { return "sample " + std::to_string(n); }
 
+// "what [from, to)", for a violation about a range.
+std::string RangeText(const char* what, const TickRange& range) {
+  return std::string(what) + " [" + std::to_string(range.From) + ", " + std::to_string(range.To) +
+         ")";
+}
+
 // The number of the error a stage has just raised, for its violation.
 std::string Raised(const RunResult& result) {
   return " (" +
@@ -158,7 +164,7 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
     }
     // The reference raises at a line it cannot make (a time outside the
     // calendar): the decoded numbers must make no line there either.
-    const int32_t listed = first + static_cast<int32_t>(ref.lines.size());
+    const int32_t listed = first + static_cast<int32_t>(ref.lines.Count());
     if (ref.error != 0 && listed <= last) {
       int raised = 0;
       try {
@@ -177,30 +183,33 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
     // reference made its line from, the decoded line is that line.
     const bool sameMaking = ref.events == IsEventKind(decoder->Kind()) &&
                             ref.limit == static_cast<int32_t>(decoder->Limit());
+    std::string valueText;  // the marks' text of each sample, in one buffer
     for (int32_t n = first; n < listed; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       const auto k = static_cast<std::size_t>(n - first);
-      const std::string& expected = ref.lines[k];
+      const std::string_view expected = ref.lines.Line(k);
       const bool sameInputs = sameMaking && ref.ticks[k] == d.ticks[i] &&
                               SameStoredValue(ref.values[k], DecodedValue(*decoder, d, n));
       if (!sameInputs && DecodedLine(h, *decoder, d, n) != expected) {
         result.Violation(Sample(n) + ": the decoded numbers make \"" +
-                         DecodedLine(h, *decoder, d, n) + "\", the reference lists \"" + expected +
-                         "\"");
+                         DecodedLine(h, *decoder, d, n) + "\", the reference lists \"" +
+                         std::string(expected) + "\"");
         return;
       }
       // The marks of the value itself, without the units (a mark there is no
       // fact about the value): its text with none. A sample past the limit is
       // uninitialized whatever else its text says ("-32001 [<NA>] <Uninitialized
       // data>"), so that mark wins over the first one.
-      const std::string valueText = SampleText(data.SampleValue(n), h.Version, h.EngZero, h.EngFull,
-                                               {}, n, static_cast<int32_t>(decoder->Limit()));
+      valueText.clear();
+      AppendSampleText(valueText, data.SampleValue(n), h.Version, h.EngZero, h.EngFull, {}, n,
+                       static_cast<int32_t>(decoder->Limit()));
       const SampleStatus status = valueText.find(kMarkUninitialized) != std::string::npos
                                       ? SampleStatus::Uninitialized
                                       : StatusOfMark(FirstMark(valueText));
       if (d.status[i] != status) {
         result.Violation(Sample(n) + ": status " + std::to_string(int(d.status[i])) +
-                         ", its line \"" + expected + "\" says " + std::to_string(int(status)));
+                         ", its line \"" + std::string(expected) + "\" says " +
+                         std::to_string(int(status)));
         return;
       }
       const bool narrow =
@@ -270,19 +279,20 @@ void CompareSearch(RunResult& result, const clsDataHeader& h, BinaryFile& file,
       latest = std::max(latest, time);
     }
     if (count == 0) where = Where::NoSamples;
-    const std::string at = "go to time " + std::to_string(t);
+    // Named only when something differs: most probes agree.
+    const auto at = [t] { return "go to time " + std::to_string(t); };
     if (found.where != where || (where == Where::Found && found.sampleNo != sampleNo)) {
-      result.Violation(at + ": found " + std::to_string(int(found.where)) + " sample " +
+      result.Violation(at() + ": found " + std::to_string(int(found.where)) + " sample " +
                        std::to_string(found.sampleNo) + ", the scan " + std::to_string(int(where)) +
                        " sample " + std::to_string(sampleNo));
       return;
     }
     if (where != Where::NoSamples && found.firstTicks != Clamp64(TimeOf(decoder, d, 1))) {
-      result.Violation(at + ": first time " + std::to_string(found.firstTicks));
+      result.Violation(at() + ": first time " + std::to_string(found.firstTicks));
     }
     if (where == Where::After && IsEventKind(decoder.Kind()) &&
         found.lastTicks != Clamp64(latest)) {
-      result.Violation(at + ": latest time " + std::to_string(found.lastTicks) + ", the scan " +
+      result.Violation(at() + ": latest time " + std::to_string(found.lastTicks) + ", the scan " +
                        std::to_string(Clamp64(latest)));
     }
   }
@@ -313,10 +323,9 @@ void CompareLocator(RunResult& result, const clsDataHeader& h, BinaryFile& file,
       result.Violation("the record locator raised where the decoder decoded" + Raised(result));
       return;
     }
-    const std::string what =
-        "records of [" + std::to_string(range.From) + ", " + std::to_string(range.To) + ")";
+    const auto what = [&range] { return RangeText("records of", range); };
     if (span.Count() > 0 && (span.First < 1 || span.End > d.Count() + 1)) {
-      result.Violation(what + ": " + std::to_string(span.First) + " to " +
+      result.Violation(what() + ": " + std::to_string(span.First) + " to " +
                        std::to_string(span.End) + " outside the file");
       return;
     }
@@ -324,7 +333,7 @@ void CompareLocator(RunResult& result, const clsDataHeader& h, BinaryFile& file,
       const bool in = range.Contains(d.ticks[static_cast<std::size_t>(n - 1)]);
       const bool among = n >= span.First && n < span.End;
       if ((in && !among) || (among && !in && !span.Filter)) {
-        result.Violation(what + ": " + Sample(n) +
+        result.Violation(what() + ": " + Sample(n) +
                          (in ? " is in the range, not among the records "
                              : " is among them, outside the range") +
                          std::to_string(span.First) + " to " + std::to_string(span.End));
@@ -588,14 +597,13 @@ void CompareRangeStats(RunResult& result, const OpenedTrend& trend, const Decode
       return;
     }
     const Plain plain = Reduce(d, range);
-    const std::string what =
-        "statistics of [" + std::to_string(range.From) + ", " + std::to_string(range.To) + ")";
+    const auto what = [&range] { return RangeText("statistics of", range); };
     if (const std::string e = CompareStats(stats->Totals(), plain.stats, d); !e.empty()) {
-      result.Violation(what + ": " + e);
+      result.Violation(what() + ": " + e);
       return;
     }
     if (stats->Uninitialized() != plain.uninitialized) {
-      result.Violation(what + ": " + std::to_string(stats->Uninitialized()) + " uninitialized, " +
+      result.Violation(what() + ": " + std::to_string(stats->Uninitialized()) + " uninitialized, " +
                        std::to_string(plain.uninitialized) + " in the range");
       return;
     }
@@ -658,13 +666,16 @@ void CompareColumns(RunResult& result, const OpenedTrend& trend, const Decoded& 
       return;
     }
   }
+  std::vector<int64_t> kept, scanned;  // the samples of each range, in two reused lists
+  kept.reserve(rows);
+  scanned.reserve(rows);
   for (const TickRange& range : ProbeRanges(d)) {
     ColumnsPlan within;
     if (!RunStage(result, "columns range", [&] { within = PlanWithin(plan, range); })) {
       result.Violation("the column plan of a range raised" + Raised(result));
       return;
     }
-    std::vector<int64_t> kept;
+    kept.clear();
     for (const DataFilePlan& file : within.files) {
       for (int64_t n = file.first; n < file.first + file.taken; ++n) {
         if (n < 1 || n > d.Count()) {
@@ -677,13 +688,12 @@ void CompareColumns(RunResult& result, const OpenedTrend& trend, const Decoded& 
         }
       }
     }
-    std::vector<int64_t> scanned;
+    scanned.clear();
     for (int64_t n = 1; n <= d.Count(); ++n) {
       if (range.Contains(d.ticks[static_cast<std::size_t>(n - 1)])) scanned.push_back(n);
     }
     if (kept != scanned) {
-      result.Violation("the columns of [" + std::to_string(range.From) + ", " +
-                       std::to_string(range.To) + ") keep " + std::to_string(kept.size()) +
+      result.Violation(RangeText("the columns of", range) + " keep " + std::to_string(kept.size()) +
                        " samples, the scan " + std::to_string(scanned.size()));
       return;
     }
