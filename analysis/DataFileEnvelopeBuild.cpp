@@ -239,7 +239,12 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     }
     return true;
   };
+  // A helper leaves the caller's core to the caller: a scheduler that puts a
+  // new thread beside the one that started it may otherwise keep the two on
+  // one core for much of a build that lasts a few ticks.
+  int32_t callerCore = -1;
   const auto work = [&](int64_t t) {
+    KeepOffCore(callerCore);
     std::vector<std::byte> buffer(bufferBytes);
     std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
     while (takePiece(t, buffer, scratch)) {
@@ -250,6 +255,7 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
     if (takePiece(0, buffer, scratch)) {
       std::vector<std::thread> helpers;
+      callerCore = CurrentCore();
       for (int64_t t = 1; t < threads; ++t) {
         try {
           helpers.emplace_back(work, t);

@@ -19,6 +19,19 @@ int32_t AvailableCores() {
   return all > 0 ? static_cast<int32_t>(all) : 1;
 }
 
+int32_t CurrentCore() { return ::sched_getcpu(); }
+
+bool KeepOffCore(int32_t core) {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (core < 0 || core >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof cpus, &cpus) != 0) {
+    return false;
+  }
+  if (!CPU_ISSET(core, &cpus) || CPU_COUNT(&cpus) < 2) return false;
+  CPU_CLR(core, &cpus);
+  return ::sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+}
+
 void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task) {
   std::vector<std::future<void>> running;
   for (int32_t i = 1; i < count; ++i) running.push_back(std::async(std::launch::async, task, i));
