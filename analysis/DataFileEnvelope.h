@@ -15,8 +15,8 @@
 #include "BinaryFile.h"
 #include "BucketIndex.h"
 #include "BucketStats.h"
-#include "HugePages.h"
 #include "SampleDecoder.h"
+#include "UnwrittenAllocator.h"
 #include "clsDataHeader.h"
 
 struct StoredLeafStats;
@@ -108,9 +108,9 @@ class DataFileEnvelope {
     double FirstValue, LastValue;
     uint32_t Samples, Valid, NA, Gated, NonFinite;
   };
-  // A level of nodes: a large one in huge pages, its nodes written first by
-  // the thread that makes them (the build writes every node of a level).
-  using Level = std::vector<Node, HugePageAllocator<Node>>;
+  // A level of nodes, whose pages are first touched by the threads that
+  // write its nodes (the build writes every node of a level).
+  using Level = std::vector<Node, UnwrittenAllocator<Node>>;
   static Node Compact(const BucketStats& stats, int64_t tMin, int64_t tMax);
   static BucketStats Expand(const Node& node);
 
