@@ -71,16 +71,21 @@ std::string ReasonOf(const TrendError& e) {
 
 // The scratch of one thread: one read's records and the columns the decoder
 // fills that were not asked for but are needed (times for `time`, statuses for
-// `value`, raw values as doubles for integer raw columns). Left uninitialised:
+// `value`, raw values as doubles for integer raw columns), for the longest
+// piece of the call (up to kReadSamples samples of the widest records), so
+// that a small file takes little more than its own size. Left uninitialised:
 // each piece reads or decodes into it before it looks at it, and clearing the
 // 128 KiB on every call cost more than filling the columns of a small file.
 struct Scratch {
-  std::unique_ptr<std::byte[]> records =
-      std::make_unique_for_overwrite<std::byte[]>(kReadSamples * RecordSizeOf(RecordKind::Event16));
-  std::unique_ptr<int64_t[]> ticks = std::make_unique_for_overwrite<int64_t[]>(kReadSamples);
-  std::unique_ptr<double[]> raw = std::make_unique_for_overwrite<double[]>(kReadSamples);
-  std::unique_ptr<SampleStatus[]> status =
-      std::make_unique_for_overwrite<SampleStatus[]>(kReadSamples);
+  Scratch(int64_t samples, int64_t recordSize)
+      : records(std::make_unique_for_overwrite<std::byte[]>(samples * recordSize)),
+        ticks(std::make_unique_for_overwrite<int64_t[]>(samples)),
+        raw(std::make_unique_for_overwrite<double[]>(samples)),
+        status(std::make_unique_for_overwrite<SampleStatus[]>(samples)) {}
+  std::unique_ptr<std::byte[]> records;
+  std::unique_ptr<int64_t[]> ticks;
+  std::unique_ptr<double[]> raw;
+  std::unique_ptr<SampleStatus[]> status;
   std::optional<BinaryFile> file;
   std::size_t fileIndex = 0;
 };
@@ -331,9 +336,15 @@ void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
   // leaves more to the others, and each thread still touches (and the kernel
   // clears) pages of its own rather than all of them meeting in the same huge
   // pages. Of the failures seen, that of the earliest piece is raised.
+  int64_t longest = 0;
+  int64_t widest = 0;
+  for (const Piece& piece : pieces) {
+    longest = std::max(longest, piece.n);
+    widest = std::max<int64_t>(widest, plan.files[piece.fileIndex].decoder.RecordSize());
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    Scratch scratch;
+    Scratch scratch(longest, widest);
     while (!stop) {
       std::size_t begin = next.load();
       std::size_t end = begin;

@@ -33,6 +33,11 @@ class LineList : public SampleList {
     text_.append(text.substr(0, ends.empty() ? 0 : ends.back()));
     for (const uint32_t end : ends) ends_.push_back(base + end);
   }
+  // Room for `lines` more lines of `bytes` in all, taken at once.
+  void Reserve(std::size_t lines, std::size_t bytes) {
+    ends_.reserve(ends_.size() + lines);
+    text_.reserve(text_.size() + bytes);
+  }
   std::size_t Count() const { return ends_.size(); }
   std::string_view Line(std::size_t i) const {
     const std::size_t start = i == 0 ? 0 : ends_[i - 1];

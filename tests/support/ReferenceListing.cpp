@@ -163,6 +163,8 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
     const int32_t millis = Round32(h.SamplePeriod * 1000);  // made before any sample is looked at
     int32_t limit = h.FilePointer;
     const auto lines = static_cast<std::size_t>(std::max<int64_t>(0, int64_t{last} - first + 1));
+    // A sample line is some 30 to 80 characters.
+    out.lines.Reserve(lines, lines * 64);
     if (kept.valid) out.valid.reserve(lines);
     if (kept.inputs) {
       out.ticks.reserve(lines);

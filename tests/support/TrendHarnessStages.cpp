@@ -243,8 +243,10 @@ int64_t Clamp64(Int128 t) {
 // Times to look for: both ends of 64 bits, and around the first, a middle and
 // the last sample.
 std::vector<int64_t> ProbeTimes(const SampleDecoder& decoder, const Decoded& d, int64_t count) {
-  std::vector<int64_t> probes{std::numeric_limits<int64_t>::min(),
-                              std::numeric_limits<int64_t>::max()};
+  std::vector<int64_t> probes;
+  probes.reserve(11);
+  probes.push_back(std::numeric_limits<int64_t>::min());
+  probes.push_back(std::numeric_limits<int64_t>::max());
   for (const int64_t n : {int64_t{1}, (count + 1) / 2, count}) {
     if (n < 1 || n > count) continue;
     const int64_t t = Clamp64(TimeOf(decoder, d, n));
@@ -301,7 +303,9 @@ void CompareSearch(RunResult& result, const clsDataHeader& h, BinaryFile& file,
 // Ranges to locate: the whole file, open on either side, empty, and between
 // sample times.
 std::vector<TickRange> ProbeRanges(const Decoded& d) {
-  std::vector<TickRange> ranges{TickRange{}};
+  std::vector<TickRange> ranges;
+  ranges.reserve(6);
+  ranges.push_back(TickRange{});
   if (d.Count() == 0) return ranges;
   const int64_t a = d.ticks.front();
   const int64_t b = d.ticks[d.ticks.size() / 2];
@@ -316,8 +320,9 @@ std::vector<TickRange> ProbeRanges(const Decoded& d) {
 
 // The record locator against a scan: every sample whose time lies in the
 // range is among the records, and without Filter every record's is.
-void CompareLocator(RunResult& result, const clsDataHeader& h, BinaryFile& file, const Decoded& d) {
-  for (const TickRange& range : ProbeRanges(d)) {
+void CompareLocator(RunResult& result, const clsDataHeader& h, BinaryFile& file, const Decoded& d,
+                    const std::vector<TickRange>& ranges) {
+  for (const TickRange& range : ranges) {
     RecordSpan span;
     if (!RunStage(result, "locate records", [&] { span = LocateRecords(h, file, range); })) {
       result.Violation("the record locator raised where the decoder decoded" + Raised(result));
@@ -392,11 +397,10 @@ bool IsDecimal(std::string_view text, int64_t n) {
 
 // The tidy CSV read back: a line per sample with the decoder's numbers.
 void CompareTidy(RunResult& result, const OpenedTrend& trend, const std::string& csvPath,
-                 const Decoded& d, MessageSink& messages) {
+                 const Decoded& d, ProgressWindow& progress, MessageSink& messages) {
   ListEnding ending = ListEnding::Stopped;
   const bool written = RunStage(result, "tidy export", [&] {
     TextFile csv(csvPath);
-    WatchingProgress progress;
     ending = WriteTidyCsv(trend, csv, progress, messages, 1);
     csv.Close();
   });
@@ -494,9 +498,8 @@ std::string CompareStats(const BucketStats& got, const BucketStats& want, const 
 // The envelope of the whole file and the statistics of a range against the
 // reduction; the envelope's buckets and samples against the decoded ones.
 void CompareEnvelope(RunResult& result, const OpenedTrend& trend, const Decoded& d, int64_t buckets,
-                     MessageSink& messages) {
+                     ProgressWindow& progress, MessageSink& messages) {
   std::unique_ptr<TrendEnvelope> envelope;
-  WatchingProgress progress;
   if (!RunStage(result, "envelope",
                 [&] { envelope = TrendEnvelope::Open(trend, progress, messages); }) ||
       !envelope) {
@@ -553,6 +556,7 @@ void CompareEnvelope(RunResult& result, const OpenedTrend& trend, const Decoded&
   // The samples the chart draws when it draws each one: by time, equal times
   // in file order.
   std::vector<std::size_t> order;
+  order.reserve(d.ticks.size());
   for (std::size_t i = 0; i < d.ticks.size(); ++i) {
     if (d.status[i] != SampleStatus::Uninitialized && d.ticks[i] >= from && d.ticks[i] <= to) {
       order.push_back(i);
@@ -581,14 +585,13 @@ void CompareEnvelope(RunResult& result, const OpenedTrend& trend, const Decoded&
 }
 
 void CompareRangeStats(RunResult& result, const OpenedTrend& trend, const Decoded& d,
+                       const std::vector<TickRange>& ranges, ProgressWindow& progress,
                        MessageSink& messages) {
   // Each range reads the file again: every other one of the locator's ranges
   // (the whole file is the envelope's, checked above).
-  const std::vector<TickRange> ranges = ProbeRanges(d);
   for (std::size_t r = 1; r < ranges.size(); r += 2) {
     const TickRange& range = ranges[r];
     std::unique_ptr<RangeStats> stats;
-    WatchingProgress progress;
     if (!RunStage(result, "range stats",
                   [&] { stats = RangeStats::Open(trend.dataFiles, range, progress, messages); }) ||
         !stats) {
@@ -634,7 +637,8 @@ double RawAt(const void* raw, RawType type, std::size_t i) {
 
 // The Python column filler against the decoder: every column of every row,
 // and the rows of a time range against a scan.
-void CompareColumns(RunResult& result, const OpenedTrend& trend, const Decoded& d) {
+void CompareColumns(RunResult& result, const OpenedTrend& trend, const Decoded& d,
+                    const std::vector<TickRange>& ranges) {
   ColumnsPlan plan;
   if (!RunStage(result, "columns plan", [&] { plan = PlanColumns(trend.dataFiles); })) {
     result.Violation("the column plan raised where the decoder decoded" + Raised(result));
@@ -669,7 +673,7 @@ void CompareColumns(RunResult& result, const OpenedTrend& trend, const Decoded& 
   std::vector<int64_t> kept, scanned;  // the samples of each range, in two reused lists
   kept.reserve(rows);
   scanned.reserve(rows);
-  for (const TickRange& range : ProbeRanges(d)) {
+  for (const TickRange& range : ranges) {
     ColumnsPlan within;
     if (!RunStage(result, "columns range", [&] { within = PlanWithin(plan, range); })) {
       result.Violation("the column plan of a range raised" + Raised(result));
@@ -742,16 +746,19 @@ RunResult CheckSampleInput(const TempDir& dir, std::string_view input) {
     // header says is there; the tidy export and the column filler refuse it.
     const bool headerUnread = !boxes.Texts().empty();
     if (decoder && decoderError == 0) {
+      const std::vector<TickRange> ranges = ProbeRanges(d);
       CompareSearch(result, h, *file, *decoder, d, d.Count());
-      CompareLocator(result, h, *file, d);
-    }
-    if (decoder && decoderError == 0 && !headerUnread) {
-      CompareTidy(result, trend, dir.PathOf("tidy.csv"), d, boxes);
-      const int64_t buckets = 1 + static_cast<int64_t>(input.size() % 61);
-      CompareEnvelope(result, trend, d, buckets, boxes);
-      CompareRangeStats(result, trend, d, boxes);
-      CompareColumns(result, trend, d);
-    } else if (decoder && decoderError != 0 && !IsEventKind(decoder->Kind())) {
+      CompareLocator(result, h, *file, d, ranges);
+      if (!headerUnread) {
+        // One progress window for every stage, as the viewer keeps one.
+        WatchingProgress progress;
+        CompareTidy(result, trend, dir.PathOf("tidy.csv"), d, progress, boxes);
+        const int64_t buckets = 1 + static_cast<int64_t>(input.size() % 61);
+        CompareEnvelope(result, trend, d, buckets, progress, boxes);
+        CompareRangeStats(result, trend, d, ranges, progress, boxes);
+        CompareColumns(result, trend, d, ranges);
+      }
+    } else if (decoder && !IsEventKind(decoder->Kind())) {
       // Times past 64 bits: the search still answers, by arithmetic.
       const int64_t count = decoder->SampleCount(h.FileSize);
       CompareSearch(result, h, *file, *decoder, d, count);
