@@ -1,5 +1,7 @@
 #include "TrendDataFiles.h"
 
+#include <charconv>
+
 #include "FileTools.h"
 #include "StringTools.h"
 #include "clsHST.h"
@@ -20,10 +22,21 @@ bool IsHistoryFileName(std::string_view path) {
   return true;
 }
 
+void AppendDataFileName(std::string& out, std::string_view base, int32_t j) {
+  char digits[16];
+  const std::size_t count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, j).ptr - digits);
+  out.append(base);
+  out.push_back('.');
+  if (count < 3) out.append(3 - count, '0');
+  out.append(digits, count);
+}
+
 std::string DataFileName(const std::string& base, int32_t j) {
-  std::string digits = IntegerText(j);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return base + "." + digits;
+  std::string name;
+  name.reserve(base.size() + 12);
+  AppendDataFileName(name, base, j);
+  return name;
 }
 
 std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, const clsHST& hst) {
@@ -42,10 +55,14 @@ std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, cons
     return files;
   }
   const FolderLookup folder(slash == 0 ? std::string("/") : base.substr(0, slash));
-  const std::string leafBase = base.substr(slash + 1);
+  const std::string_view leafBase = std::string_view(base).substr(slash + 1);
+  // Each name is made in one buffer: most of up to 32,767 announced names are
+  // only looked up, and a missing one costs no text of its own.
+  std::string leaf;
   for (int16_t j = 0; j < nFiles; ++j) {
-    const std::string leaf = DataFileName(leafBase, j);
-    if (folder.RegularFileExists(leaf)) files.push_back({base.substr(0, slash + 1) + leaf, j});
+    leaf.clear();
+    AppendDataFileName(leaf, leafBase, j);
+    if (folder.RegularFileExists(leaf)) files.push_back({DataFileName(base, j), j});
   }
   return files;
 }

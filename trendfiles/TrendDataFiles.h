@@ -17,6 +17,8 @@ bool IsHistoryFileName(std::string_view path);
 // Data file j of a history file: the history file's path without its
 // extension (base), ".", and j with at least three digits ("TANK1.007").
 std::string DataFileName(const std::string& base, int32_t j);
+// The same name appended to out.
+void AppendDataFileName(std::string& out, std::string_view base, int32_t j);
 
 // One data file of a trend: its path and its number j (TANK.007: 7; 0 for a
 // data file taken alone).
