@@ -66,6 +66,25 @@ class AccessModeWatcher : public trendfuzz::WatchingProgress {
   std::vector<std::string> trendPaths_;
 };
 
+// The checks rewrite each input over the last one's file and compare what a
+// trend file holds afterwards with the input's bytes.
+TEST(ReadOnly, AnInputWrittenOverALongerOneHoldsOnlyItsOwnBytes) {
+  trendwriter::TempDir dir;
+  const std::string path = dir.PathOf("TREND.000");
+  ASSERT_TRUE(trendwriter::RewriteFileBytes(path, std::string(5000, 'a')));
+  const std::string input = "bb-bb";
+  ASSERT_TRUE(trendwriter::RewriteFileBytes(path, input));
+  EXPECT_EQ(trendwriter::ReadFileBytes(path), input);
+  struct Case {
+    std::string expected;
+    bool holds;
+  };
+  const Case cases[] = {{input, true},    {"bb-b", false},        {input + "b", false},
+                        {"bb-bc", false}, {std::string(), false}, {std::string(5000, 'a'), false}};
+  for (const Case& c : cases) EXPECT_EQ(trendwriter::FileHoldsBytes(path, c.expected), c.holds);
+  EXPECT_FALSE(trendwriter::FileHoldsBytes(dir.PathOf("MISSING.000"), ""));
+}
+
 TEST(ReadOnly, ABinaryFileHoldsItsTrendFileForReadingOnly) {
   trendwriter::TempDir dir;
   const std::string path = dir.PathOf("TREND.000");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -24,8 +25,9 @@
 
 namespace trendfuzz {
 
+using trendwriter::FileHoldsBytes;
 using trendwriter::ReadFileBytes;
-using trendwriter::WriteFileBytes;
+using trendwriter::RewriteFileBytes;
 
 namespace {
 
@@ -497,13 +499,16 @@ std::vector<TrendFile> LayOutTrend(const TempDir& dir, std::string_view input) {
   // What the last input left is overwritten in place; anything else goes.
   for (const std::string& name : FolderNames(dir.Path())) {
     if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    // Mostly the last CSV: unlinked; a folder goes with what it holds.
+    const std::string path = dir.PathOf(name);
+    if (::unlink(path.c_str()) == 0 || errno != EISDIR) continue;
     std::error_code ec;
-    std::filesystem::remove_all(dir.PathOf(name), ec);
+    std::filesystem::remove_all(path, ec);
   }
   std::vector<TrendFile> files;
   for (std::size_t i = 0; i < names.size(); ++i) {
     files.push_back({dir.PathOf(names[i]), bytes[i]});
-    WriteFileBytes(files.back().path, bytes[i]);
+    RewriteFileBytes(files.back().path, bytes[i]);
   }
   return files;
 }
@@ -521,11 +526,9 @@ RunResult CheckTrendInput(const TempDir& dir, std::string_view input, ProgressWi
   if (csvPath.empty()) csvPath = dir.PathOf(csvName);
   RunResult result = CheckTrendExport(files[0].path, csvPath, progress);
 
-  std::string now;
   for (const TrendFile& file : files) {
-    if (!ReadFileBytes(file.path, now) || now != file.bytes) {
+    if (!FileHoldsBytes(file.path, file.bytes))
       result.Violation("trend file changed: " + file.path);
-    }
   }
   std::vector<std::string> namesAfter = FolderNames(dir.Path());
   namesAfter.erase(std::remove(namesAfter.begin(), namesAfter.end(), csvName), namesAfter.end());
@@ -535,19 +538,17 @@ RunResult CheckTrendInput(const TempDir& dir, std::string_view input, ProgressWi
 
 RunResult CheckDataInput(const TempDir& dir, std::string_view input) {
   const std::string path = dir.PathOf(DataFileName(kTrendName, 0));
-  WriteFileBytes(path, input);
+  RewriteFileBytes(path, input);
   RunResult result = CheckDataFile(path, dir.PathOf("lines.csv"));
-  std::string now;
-  if (!ReadFileBytes(path, now) || now != input) result.Violation("data file changed");
+  if (!FileHoldsBytes(path, input)) result.Violation("data file changed");
   return result;
 }
 
 RunResult CheckHistoryInput(const TempDir& dir, std::string_view input) {
   const std::string path = dir.PathOf(std::string(kTrendName) + ".HST");
-  WriteFileBytes(path, input);
+  RewriteFileBytes(path, input);
   RunResult result = CheckHistoryFile(path);
-  std::string now;
-  if (!ReadFileBytes(path, now) || now != input) result.Violation("history file changed");
+  if (!FileHoldsBytes(path, input)) result.Violation("history file changed");
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -290,6 +291,44 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
     done += static_cast<std::size_t>(put);
   }
   return ::close(fd) == 0 && done == bytes.size();
+}
+
+bool RewriteFileBytes(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return WriteFileBytes(path, bytes);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  const bool cut = done == bytes.size() && ::ftruncate(fd, static_cast<off_t>(done)) == 0;
+  return ::close(fd) == 0 && cut;
+}
+
+bool FileHoldsBytes(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  std::size_t at = 0;
+  bool same = true;
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+    const auto n = static_cast<std::size_t>(got);
+    if (n > bytes.size() - at || std::memcmp(buffer, bytes.data() + at, n) != 0) {
+      same = false;
+      break;
+    }
+    at += n;
+  }
+  ::close(fd);
+  return same && got == 0 && at == bytes.size();
 }
 
 }  // namespace trendwriter

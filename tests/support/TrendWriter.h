@@ -123,5 +123,15 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 // Creates or truncates the file at `path` and writes `bytes`; false on any failure.
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
+// The same end for a file written again and again (the fuzz inputs): the
+// bytes are written over the old ones from the start and the file is then cut
+// to their length. A truncation to nothing first would give back the file's
+// pages and have the write take and clear new ones, which on a file system in
+// memory costs about as much as the rest of the write. A file that is not a
+// regular one (a pipe, a device) is written as WriteFileBytes writes it.
+bool RewriteFileBytes(const std::string& path, std::string_view bytes);
+// True when the file at `path` can be read and holds exactly `bytes`; read
+// into a buffer on the stack, with no copy of its own.
+bool FileHoldsBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace trendwriter
