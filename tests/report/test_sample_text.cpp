@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "ReferenceListing.h"
 #include "SampleText.h"
 #include "TrendWriter.h"
 
@@ -139,7 +140,10 @@ TEST(SampleText, IsValidSampleTextFindsMarksInAnyCase) {
       {"<NA", true},
       {"", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsValidSampleText(c.line), c.valid) << c.line;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidSampleText(c.line), c.valid) << c.line;
+    EXPECT_EQ(testsupport::ReferenceLineIsValid(c.line), c.valid) << "reference: " << c.line;
+  }
 }
 
 }  // namespace

@@ -92,7 +92,21 @@ double EventNumber(const std::string& text) {
 
 std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks(ticks), -1, -1); }
 
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
+
+bool ReferenceLineIsValid(std::string_view line) {
+  for (std::size_t p = line.find('<'); p != std::string_view::npos; p = line.find('<', p + 1)) {
+    for (const std::string_view mark : {kMarkNA, kMarkGated, kMarkUninitialized}) {
+      if (line.size() - p < mark.size()) continue;
+      std::size_t i = 0;
+      while (i < mark.size() && UpperAscii(line[p + i]) == UpperAscii(mark[i])) ++i;
+      if (i == mark.size()) return false;
+    }
+  }
+  return true;
+}
 
 namespace {
 
@@ -203,7 +217,7 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
       line += '\t';
       const SampleValueT value = data.SampleValue(n);
       AppendSampleText(line, value, h.Version, h.EngZero, h.EngFull, units, n, limit);
-      if (kept.valid) out.valid.push_back(IsValidSampleText(line));
+      if (kept.valid) out.valid.push_back(ReferenceLineIsValid(line));
       if (kept.inputs) {
         out.ticks.push_back(ticks);
         out.values.push_back(value);

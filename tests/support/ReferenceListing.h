@@ -71,6 +71,11 @@ bool ReferenceCanList(const clsDataFile& data, int32_t first, int32_t last);
 ReferenceListing ReferenceLines(const clsDataFile& data, int32_t first, int32_t last, bool hide,
                                 bool csv);
 
+// False when the line holds one of the marks that make a sample invalid, in
+// any case of its letters, anywhere in it (in the units' text too): the plain
+// search of the reference's own, where the engine asks the program's.
+bool ReferenceLineIsValid(std::string_view line);
+
 // The CSV form of a sample line, one replacement after the other.
 std::string ReferenceCsv(std::string line);
 
