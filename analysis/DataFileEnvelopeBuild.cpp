@@ -203,8 +203,10 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   std::atomic<int64_t> next{0}, samplesDone{0};
   std::atomic<bool> stop{false};
   bool cancelled = false;
-  const std::size_t bufferBytes =
-      static_cast<std::size_t>(std::min(leaves, leavesPerPiece) * leafSize_ * size);
+  // A piece holds at most this many leaves: a small file's buffers take
+  // its own size, not a whole piece's.
+  const int64_t pieceLeaves = std::min(leaves, leavesPerPiece);
+  const std::size_t bufferBytes = static_cast<std::size_t>(pieceLeaves * leafSize_ * size);
   // One piece; false when there is none left or the work stops.
   const auto takePiece = [&](int64_t t, std::vector<std::byte>& buffer,
                              std::vector<StoredLeafStats>& scratch) {
@@ -246,13 +248,13 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
   const auto work = [&](int64_t t) {
     KeepOffCore(callerCore);
     std::vector<std::byte> buffer(bufferBytes);
-    std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
+    std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(pieceLeaves));
     while (takePiece(t, buffer, scratch)) {
     }
   };
   if (pieces > 0) {
     std::vector<std::byte> buffer(bufferBytes);
-    std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(leavesPerPiece));
+    std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(pieceLeaves));
     if (takePiece(0, buffer, scratch)) {
       std::vector<std::thread> helpers;
       callerCore = CurrentCore();
