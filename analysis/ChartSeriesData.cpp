@@ -74,14 +74,25 @@ std::vector<std::pair<double, double>> FiniteRanges(
   return out;
 }
 
-SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64_t columns,
-                                int width) {
-  SeriesDrawing d;
+namespace {
+
+// Parts a thread is given of all series' columns, about: enough that one
+// slower part or a late start of the calling thread leaves little idle time
+// at the end. A part holds at least kLeastPartColumns columns, since each
+// opens its data file again and walks its summary from the root.
+constexpr int64_t kPartsPerThread = 4;
+constexpr int64_t kLeastPartColumns = 64;
+
+// The buckets of columns [first, end) of the index's. The columns show no
+// sums: they may be taken the faster way.
+void AddColumns(const SeriesSource& source, const BucketIndex& index, int64_t first, int64_t end,
+                SeriesDrawing& d) {
+  source.data->AddBuckets(index.Part(first, end), d.buckets, DataFileEnvelope::Sums::Scaled);
+}
+
+// Once the columns are read: the samples themselves when the view holds few.
+void AddSamplesWhenFew(const SeriesSource& source, TimeView view, int width, SeriesDrawing& d) {
   const DataFileEnvelope& data = *source.data;
-  d.buckets.resize(static_cast<std::size_t>(columns));
-  // The columns show no sums: they may be taken the faster way.
-  data.AddBuckets(BucketIndex(view.T0, view.T1, columns), d.buckets,
-                  DataFileEnvelope::Sums::Scaled);
   int64_t inView = 0;
   for (const BucketStats& b : d.buckets) inView += b.Samples;
   if (inView <= width && data.AddSamples(view.T0, view.T1, static_cast<std::size_t>(width),
@@ -90,23 +101,62 @@ SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64
     d.before = Neighbour(data, view, true);
     d.after = Neighbour(data, view, false);
   }
+}
+
+}  // namespace
+
+SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64_t columns,
+                                int width) {
+  SeriesDrawing d;
+  d.buckets.resize(static_cast<std::size_t>(columns));
+  AddColumns(source, BucketIndex(view.T0, view.T1, columns), 0, columns, d);
+  AddSamplesWhenFew(source, view, width, d);
   return d;
+}
+
+void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, int64_t columns,
+                        int width, int threads,
+                        const std::function<void(std::size_t, SeriesDrawing&)>& drawn,
+                        const std::function<void()>& alongside) {
+  const auto count = static_cast<int64_t>(series.size());
+  const int64_t workers = std::max(1, threads);
+  // Parts per series: about kPartsPerThread per thread in all, none thinner
+  // than kLeastPartColumns; one where a single thread reads.
+  const int64_t parts =
+      workers == 1 || count == 0
+          ? 1
+          : std::clamp<int64_t>((kPartsPerThread * workers + count - 1) / count, 1,
+                                std::max<int64_t>(1, columns / kLeastPartColumns));
+  const BucketIndex index(view.T0, view.T1, columns);
+  std::vector<SeriesDrawing> drawings(series.size());
+  for (SeriesDrawing& d : drawings) d.buckets.resize(static_cast<std::size_t>(columns));
+  std::vector<std::atomic<int64_t>> left(series.size());
+  for (auto& l : left) l = parts;
+  std::atomic<int64_t> next{0};
+  const auto work = [&] {
+    for (int64_t task; (task = next++) < count * parts;) {
+      const auto i = static_cast<std::size_t>(task / parts);
+      const int64_t part = task % parts;
+      AddColumns(series[i], index, columns * part / parts, columns * (part + 1) / parts,
+                 drawings[i]);
+      // The thread that reads a series' last part finishes it.
+      if (--left[i] == 0) {
+        AddSamplesWhenFew(series[i], view, width, drawings[i]);
+        drawn(i, drawings[i]);
+      }
+    }
+  };
+  const auto used = static_cast<int32_t>(std::clamp<int64_t>(count * parts, 1, workers));
+  RunOnThreads(used, [&](int32_t t) {
+    if (t == 0 && alongside) alongside();
+    work();
+  });
 }
 
 std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& series,
                                               TimeView view, int64_t columns, int width) {
   std::vector<SeriesDrawing> out(series.size());
-  const auto workers =
-      std::min<std::size_t>(series.size(), static_cast<std::size_t>(AvailableCores()));
-  if (workers <= 1) {
-    for (std::size_t i = 0; i < series.size(); ++i)
-      out[i] = ReadSeriesDrawing(series[i], view, columns, width);
-    return out;
-  }
-  std::atomic<std::size_t> next{0};
-  RunOnThreads(static_cast<int32_t>(workers), [&](int32_t) {
-    for (std::size_t i; (i = next++) < series.size();)
-      out[i] = ReadSeriesDrawing(series[i], view, columns, width);
-  });
+  ReadSeriesDrawings(series, view, columns, width, AvailableCores(),
+                     [&](std::size_t i, SeriesDrawing& d) { out[i] = std::move(d); });
   return out;
 }

@@ -6,7 +6,9 @@
 // the view holds few samples, the samples themselves with their neighbours
 // outside the view.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,8 +45,20 @@ struct SeriesDrawing {
 // taken when there are at most `width` of them.
 SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64_t columns,
                                 int width);
-// The same for many series, read on up to the available cores: each data file
-// is read through its own positioned reads, so they do not disturb each other.
-// An error of any is raised once all are done.
+
+// The same for many series, read on up to `threads` threads at once. Each
+// series' columns are read in parts and the parts of all series shared out
+// over the threads, so that the threads stay busy to the end, with fewer
+// series than threads too (each data file is read through its own positioned
+// reads, so they do not disturb each other; the parts of a column bucketing
+// give what the whole gives). drawn(i, drawing) is called for each series
+// once its drawing is complete, on the thread that completed it. alongside,
+// when given, runs first on the calling thread while the other threads read;
+// that thread then reads too. An error of any is raised once all are done.
+void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, int64_t columns,
+                        int width, int threads,
+                        const std::function<void(std::size_t, SeriesDrawing&)>& drawn,
+                        const std::function<void()>& alongside = {});
+// The drawings of many series so read on up to the available cores.
 std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& series,
                                               TimeView view, int64_t columns, int width);

@@ -261,7 +261,6 @@ ChartClock ChartClockOf(bool localTime) {
 ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
                        const ChartMarks& marks, const ChartColours& colours) {
   painter.save();
-  painter.fillRect(area, colours.Background);
   const QFontMetrics metrics = painter.fontMetrics();
   const double dpr = painter.device() ? std::max(1.0, painter.device()->devicePixelRatioF()) : 1;
   Painting c{painter, scene, view, marks, colours, dpr, {}};
@@ -330,6 +329,7 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
                         QPoint(area.right() - (right > 0 ? right + 12 : 12), bottom));
   const QRect& plot = c.layout.plot;
   if (plot.width() < 8 || laneHeight < 8) {
+    painter.fillRect(area, colours.Background);
     painter.restore();
     return c.layout;
   }
@@ -340,11 +340,6 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
   }
   c.layout.plot.setBottom(c.layout.lanes.back().rect.bottom());
 
-  PaintLegend(c);
-  PaintSpans(c);
-  for (std::size_t i = 0; i < c.layout.lanes.size(); ++i)
-    PaintLane(c, area, c.layout.lanes[i], ticks[i]);
-  PaintTimeAxis(c);
   int64_t samples = 0;
   std::vector<SeriesToDraw> drawn;
   for (const ChartLane& lane : c.layout.lanes) {
@@ -355,8 +350,17 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
     }
   }
   const auto columns = static_cast<int64_t>(std::lround(plot.width() * dpr));
+  // The background, legend and axes are painted while the series are read
+  // (nothing is painted before them; the series go over them).
   const std::vector<SeriesPicture> pictures = PicturesOfSeries(
-      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, AvailableCores());
+      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, AvailableCores(), [&] {
+        painter.fillRect(area, colours.Background);
+        PaintLegend(c);
+        PaintSpans(c);
+        for (std::size_t i = 0; i < c.layout.lanes.size(); ++i)
+          PaintLane(c, area, c.layout.lanes[i], ticks[i]);
+        PaintTimeAxis(c);
+      });
   PaintSeriesPictures(painter, plot, pictures, colours, AvailableCores());
   PaintMarks(c);
   if (samples == 0) {

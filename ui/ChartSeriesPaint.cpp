@@ -353,18 +353,18 @@ SeriesPicture PictureOfSeries(const PlotColumns& plot, const ChartLane& lane,
 
 std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
                                             const std::vector<SeriesToDraw>& series,
-                                            int64_t columns, int threads) {
+                                            int64_t columns, int threads,
+                                            const std::function<void()>& alongside) {
   std::vector<SeriesPicture> pictures(series.size());
-  std::atomic<std::size_t> next{0};
-  const auto workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
-                                               std::max<std::size_t>(series.size(), 1));
-  RunOnThreads(static_cast<int32_t>(workers), [&](int32_t) {
-    for (std::size_t i; (i = next++) < series.size();) {
-      const SeriesToDraw& s = series[i];
-      pictures[i] = PictureOfSeries(
-          plot, *s.lane, ReadSeriesDrawing(s.source, plot.view, columns, plot.width), s.colour);
-    }
-  });
+  std::vector<SeriesSource> sources;
+  sources.reserve(series.size());
+  for (const SeriesToDraw& s : series) sources.push_back(s.source);
+  ReadSeriesDrawings(
+      sources, plot.view, columns, plot.width, threads,
+      [&](std::size_t i, const SeriesDrawing& drawing) {
+        pictures[i] = PictureOfSeries(plot, *series[i].lane, drawing, series[i].colour);
+      },
+      alongside);
   return pictures;
 }
 

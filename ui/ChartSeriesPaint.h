@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ChartSeriesData.h"
@@ -70,12 +71,14 @@ struct SeriesToDraw {
 };
 
 // Each series read over the plot's view in `columns` columns
-// (ReadSeriesDrawing) and taken as its picture, on up to `threads` threads at
-// once, one series after another on each. An error of any is raised once all
-// are done.
+// (ReadSeriesDrawings) and taken as its picture, on up to `threads` threads at
+// once. alongside, when given, runs first on the calling thread while the
+// others read (the painting that does not wait for the series). An error of
+// any is raised once all are done.
 std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
                                             const std::vector<SeriesToDraw>& series,
-                                            int64_t columns, int threads);
+                                            int64_t columns, int threads,
+                                            const std::function<void()>& alongside = {});
 
 // Plays the pictures in order over the plot, in strips on up to `threads`
 // threads where the painter paints an image without a transform or clip of

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartSeriesData.h"
 #include "EnvelopeReference.h"
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
@@ -235,6 +236,80 @@ TEST(TrendEnvelope, ColumnsWithScaledSumsAgreeWithAPlainReading) {
       for (std::size_t i = 0; i < got.size(); ++i) {
         ExpectSameStats(got[i], want[i],
                         "n=" + std::to_string(v.n) + " bucket " + std::to_string(i));
+      }
+    }
+  }
+}
+
+// Bit for bit, every field: the parts of a bucketing must give what the whole
+// gives, the sum included.
+void ExpectSameBits(const BucketStats& got, const BucketStats& want, const std::string& what) {
+  const auto bits = [](const BucketStats& b) {
+    return std::vector<uint64_t>{
+        static_cast<uint64_t>(b.Samples),    static_cast<uint64_t>(b.Valid),
+        static_cast<uint64_t>(b.NA),         static_cast<uint64_t>(b.Gated),
+        static_cast<uint64_t>(b.NonFinite),  std::bit_cast<uint64_t>(b.Min),
+        std::bit_cast<uint64_t>(b.Max),      std::bit_cast<uint64_t>(b.Sum),
+        static_cast<uint64_t>(b.FirstTicks), std::bit_cast<uint64_t>(b.FirstValue),
+        static_cast<uint64_t>(b.LastTicks),  std::bit_cast<uint64_t>(b.LastValue)};
+  };
+  EXPECT_EQ(bits(got), bits(want)) << what;
+}
+
+// Many series read at once, each series' columns in parts shared out over the
+// threads, give each series' drawing as one reading of it gives it: for every
+// kind of file, alone (many parts each) and all together, over views that
+// cut leaves, with more columns than samples, and few enough samples to be
+// drawn one by one.
+TEST(TrendEnvelope, SeriesReadInPartsOnThreadsGiveTheDrawingsOfOneReading) {
+  trendwriter::TempDir dir;
+  std::vector<std::unique_ptr<TrendEnvelope>> trends;
+  std::vector<SeriesSource> all;
+  for (const TrendCase& c : kCases) {
+    trends.push_back(OpenQuietly(WriteCase(dir, c)));
+    ASSERT_TRUE(trends.back());
+    all.push_back({trends.back()->Files()[0].get(), static_cast<int32_t>(all.size())});
+  }
+  const int64_t t0 = kTicks2005, t1 = kTicks2005 + 500'000 * kTicksPerSecond;
+  const struct {
+    TimeView view;
+    int64_t columns;
+  } views[] = {{{t0, t1}, 1'600},
+               {{t0 + 1'234 * kTicksPerSecond + 7, t0 + 9'876 * kTicksPerSecond}, 1'000},
+               {{t0, t0 + 500 * kTicksPerSecond}, 1'920},
+               {{t0 + 100 * kTicksPerSecond, t0 + 100 * kTicksPerSecond + 99}, 300}};
+  std::vector<std::vector<SeriesSource>> lists{all};
+  for (const SeriesSource& s : all) lists.push_back({s});
+  for (const auto& v : views) {
+    for (const std::vector<SeriesSource>& list : lists) {
+      for (const int threads : {1, 2, 3, 8}) {
+        const std::string what = "view from " + std::to_string(v.view.T0) + ", " +
+                                 std::to_string(list.size()) + " series, " +
+                                 std::to_string(threads) + " threads";
+        std::vector<SeriesDrawing> got(list.size());
+        std::vector<int> calls(list.size());
+        ReadSeriesDrawings(list, v.view, v.columns, static_cast<int>(v.columns), threads,
+                           [&](std::size_t i, SeriesDrawing& d) {
+                             got[i] = std::move(d);
+                             ++calls[i];
+                           });
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          SCOPED_TRACE(what + ", series " + std::to_string(list[i].fileNo));
+          ASSERT_EQ(calls[i], 1);
+          const SeriesDrawing want =
+              ReadSeriesDrawing(list[i], v.view, v.columns, static_cast<int>(v.columns));
+          ASSERT_EQ(got[i].buckets.size(), want.buckets.size());
+          for (std::size_t b = 0; b < want.buckets.size(); ++b)
+            ExpectSameBits(got[i].buckets[b], want.buckets[b], "bucket " + std::to_string(b));
+          EXPECT_EQ(got[i].sampled, want.sampled);
+          ASSERT_EQ(got[i].samples.size(), want.samples.size());
+          for (std::size_t k = 0; k < want.samples.size(); ++k) {
+            EXPECT_EQ(got[i].samples[k].SampleNo, want.samples[k].SampleNo);
+            EXPECT_EQ(got[i].samples[k].File, want.samples[k].File);
+          }
+          EXPECT_EQ(got[i].before, want.before);
+          EXPECT_EQ(got[i].after, want.after);
+        }
       }
     }
   }
