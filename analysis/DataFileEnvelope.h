@@ -147,11 +147,11 @@ class DataFileEnvelope {
   enum class Reach { Outside, Whole, Across };
   static Reach ReachOf(const Node& node, const BucketIndex& bucketIndex, BucketCursor& cursor,
                        int64_t& bucket);
-  void PlanLeaves(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
-                  BucketCursor& cursor, std::vector<int64_t>& leaves) const;
-  void VisitBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
-                    BucketCursor& cursor, std::vector<BucketStats>& out, LeafReader& reader,
-                    bool scaledSums) const;
+  struct Steps;
+  void WalkBuckets(std::size_t level, std::size_t index, const BucketIndex& bucketIndex,
+                   BucketCursor& cursor, Steps& steps, const std::function<void()>& apply) const;
+  void AddLeaf(int64_t leaf, LeafReader& reader, BucketCursor& cursor,
+               std::vector<BucketStats>& out, bool scaledSums) const;
   void AddPeriodicLeaf(const LeafReader& reader, BucketCursor& cursor,
                        std::vector<BucketStats>& out, bool scaledSums) const;
   bool VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1, std::size_t limit,

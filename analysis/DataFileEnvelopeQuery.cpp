@@ -4,6 +4,7 @@
 // themselves.
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "DataFileEnvelope.h"
@@ -39,8 +40,10 @@ class DataFileEnvelope::LeafReader {
     status_.resize(n);
   }
 
-  // The leaves the walk will ask for, in the order it asks for them.
+  // The leaves the walk will ask for, in the order it asks for them; after
+  // a change, Restart reads from the first of them on.
   std::vector<int64_t>& Planned() { return planned_; }
+  void Restart() { next_ = batchStart_ = batchEnd_ = 0; }
 
   // Reads the records of leaf `leaf`: from the batch when it is the next
   // planned one, else on its own.
@@ -180,17 +183,48 @@ void DataFileEnvelope::AddPeriodicLeaf(const LeafReader& reader, BucketCursor& c
   }
 }
 
+// What one walk down the levels found, in walk order: nodes whole in one
+// bucket and leaves across a bound. They are applied in that order once the
+// leaves of a batch are read, so that every bucket takes its parts in file
+// order, as a walk that read each leaf on the spot would give them; the walk
+// itself is made once, and the summary's nodes are touched while they are
+// still in the cache.
+struct DataFileEnvelope::Steps {
+  struct Step {
+    const Node* node;
+    int64_t bucket;  // of a whole node; -1 for a leaf across a bound
+  };
+  std::vector<Step> steps;
+  std::size_t leaves = 0;  // of the steps
+};
+
 void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out,
                                   Sums sums) const {
   if (levels_.empty() || out.size() != static_cast<std::size_t>(index.Count())) {
     RaiseError(kErrInvalidCall);
   }
   LeafReader reader(*this);
-  BucketCursor planning(index);
-  PlanLeaves(levels_.size() - 1, 0, index, planning, reader.Planned());
-  BucketCursor cursor(index);
+  BucketCursor walking(index), adding(index);
   const bool scaledSums = sums == Sums::Scaled && TwoByteRunsScaled(decoder_);
-  VisitBuckets(levels_.size() - 1, 0, index, cursor, out, reader, scaledSums);
+  Steps steps;
+  const auto apply = [&] {
+    reader.Planned().clear();
+    for (const Steps::Step& step : steps.steps) {
+      if (step.bucket < 0) reader.Planned().push_back(step.node - levels_[0].data());
+    }
+    reader.Restart();
+    for (const Steps::Step& step : steps.steps) {
+      if (step.bucket >= 0) {
+        out[static_cast<std::size_t>(step.bucket)].Add(Expand(*step.node));
+      } else {
+        AddLeaf(step.node - levels_[0].data(), reader, adding, out, scaledSums);
+      }
+    }
+    steps.steps.clear();
+    steps.leaves = 0;
+  };
+  WalkBuckets(levels_.size() - 1, 0, index, walking, steps, apply);
+  apply();
   reader.Finish();
 }
 
@@ -206,51 +240,39 @@ DataFileEnvelope::Reach DataFileEnvelope::ReachOf(const Node& node, const Bucket
   return bucket >= 0 && node.TMax <= cursor.Last() ? Reach::Whole : Reach::Across;
 }
 
-// The leaves VisitBuckets will read, in the order it reads them.
-void DataFileEnvelope::PlanLeaves(std::size_t level, std::size_t index,
-                                  const BucketIndex& bucketIndex, BucketCursor& cursor,
-                                  std::vector<int64_t>& leaves) const {
-  int64_t bucket = -1;
-  if (ReachOf(levels_[level][index], bucketIndex, cursor, bucket) != Reach::Across) return;
-  if (level == 0) {
-    leaves.push_back(static_cast<int64_t>(index));
-    return;
-  }
-  const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
-  for (std::size_t child = index * kFanOut; child < end; ++child) {
-    PlanLeaves(level - 1, child, bucketIndex, cursor, leaves);
-  }
-}
-
-void DataFileEnvelope::VisitBuckets(std::size_t level, std::size_t index,
-                                    const BucketIndex& bucketIndex, BucketCursor& cursor,
-                                    std::vector<BucketStats>& out, LeafReader& reader,
-                                    bool scaledSums) const {
+void DataFileEnvelope::WalkBuckets(std::size_t level, std::size_t index,
+                                   const BucketIndex& bucketIndex, BucketCursor& cursor,
+                                   Steps& steps, const std::function<void()>& apply) const {
   const Node& node = levels_[level][index];
   int64_t bucket = -1;
   switch (ReachOf(node, bucketIndex, cursor, bucket)) {
     case Reach::Outside:
       return;
     case Reach::Whole:
-      out[static_cast<std::size_t>(bucket)].Add(Expand(node));
+      steps.steps.push_back({&node, bucket});
       return;
     case Reach::Across:
       break;
   }
   if (level > 0) {
     const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
-    for (std::size_t child = index * kFanOut; child < end; ++child) {
-      VisitBuckets(level - 1, child, bucketIndex, cursor, out, reader, scaledSums);
-    }
+    for (std::size_t child = index * kFanOut; child < end; ++child)
+      WalkBuckets(level - 1, child, bucketIndex, cursor, steps, apply);
     return;
   }
-  // A leaf across a bucket bound or the range's ends: its samples one by one.
+  steps.steps.push_back({&node, -1});
+  if (++steps.leaves == kBatchLeaves) apply();
+}
+
+// A leaf across a bucket bound or the range's ends: its samples one by one.
+void DataFileEnvelope::AddLeaf(int64_t leaf, LeafReader& reader, BucketCursor& cursor,
+                               std::vector<BucketStats>& out, bool scaledSums) const {
   if (!IsEventKind(decoder_.Kind())) {
-    reader.ReadRecords(static_cast<int64_t>(index));
+    reader.ReadRecords(leaf);
     AddPeriodicLeaf(reader, cursor, out, scaledSums);
     return;
   }
-  reader.Read(static_cast<int64_t>(index), false);
+  reader.Read(leaf, false);
   const int64_t* ticks = reader.Ticks();
   const double* value = reader.Value();
   const SampleStatus* status = reader.Status();
