@@ -60,14 +60,14 @@ void AddFiniteRange(const DataFileEnvelope& data, TimeView view, double& lo, dou
 }
 
 std::vector<std::pair<double, double>> FiniteRanges(
-    const std::vector<const DataFileEnvelope*>& files, TimeView view) {
+    const std::vector<const DataFileEnvelope*>& files, TimeView view, ThreadTeam& team) {
   std::vector<std::pair<double, double>> out(
       files.size(),
       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
   std::atomic<std::size_t> next{0};
   const auto workers =
-      std::min<std::size_t>(files.size(), static_cast<std::size_t>(AvailableCores()));
-  RunOnThreads(static_cast<int32_t>(workers), [&](int32_t) {
+      std::min<std::size_t>(files.size(), static_cast<std::size_t>(team.Threads()));
+  team.Run(static_cast<int32_t>(workers), [&](int32_t) {
     for (std::size_t i; (i = next++) < files.size();)
       AddFiniteRange(*files[i], view, out[i].first, out[i].second);
   });
@@ -115,11 +115,11 @@ SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64
 }
 
 void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, int64_t columns,
-                        int width, int threads,
+                        int width, ThreadTeam& team,
                         const std::function<void(std::size_t, SeriesDrawing&)>& drawn,
                         const std::function<void()>& alongside) {
   const auto count = static_cast<int64_t>(series.size());
-  const int64_t workers = std::max(1, threads);
+  const int64_t workers = team.Threads();
   // Parts per series: about kPartsPerThread per thread in all, none thinner
   // than kLeastPartColumns; one where a single thread reads.
   const int64_t parts =
@@ -147,16 +147,17 @@ void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, 
     }
   };
   const auto used = static_cast<int32_t>(std::clamp<int64_t>(count * parts, 1, workers));
-  RunOnThreads(used, [&](int32_t t) {
+  team.Run(used, [&](int32_t t) {
     if (t == 0 && alongside) alongside();
     work();
   });
 }
 
 std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& series,
-                                              TimeView view, int64_t columns, int width) {
+                                              TimeView view, int64_t columns, int width,
+                                              ThreadTeam& team) {
   std::vector<SeriesDrawing> out(series.size());
-  ReadSeriesDrawings(series, view, columns, width, AvailableCores(),
+  ReadSeriesDrawings(series, view, columns, width, team,
                      [&](std::size_t i, SeriesDrawing& d) { out[i] = std::move(d); });
   return out;
 }

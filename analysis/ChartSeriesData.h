@@ -17,15 +17,17 @@
 #include "ChartTimeAxis.h"
 #include "DataFileEnvelope.h"
 
+class ThreadTeam;
+
 // Widens [lo, hi] to the finite least and greatest value of the file's valid
 // samples in the view (NaN and infinities are no values).
 void AddFiniteRange(const DataFileEnvelope& data, TimeView view, double& lo, double& hi);
 
 // The finite value range [lo, hi] of each file over the view (AddFiniteRange
-// onto an empty range: lo > hi where none), the files read on up to the
-// available cores at once. An error of any is raised once all are done.
+// onto an empty range: lo > hi where none), the files read on the team's
+// threads at once. An error of any is raised once all are done.
 std::vector<std::pair<double, double>> FiniteRanges(
-    const std::vector<const DataFileEnvelope*>& files, TimeView view);
+    const std::vector<const DataFileEnvelope*>& files, TimeView view, ThreadTeam& team);
 
 struct SeriesSource {
   const DataFileEnvelope* data;
@@ -46,7 +48,7 @@ struct SeriesDrawing {
 SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64_t columns,
                                 int width);
 
-// The same for many series, read on up to `threads` threads at once. Each
+// The same for many series, read on the team's threads at once. Each
 // series' columns are read in parts and the parts of all series shared out
 // over the threads, so that the threads stay busy to the end, with fewer
 // series than threads too (each data file is read through its own positioned
@@ -56,9 +58,10 @@ SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64
 // when given, runs first on the calling thread while the other threads read;
 // that thread then reads too. An error of any is raised once all are done.
 void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, int64_t columns,
-                        int width, int threads,
+                        int width, ThreadTeam& team,
                         const std::function<void(std::size_t, SeriesDrawing&)>& drawn,
                         const std::function<void()>& alongside = {});
-// The drawings of many series so read on up to the available cores.
+// The drawings of many series so read.
 std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& series,
-                                              TimeView view, int64_t columns, int width);
+                                              TimeView view, int64_t columns, int width,
+                                              ThreadTeam& team);

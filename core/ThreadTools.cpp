@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <thread>
@@ -50,5 +51,77 @@ void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task) {
       if (!failure) failure = std::current_exception();
     }
   }
+  if (failure) std::rethrow_exception(failure);
+}
+
+ThreadTeam::ThreadTeam(int32_t threads) : threads_(std::max(1, threads)) {}
+
+ThreadTeam::~ThreadTeam() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  start_.notify_all();
+  for (std::thread& member : members_) member.join();
+}
+
+void ThreadTeam::Serve(int32_t member) {
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    start_.wait(hold, [&] { return stop_ || run_ != seen; });
+    if (stop_) return;
+    seen = run_;
+    if (member >= count_) continue;
+    const std::function<void(int32_t)>& task = *task_;
+    hold.unlock();
+    std::exception_ptr failure;
+    try {
+      task(member);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    hold.lock();
+    if (failure && !failure_) failure_ = failure;
+    if (--pending_ == 0) finished_.notify_one();
+  }
+}
+
+void ThreadTeam::Run(int32_t count, const std::function<void(int32_t)>& task) {
+  count = std::min(count, threads_);
+  if (count <= 1) {
+    if (count == 1) task(0);
+    return;
+  }
+  const std::unique_lock<std::mutex> running(running_, std::try_to_lock);
+  if (!running.owns_lock()) {
+    RunOnThreads(count, task);
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    while (static_cast<int32_t>(members_.size()) + 1 < count) {
+      const auto member = static_cast<int32_t>(members_.size()) + 1;
+      members_.emplace_back([this, member] { Serve(member); });
+    }
+    task_ = &task;
+    count_ = count;
+    pending_ = count - 1;
+    failure_ = nullptr;
+    ++run_;
+  }
+  start_.notify_all();
+  std::exception_ptr failure;
+  try {
+    task(0);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::unique_lock<std::mutex> hold(lock_);
+  finished_.wait(hold, [&] { return pending_ == 0; });
+  if (!failure) failure = failure_;
+  failure_ = nullptr;
+  task_ = nullptr;
+  hold.unlock();
   if (failure) std::rethrow_exception(failure);
 }

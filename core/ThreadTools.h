@@ -1,7 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // The number of processor cores this process may run on (its affinity mask,
 // which `taskset` and container limits narrow); at least 1.
@@ -17,3 +22,41 @@ bool KeepOffCore(int32_t core);
 // thread, the others on threads of their own. Every one is waited for before
 // the first error raised is passed on.
 void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task);
+
+// A team of threads kept for many short runs of work at once, such as the
+// frames of a chart: starting threads of their own for each run costs more
+// than a frame's work on some machines (a new thread is often placed on the
+// core of the one that started it, and runs late or in turns with it), so
+// the team's threads are started once and wait between runs.
+class ThreadTeam {
+ public:
+  // A team of up to `threads` threads, the calling one among them; the
+  // others start when a run first needs them.
+  explicit ThreadTeam(int32_t threads);
+  // Stops and joins the threads.
+  ~ThreadTeam();
+  ThreadTeam(const ThreadTeam&) = delete;
+  ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+  int32_t Threads() const { return threads_; }
+
+  // As RunOnThreads, with count at most Threads(): task(0) on the calling
+  // thread, the others on the team's threads. A run asked for while another
+  // runs (from a task, or from another thread) runs on threads of its own.
+  void Run(int32_t count, const std::function<void(int32_t)>& task);
+
+ private:
+  void Serve(int32_t member);
+
+  const int32_t threads_;
+  std::mutex running_;  // held through a run
+  std::mutex lock_;     // the fields below
+  std::condition_variable start_, finished_;
+  const std::function<void(int32_t)>* task_ = nullptr;
+  int32_t count_ = 0;
+  uint64_t run_ = 0;     // the number of the latest run
+  int32_t pending_ = 0;  // of its tasks on the team's threads
+  std::exception_ptr failure_;
+  bool stop_ = false;
+  std::vector<std::thread> members_;
+};

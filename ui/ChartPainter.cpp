@@ -259,7 +259,9 @@ ChartClock ChartClockOf(bool localTime) {
 }
 
 ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
-                       const ChartMarks& marks, const ChartColours& colours) {
+                       const ChartMarks& marks, const ChartColours& colours, ThreadTeam* team) {
+  std::optional<ThreadTeam> ownTeam;
+  if (!team) team = &ownTeam.emplace(AvailableCores());
   painter.save();
   const QFontMetrics metrics = painter.fontMetrics();
   const double dpr = painter.device() ? std::max(1.0, painter.device()->devicePixelRatioF()) : 1;
@@ -301,7 +303,7 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
       ranged.push_back(&scene.Series()[static_cast<std::size_t>(s)].Data());
     }
   }
-  const std::vector<std::pair<double, double>> ranges = FiniteRanges(ranged, view);
+  const std::vector<std::pair<double, double>> ranges = FiniteRanges(ranged, view, *team);
   for (int i = 0; i < axes; ++i) {
     ChartLane& lane = c.layout.lanes[static_cast<std::size_t>(i)];
     lane.right = paired && i % 2 == 1;
@@ -353,7 +355,7 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
   // The background, legend and axes are painted while the series are read
   // (nothing is painted before them; the series go over them).
   const std::vector<SeriesPicture> pictures = PicturesOfSeries(
-      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, AvailableCores(), [&] {
+      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, *team, [&] {
         painter.fillRect(area, colours.Background);
         PaintLegend(c);
         PaintSpans(c);
@@ -361,7 +363,7 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
           PaintLane(c, area, c.layout.lanes[i], ticks[i]);
         PaintTimeAxis(c);
       });
-  PaintSeriesPictures(painter, plot, pictures, colours, AvailableCores());
+  PaintSeriesPictures(painter, plot, pictures, colours, *team);
   PaintMarks(c);
   if (samples == 0) {
     painter.setPen(colours.Axis);

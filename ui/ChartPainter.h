@@ -13,6 +13,7 @@
 
 class QFontMetrics;
 class QPainter;
+class ThreadTeam;
 
 // What the chart shows besides the series themselves.
 struct ChartMarks {
@@ -64,9 +65,12 @@ struct ChartLayout {
 // view) where it holds fewer; NA, GATED and non-finite values as gaps marked
 // in a thin band; uninitialized stretches shaded; the page range, the
 // selected sample and the cursors. The same code paints the window's chart and
-// the exported image.
+// the exported image. The series are read and painted on the team's threads
+// (a window that paints many frames keeps one); without a team, on threads
+// of a team made for the one call.
 ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
-                       const ChartMarks& marks, const ChartColours& colours);
+                       const ChartMarks& marks, const ChartColours& colours,
+                       ThreadTeam* team = nullptr);
 
 // The least height of a lane that gives its axis four value labels or more
 // for any range, in the font of `metrics`.

@@ -353,14 +353,14 @@ SeriesPicture PictureOfSeries(const PlotColumns& plot, const ChartLane& lane,
 
 std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
                                             const std::vector<SeriesToDraw>& series,
-                                            int64_t columns, int threads,
+                                            int64_t columns, ThreadTeam& team,
                                             const std::function<void()>& alongside) {
   std::vector<SeriesPicture> pictures(series.size());
   std::vector<SeriesSource> sources;
   sources.reserve(series.size());
   for (const SeriesToDraw& s : series) sources.push_back(s.source);
   ReadSeriesDrawings(
-      sources, plot.view, columns, plot.width, threads,
+      sources, plot.view, columns, plot.width, team,
       [&](std::size_t i, const SeriesDrawing& drawing) {
         pictures[i] = PictureOfSeries(plot, *series[i].lane, drawing, series[i].colour);
       },
@@ -370,9 +370,10 @@ std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
 
 void PaintSeriesPictures(QPainter& painter, const QRect& plot,
                          const std::vector<SeriesPicture>& pictures, const ChartColours& colours,
-                         int threads) {
+                         ThreadTeam& team) {
   QImage* target = StripTarget(painter);
-  const int strips = std::clamp(std::min(threads, plot.width() / kLeastStrip), 1, kMostStrips);
+  const int strips =
+      std::clamp(std::min(team.Threads(), plot.width() / kLeastStrip), 1, kMostStrips);
   if (!target || strips <= 1) {
     for (const SeriesPicture& picture : pictures) Play(painter, picture, colours, nullptr, nullptr);
     return;
@@ -384,7 +385,7 @@ void PaintSeriesPictures(QPainter& painter, const QRect& plot,
     const int right = plot.left() + plot.width() * (i + 1) / strips;
     parts.emplace_back(left, plot.top(), right - left, plot.height());
   }
-  RunOnThreads(static_cast<int32_t>(parts.size()), [&](int32_t i) {
+  team.Run(static_cast<int32_t>(parts.size()), [&](int32_t i) {
     PlayStrip(*target, hints, parts[static_cast<std::size_t>(i)], pictures, colours);
   });
 }

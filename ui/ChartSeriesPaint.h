@@ -21,6 +21,7 @@
 #include "ChartTimeAxis.h"
 
 class QPainter;
+class ThreadTeam;
 struct ChartColours;
 struct ChartLane;
 
@@ -71,18 +72,18 @@ struct SeriesToDraw {
 };
 
 // Each series read over the plot's view in `columns` columns
-// (ReadSeriesDrawings) and taken as its picture, on up to `threads` threads at
+// (ReadSeriesDrawings) and taken as its picture, on the team's threads at
 // once. alongside, when given, runs first on the calling thread while the
 // others read (the painting that does not wait for the series). An error of
 // any is raised once all are done.
 std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
                                             const std::vector<SeriesToDraw>& series,
-                                            int64_t columns, int threads,
+                                            int64_t columns, ThreadTeam& team,
                                             const std::function<void()>& alongside = {});
 
-// Plays the pictures in order over the plot, in strips on up to `threads`
-// threads where the painter paints an image without a transform or clip of
-// its own; else in order with the painter itself.
+// Plays the pictures in order over the plot, in strips on the team's threads
+// where the painter paints an image without a transform or clip of its own;
+// else in order with the painter itself.
 void PaintSeriesPictures(QPainter& painter, const QRect& plot,
                          const std::vector<SeriesPicture>& pictures, const ChartColours& colours,
-                         int threads);
+                         ThreadTeam& team);

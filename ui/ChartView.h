@@ -12,6 +12,7 @@
 #include "ChartPainter.h"
 #include "ChartSeries.h"
 #include "ChartTimeAxis.h"
+#include "ThreadTools.h"
 #include "TrendEnvelope.h"
 
 class QMenu;
@@ -131,7 +132,8 @@ class ChartView : public QWidget {
   std::vector<TimeView> back_, forward_;
   ChartMarks marks_;
   ChartLayout layout_;
-  QImage frame_;  // the last chart painted
+  QImage frame_;                       // the last chart painted
+  ThreadTeam team_{AvailableCores()};  // the threads that read and paint its frames
   QString message_;
   QString hoverText_;
   std::optional<QPoint> pointer_;

@@ -34,6 +34,7 @@
 
 #include "ChartPainter.h"
 #include "ChartSeriesData.h"
+#include "ThreadTools.h"
 #include "TrendEnvelope.h"
 #include "TrendWriter.h"
 
@@ -92,10 +93,12 @@ ChartScene Open(const std::string& path) {
   return scene;
 }
 
-void DrawWhole(const ChartScene& scene, TimeView view) {
+// A frame drawn at 1,920 pixels: with the team of threads a window keeps for
+// its frames, or (for a first frame) with threads started for it.
+void DrawWhole(const ChartScene& scene, TimeView view, ThreadTeam* team = nullptr) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   QPainter painter(&image);
-  PaintChart(painter, image.rect(), scene, view, {}, ChartColours::Light());
+  PaintChart(painter, image.rect(), scene, view, {}, ChartColours::Light(), team);
 }
 
 // The zoom and pan views from the whole range down to a few hundred samples.
@@ -144,8 +147,9 @@ BENCHMARK(BM_OpenAndDrawWholeCold)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_ZoomPanFrame(benchmark::State& state) {
   static const ChartScene scene = Open(kBig);
   const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
+  ThreadTeam team(AvailableCores());
   std::size_t i = 0;
-  for (auto _ : state) DrawWhole(scene, views[i++ % views.size()]);
+  for (auto _ : state) DrawWhole(scene, views[i++ % views.size()], &team);
   state.counters["views"] = static_cast<double>(views.size());
 }
 BENCHMARK(BM_ZoomPanFrame)->Unit(benchmark::kMillisecond);
@@ -163,10 +167,11 @@ void BM_ManySeriesFrame(benchmark::State& state) {
   }
   const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
   std::vector<std::vector<double>> times(views.size());
+  ThreadTeam team(AvailableCores());
   std::size_t i = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    DrawWhole(scene, views[i % views.size()]);
+    DrawWhole(scene, views[i % views.size()], &team);
     times[i++ % views.size()].push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -195,12 +200,13 @@ void BM_ManySeriesRead(benchmark::State& state) {
   std::vector<SeriesSource> sources;
   for (const ChartSeries& series : scene.Series()) sources.push_back({&series.Data(), series.File});
   const std::vector<TimeView> views = ZoomsAndPans(scene.Whole());
+  ThreadTeam team(AvailableCores());
   std::size_t i = 0;
   for (auto _ : state) {
     const TimeView view = views[i++ % views.size()];
     double lo = 0, hi = 0;
     for (const SeriesSource& source : sources) AddFiniteRange(*source.data, view, lo, hi);
-    benchmark::DoNotOptimize(ReadSeriesDrawings(sources, view, kWidth, kWidth));
+    benchmark::DoNotOptimize(ReadSeriesDrawings(sources, view, kWidth, kWidth, team));
   }
 }
 BENCHMARK(BM_ManySeriesRead)->Arg(1)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "TestSupport.h"
+#include "ThreadTools.h"
 #include "TrendEnvelope.h"
 #include "TrendWriter.h"
 
@@ -288,7 +289,8 @@ TEST(TrendEnvelope, SeriesReadInPartsOnThreadsGiveTheDrawingsOfOneReading) {
                                  std::to_string(threads) + " threads";
         std::vector<SeriesDrawing> got(list.size());
         std::vector<int> calls(list.size());
-        ReadSeriesDrawings(list, v.view, v.columns, static_cast<int>(v.columns), threads,
+        ThreadTeam team(threads);
+        ReadSeriesDrawings(list, v.view, v.columns, static_cast<int>(v.columns), team,
                            [&](std::size_t i, SeriesDrawing& d) {
                              got[i] = std::move(d);
                              ++calls[i];

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
 #include "ThreadTools.h"
 
 namespace {
@@ -44,6 +48,34 @@ TEST(ThreadTools, KeepOffCoreLeavesTheOtherCoresAndNeedsOne) {
   EXPECT_TRUE(CPU_EQUAL(&got, &one));
   EXPECT_EQ(CurrentCore(), first);
   ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// A team's runs each give every task index its one call, no more than the
+// team has threads; an error of any task, on the calling thread or another,
+// is passed on once every task of the run is done, and the team runs on
+// after it; a run asked for from within a task still runs.
+TEST(ThreadTools, ATeamRunsEachTaskOnceAndPassesOnTheFirstError) {
+  ThreadTeam team(4);
+  for (int run = 0; run < 200; ++run) {
+    const int32_t count = 1 + run % 6;  // 5 and 6 are held to the team's 4
+    std::vector<std::atomic<int>> calls(6);
+    team.Run(count, [&](int32_t i) { ++calls[static_cast<std::size_t>(i)]; });
+    for (int32_t i = 0; i < 6; ++i)
+      EXPECT_EQ(calls[static_cast<std::size_t>(i)], i < std::min(count, 4) ? 1 : 0) << run;
+  }
+  for (const int32_t failing : {0, 2}) {
+    std::atomic<int> done{0};
+    EXPECT_THROW(team.Run(4,
+                          [&](int32_t i) {
+                            if (i == failing) throw std::runtime_error("task");
+                            ++done;
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(done, 3) << failing;
+  }
+  std::atomic<int> inner{0};
+  team.Run(3, [&](int32_t) { team.Run(2, [&](int32_t) { ++inner; }); });
+  EXPECT_EQ(inner, 6);
 }
 
 }  // namespace

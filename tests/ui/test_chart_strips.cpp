@@ -9,6 +9,7 @@
 #include "ChartPainter.h"
 #include "ChartSeriesPaint.h"
 #include "QtTestApp.h"
+#include "ThreadTools.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ QImage Paint(int threads, int dpr) {
       PictureOfSeries(plot, past, Envelope(plot.width * dpr), colours.SeriesColour(4)));
   {
     QPainter painter(&image);
-    PaintSeriesPictures(painter, top.rect | past.rect, pictures, colours, threads);
+    ThreadTeam team(threads);
+    PaintSeriesPictures(painter, top.rect | past.rect, pictures, colours, team);
   }
   return image;
 }
