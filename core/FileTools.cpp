@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "FileFaults.h"
+#include "StringTools.h"
 #include "TrendError.h"
 
 namespace {
@@ -91,6 +92,24 @@ bool RegularFileExists(const std::string& path) {
   return UsablePath(path) && IsRegularFile(path.c_str());
 }
 
+namespace {
+
+// A name that every file system matches as its letters, in their case or in
+// any case: no byte outside ASCII (a folder may match those by a case folding
+// or a normalisation of its own) and none that an alias may hold (the "~" of
+// a short name).
+bool IsPlainName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 FolderLookup::FolderLookup(const std::string& folder) : folder_(folder) {
   if (UsablePath(folder)) fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
@@ -99,10 +118,60 @@ FolderLookup::~FolderLookup() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FolderLookup::RegularFileExists(const std::string& name) const {
+bool FolderLookup::RegularFileExists(const std::string& name) {
   if (fd_ < 0) return ::RegularFileExists(folder_ + "/" + name);
+  if (!UsablePath(name)) return false;
+  if (namesRead_ && IsPlainName(name) && !Listed(name)) return false;
   struct stat info;
-  return UsablePath(name) && ::fstatat(fd_, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+  const bool found = ::fstatat(fd_, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+  if (!found && ++misses_ == kMissesBeforeListing) ReadNames();
+  return found;
+}
+
+void FolderLookup::ReadNames() {
+  // The folder this lookup holds, even when its path has been renamed since.
+  const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // not readable: every name is looked up
+  bool usable = true;
+  std::size_t count = 0;
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got < 0) usable = false;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got && usable;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view entryName = entry->d_name;
+      if (entryName == "." || entryName == "..") continue;
+      // A name beyond ASCII may match a plain one by the folder's own rules.
+      for (const char c : entryName) usable = usable && static_cast<unsigned char>(c) < 0x80;
+      usable = usable && ++count <= kMostListedNames;
+      for (const char c : entryName) names_.push_back(LowerAscii(c));
+      names_.push_back('/');
+    }
+    if (!usable) break;
+  }
+  ::close(fd);
+  if (!usable) {
+    names_.clear();
+    return;
+  }
+  sorted_.reserve(count);
+  for (std::size_t at = 0; at < names_.size();) {
+    const std::size_t end = names_.find('/', at);
+    sorted_.push_back(std::string_view(names_).substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(sorted_.begin(), sorted_.end());
+  namesRead_ = true;
+}
+
+bool FolderLookup::Listed(std::string_view name) const {
+  char lower[256];
+  if (name.size() > sizeof lower) return true;  // no folder holds it; looked up all the same
+  for (std::size_t i = 0; i < name.size(); ++i) lower[i] = LowerAscii(name[i]);
+  return std::binary_search(sorted_.begin(), sorted_.end(), std::string_view(lower, name.size()));
 }
 
 bool RemoveFile(const std::string& path) {

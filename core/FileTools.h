@@ -47,6 +47,15 @@ bool RegularFileExists(const std::string& path);
 // once rather than for each name (a history file announces up to 32,767 data
 // files beside it). Holds one descriptor of the folder while it lives; when
 // that cannot be had, each name is looked up by its whole path.
+//
+// A name the folder does not hold costs the most to look up (file systems in
+// memory keep no record of a missing name). After a few names found missing
+// the folder's names are read once, when there are not too many of them and
+// all are plain (ASCII); from then on a plain name (letters, digits, ".", "_",
+// "-") that no name of the folder matches, letters in any case, is missing
+// without a lookup of its own. Any other name is looked up as before, so the
+// answers are those of RegularFileExists also where the file system matches
+// names in any case.
 class FolderLookup {
  public:
   explicit FolderLookup(const std::string& folder);
@@ -55,11 +64,23 @@ class FolderLookup {
   FolderLookup& operator=(const FolderLookup&) = delete;
   // Whether folder/name is a regular file or a link to one; name holds no
   // folder separator.
-  bool RegularFileExists(const std::string& name) const;
+  bool RegularFileExists(const std::string& name);
+
+  // Names found missing before the folder's names are read, and the most
+  // names a folder may hold for them to be read.
+  static constexpr int kMissesBeforeListing = 4;
+  static constexpr std::size_t kMostListedNames = 4096;
 
  private:
+  void ReadNames();
+  bool Listed(std::string_view name) const;
+
   std::string folder_;
   int fd_ = -1;
+  int misses_ = 0;
+  bool namesRead_ = false;  // the folder's names are read and usable
+  std::string names_;       // those names, lower-case, each ended by '/'
+  std::vector<std::string_view> sorted_;
 };
 
 // Deletes the file; true when it was deleted. Shows nothing.

@@ -29,6 +29,12 @@ DoubleWords DoubleBits(double x);
 // Standard text of a 16/32-bit integer: decimal digits, "-" when negative.
 std::string IntegerText(int64_t v);
 
+// The letter in lower case when it is an ASCII capital, any other byte as it
+// is: the case-blind matching of names and extensions, whatever the locale.
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Regional separators. Kept in one place; the customary settings are used.
 inline constexpr char kDecimalSeparator = '.';
 inline constexpr char kDateSeparator = '/';

@@ -6,12 +6,6 @@
 #include "StringTools.h"
 #include "clsHST.h"
 
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 bool IsHistoryFileName(std::string_view path) {
   std::string extension = FileExtension(path);
   static constexpr std::string_view kHst = "hst";
@@ -54,7 +48,7 @@ std::vector<TrendDataFile> PresentDataFiles(const std::string& historyPath, cons
     }
     return files;
   }
-  const FolderLookup folder(slash == 0 ? std::string("/") : base.substr(0, slash));
+  FolderLookup folder(slash == 0 ? std::string("/") : base.substr(0, slash));
   const std::string_view leafBase = std::string_view(base).substr(slash + 1);
   // Each name is made in one buffer: most of up to 32,767 announced names are
   // only looked up, and a missing one costs no text of its own.

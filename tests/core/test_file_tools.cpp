@@ -182,12 +182,58 @@ TEST_F(FileToolsOnDisk, RegularFileExistsNeverTakesTheNameAsAPattern) {
       {"*", false},        {"folder", false},   {"link", true},
       {"dangling", false}, {"", false},         {"b1.HST/", false},
   };
-  const FolderLookup folder(dir_.string());
-  const FolderLookup missing(Path("no such folder"));
+  FolderLookup folder(dir_.string());
+  FolderLookup missing(Path("no such folder"));
   for (const auto& [name, exists] : cases) {
     EXPECT_EQ(RegularFileExists(name.empty() ? name : Path(name)), exists) << name;
     EXPECT_EQ(folder.RegularFileExists(name), exists) << name;
     EXPECT_FALSE(missing.RegularFileExists(name)) << name;
+  }
+}
+
+// After a few missing names a lookup reads the folder's names once and answers
+// plain names that none of them matches without looking them up; every other
+// answer is RegularFileExists's. A folder whose names it cannot take (one
+// beyond ASCII, too many) is looked up name by name throughout.
+TEST_F(FileToolsOnDisk, AFolderLookupAnswersAsBeforeOnceItHasReadTheNames) {
+  struct Case {
+    const char* folder;
+    std::string extra;  // one more name in the folder ("" none), or many
+    bool namesRead;
+  };
+  const Case cases[] = {
+      {"plain", "", true}, {"beyond", "Tr\xc3\xa9nd.000", false}, {"many", "many", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::create_directory(Path(c.folder));
+    const auto in = [&](const std::string& name) {
+      return Path(std::string(c.folder) + "/" + name);
+    };
+    std::ofstream(in("T.005")) << "x";
+    std::ofstream(in("t.006")) << "x";
+    std::ofstream(in("T~1.007")) << "x";
+    std::ofstream(in("T 8.008")) << "x";
+    fs::create_directory(in("T.009"));
+    fs::create_symlink(in("T.005"), in("T.010"));
+    fs::create_symlink(in("gone"), in("T.011"));
+    if (c.extra == "many") {
+      for (std::size_t i = 0; i <= FolderLookup::kMostListedNames; ++i) {
+        std::ofstream(in("F" + std::to_string(i))) << "";
+      }
+    } else if (!c.extra.empty()) {
+      std::ofstream(in(c.extra)) << "x";
+    }
+    FolderLookup folder(Path(c.folder));
+    const std::string names[] = {"T.000", "T.001", "T.002",   "T.003",   "T.004", "T.005",
+                                 "T.006", "t.006", "T~1.007", "T 8.008", "T.009", "T.010",
+                                 "T.011", "T.012", "t.005",   "T.005/",  "..",    "."};
+    for (const std::string& name : names) {
+      EXPECT_EQ(folder.RegularFileExists(name), RegularFileExists(in(name))) << name;
+    }
+    // The names as they stood when read: a file made since is not among them.
+    std::ofstream(in("T.013")) << "x";
+    EXPECT_EQ(folder.RegularFileExists("T.013"), !c.namesRead);
+    EXPECT_TRUE(folder.RegularFileExists("T.005"));
   }
 }
 
