@@ -207,6 +207,38 @@ template <RecordKind kKind, int kWidth, int kLanes>
   return out;
 }
 
+// 32 bytes from each of four leaves (`stride` apart) at `record`, as the
+// records they hold (two of 16-byte events, four of 8-byte values), each a
+// vector of that record of every leaf: the same lanes ReadLanes gives, from
+// four loads and eight shuffles instead of a load and an insert per lane.
+template <RecordKind kKind>
+[[gnu::always_inline]] inline void ReadFourTransposed(const std::byte* record, int64_t stride,
+                                                      StoredLanes<4>* out) {
+  using U = LanesU<4>;
+  const U a = Load<U>(record), b = Load<U>(record + stride);
+  const U c = Load<U>(record + 2 * stride), d = Load<U>(record + 3 * stride);
+  // Words 0 and 2, and 1 and 3, of a and b (and of c and d) side by side.
+  const U evenAB = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+  const U oddAB = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const U evenCD = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+  const U oddCD = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  // words[w]: word w of every leaf.
+  const U words[4] = {__builtin_shufflevector(evenAB, evenCD, 0, 1, 4, 5),
+                      __builtin_shufflevector(oddAB, oddCD, 0, 1, 4, 5),
+                      __builtin_shufflevector(evenAB, evenCD, 2, 3, 6, 7),
+                      __builtin_shufflevector(oddAB, oddCD, 2, 3, 6, 7)};
+  constexpr int kWords = RecordSizeOf(kKind) / 8;
+  for (int k = 0; k < 4 / kWords; ++k) {
+    const U bits = words[k * kWords];
+    out[k].value = std::bit_cast<LanesD<4>>(bits);
+    out[k].na = IsStoredNABits(bits);
+    out[k].gated = IsStoredGatedBits(bits);
+    if constexpr (kKind == RecordKind::Event16) {
+      out[k].ticks = std::bit_cast<LanesI<4>>(words[k * kWords + 1]);
+    }
+  }
+}
+
 // kLanes (1 or kWidth) leaves of `count` records side by side. Every step is
 // a select or a masked add lane by lane, so each leaf's numbers are those of
 // its samples taken one by one in file order (its sum too), while the leaves'
@@ -231,9 +263,8 @@ template <RecordKind kKind, int kWidth, int kLanes>
   I tMin = splatI(std::numeric_limits<int64_t>::max());
   I tMax = splatI(std::numeric_limits<int64_t>::min());
   I firstTicks = tMin, lastTicks = tMax;
-  for (int64_t j = 0; j < count; ++j) {
-    const StoredLanes<kWidth> r =
-        ReadLanes<kKind, kWidth, kLanes>(decoder, records + j * kSize, stride);
+  // Record j of every leaf of the group, taken in.
+  const auto take = [&](const StoredLanes<kWidth>& r, int64_t j) __attribute__((always_inline)) {
     const D v = r.value;
     // v - v is 0 exactly for a finite v (NaN for NaN and for either infinity).
     const I finite = (v - v) == splatD(0.0);
@@ -262,7 +293,20 @@ template <RecordKind kKind, int kWidth, int kLanes>
       lastAt = ok ? splatI(j) : lastAt;
       lastValue = ok ? v : lastValue;
     }
+  };
+  int64_t j = 0;
+  if constexpr (kLanes == 4 && kWidth == 4 && kSize % 8 == 0) {
+    // 32 bytes of each leaf at a time (two 16-byte or four 8-byte records),
+    // turned into vectors of one record of each leaf.
+    constexpr int64_t kRecords = 32 / kSize;
+    for (; j + kRecords <= count; j += kRecords) {
+      StoredLanes<4> r[kRecords];
+      ReadFourTransposed<kKind>(records + j * kSize, stride, r);
+      for (int64_t k = 0; k < kRecords; ++k) take(r[k], j + k);
+    }
   }
+  for (; j < count; ++j)
+    take(ReadLanes<kKind, kWidth, kLanes>(decoder, records + j * kSize, stride), j);
   for (int g = 0; g < kLanes; ++g) {
     StoredLeafStats& s = out[g];
     s.na = na[g];

@@ -134,9 +134,12 @@ const LeafCase kLeafCases[] = {
     {"periodic8: one group of four leaves", 6, 0, 128, 4},
     {"periodic8: two groups and three leaves", 6, 0, 128, 11},
     {"periodic8: a short leaf", 6, 0, 5, 1},
+    // Four records of each leaf are read at a time: leaves not a whole number of them.
+    {"periodic8: a group of leaves of six records", 6, 0, 6, 4},
     {"event16: a group and one leaf", 6, 4, 64, 5},
     {"event16: a group of two and one leaf", 6, 4, 64, 3},
     {"event16: leaves of one record", 4, 4, 1, 6},
+    {"event16: a group of leaves of three records", 6, 4, 3, 4},
     {"event12: scaled", 5, 4, 128, 6, -5, 10},
     {"event12: raw", 3, 4, 7, 4, 0, 32000},
     {"periodic2: an infinite scale", 5, 0, 512, 5, 0, std::numeric_limits<float>::infinity()},
