@@ -275,7 +275,11 @@ ColumnsPlan PlanWithin(const ColumnsPlan& plan, const TickRange& range) {
   ColumnsPlan within = plan;
   within.range = range;
   for (DataFilePlan& file : within.files) {
+    // The file is opened (as the very file planned) only for the event
+    // records a search reads; the rest is arithmetic, and the fill checks
+    // the file's identity when it reads.
     const RecordSpan span = AboutFile(file.file.path, [&] {
+      if (const auto known = LocateWithoutReading(file.decoder, file.count, range)) return *known;
       BinaryFile binary(file.file.path, file.identity);
       return LocateRecords(file.decoder, binary, file.count, range);
     });

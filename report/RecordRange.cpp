@@ -86,19 +86,27 @@ bool EventTimesInOrder(const SampleDecoder& decoder, BinaryFile& file, int64_t c
   return true;
 }
 
+std::optional<RecordSpan> LocateWithoutReading(const SampleDecoder& decoder, int64_t count,
+                                               const TickRange& range) {
+  if (count <= 0 || range.IsEmpty()) return RecordSpan{1, 1};
+  if (range.IsWhole()) return RecordSpan{1, count + 1};
+  if (!IsEventKind(decoder.Kind())) return LocatePeriodic(decoder, count, range);
+  return std::nullopt;
+}
+
 RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
                          const TickRange& range) {
-  const bool trivial = count <= 0 || range.IsEmpty() || range.IsWhole();
-  const bool inOrder =
-      trivial || !IsEventKind(decoder.Kind()) || EventTimesInOrder(decoder, file, count);
-  return LocateRecords(decoder, file, count, range, inOrder);
+  if (const std::optional<RecordSpan> span = LocateWithoutReading(decoder, count, range)) {
+    return *span;
+  }
+  return LocateRecords(decoder, file, count, range, EventTimesInOrder(decoder, file, count));
 }
 
 RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
                          const TickRange& range, bool eventsInOrder) {
-  if (count <= 0 || range.IsEmpty()) return {1, 1};
-  if (range.IsWhole()) return {1, count + 1};
-  if (!IsEventKind(decoder.Kind())) return LocatePeriodic(decoder, count, range);
+  if (const std::optional<RecordSpan> span = LocateWithoutReading(decoder, count, range)) {
+    return *span;
+  }
   if (!eventsInOrder) return {1, count + 1, true};
   RecordSpan span;
   span.First = range.From == TickRange::kOpenFrom

@@ -60,6 +60,12 @@ struct RecordSpan {
 RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
                          const TickRange& range);
 
+// The span LocateRecords gives when it reads nothing of the file: a periodic
+// file, no samples, an empty or a whole range. Nothing for an event file whose
+// records must be searched, so that a caller opens the file only then.
+std::optional<RecordSpan> LocateWithoutReading(const SampleDecoder& decoder, int64_t count,
+                                               const TickRange& range);
+
 // The same for a caller that has checked the order of the event times once
 // (EventTimesInOrder) and locates many ranges in the file.
 RecordSpan LocateRecords(const SampleDecoder& decoder, BinaryFile& file, int64_t count,
