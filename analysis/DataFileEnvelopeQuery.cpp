@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "DataFileEnvelope.h"
@@ -19,6 +20,9 @@ namespace {
 // cost small beside the copy.
 constexpr std::size_t kBatchLeaves = 256;
 constexpr std::size_t kRunLeaves = 16;
+// Leaves a query plans to read from which on setting the file's flags once
+// costs less than it saves.
+constexpr std::size_t kManyLeaves = 32;
 
 }  // namespace
 
@@ -81,7 +85,12 @@ class DataFileEnvelope::LeafReader {
  private:
   // Reads the records of `leaves` leaves from `leaf` on into `into`.
   void ReadRun(int64_t leaf, int64_t leaves, std::byte* into) {
-    if (!file_) file_ = envelope_.Reopen();
+    if (!file_) {
+      file_ = envelope_.Reopen();
+      // The file was read whole when the summary was built: the many small
+      // reads of a query need not ask after its access time.
+      if (planned_.size() >= kManyLeaves) file_->LeaveAccessTime();
+    }
     const SampleDecoder& decoder = envelope_.decoder_;
     const int64_t first = leaf * envelope_.leafSize_ + 1;
     const int64_t count = std::min(leaves * envelope_.leafSize_, envelope_.count_ - first + 1);
@@ -128,6 +137,17 @@ class DataFileEnvelope::BucketCursor {
   int64_t Find(int64_t t) {
     if (t >= first_ && t <= last_) return bucket_;
     if (!index_.Contains(t)) return -1;
+    // Mostly the next bucket, which starts where the last one ended: one
+    // division for its end instead of three.
+    if (bucket_ >= 0 && t > last_ && bucket_ + 1 < index_.Count()) {
+      const int64_t next = index_.LastOf(bucket_ + 1);
+      if (t <= next) {
+        ++bucket_;
+        first_ = last_ + 1;
+        last_ = next;
+        return bucket_;
+      }
+    }
     bucket_ = index_.Of(t);
     first_ = index_.FirstOf(bucket_);
     last_ = index_.LastOf(bucket_);
@@ -167,11 +187,16 @@ void DataFileEnvelope::AddPeriodicLeaf(const LeafReader& reader, BucketCursor& c
       continue;
     }
     // The records up to the bucket's last tick (rising) or first (falling).
+    // The bucket's ticks left from t on: in 64 bits where they fit (mostly).
     BucketInt128 inBucket = initialized - run.j0;
-    if (step > 0) {
-      inBucket = std::min(inBucket, (BucketInt128{cursor.Last()} - t) / step + 1);
-    } else if (step < 0) {
-      inBucket = std::min(inBucket, (BucketInt128{t} - cursor.First()) / -step + 1);
+    if (step != 0) {
+      const BucketInt128 left =
+          step > 0 ? BucketInt128{cursor.Last()} - t : BucketInt128{t} - cursor.First();
+      const int64_t by = step > 0 ? step : -step;
+      const BucketInt128 steps = left <= std::numeric_limits<int64_t>::max()
+                                     ? BucketInt128{static_cast<int64_t>(left) / by}
+                                     : left / by;
+      inBucket = std::min(inBucket, steps + 1);
     }
     run.j1 = run.j0 + static_cast<int64_t>(inBucket);
     if (scaledSums) {

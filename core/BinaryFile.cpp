@@ -61,6 +61,12 @@ BinaryFile::BinaryFile(const std::string& path, const FileIdentity& expected) : 
 
 BinaryFile::~BinaryFile() { Close(); }
 
+bool BinaryFile::LeaveAccessTime() const {
+  if (fd_ < 0) return false;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  return flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_NOATIME) == 0;
+}
+
 void BinaryFile::Close() {
   if (fd_ >= 0) {
     ::close(fd_);

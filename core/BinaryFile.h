@@ -51,6 +51,11 @@ class BinaryFile {
   bool ReadAtUnchecked(int64_t offset, void* buffer, std::size_t size) const;
   // Raises 57 when the file has changed since it was opened.
   void CheckUnchanged() const;
+  // Reads that follow leave the file's access time as it is, for many small
+  // reads of a file read before (each would otherwise ask whether the time
+  // needs setting); false where the system refuses it (a file of another
+  // owner), and the reads are then as before.
+  bool LeaveAccessTime() const;
 
   // Sequential reading from the current position, which then advances.
   void Read(void* buffer, std::size_t size);

@@ -66,6 +66,25 @@ TEST_F(FileObjects, BinarySequentialReadAdvancesFromThePosition) {
   EXPECT_EQ(f.Position(), 11);
 }
 
+// Reads after LeaveAccessTime give the same bytes and leave an access time
+// older than the last change as it was (a read would set it where the file
+// system keeps access times, as here); a closed file has none to leave.
+TEST_F(FileObjects, BinaryReadsCanLeaveTheAccessTime) {
+  const std::string path = dir_.Write("d.000", "0123456789");
+  const struct timespec times[2] = {{1'000'000'000, 0}, {UTIME_OMIT, UTIME_OMIT}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  BinaryFile f(path);
+  ASSERT_TRUE(f.LeaveAccessTime());  // the file is this process's own
+  char buf[4];
+  f.ReadAt(3, buf, 4);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1'000'000'000);
+  f.Close();
+  EXPECT_FALSE(f.LeaveAccessTime());
+}
+
 TEST_F(FileObjects, BinaryOpenFailuresCarryTheirNumbers) {
   const std::string file = dir_.Write("plain.txt", "x");
   ExpectError(
