@@ -150,6 +150,35 @@ std::string ReferenceRawTime(int64_t ticks) {
   return text;
 }
 
+void AppendReferenceTime(std::string& out, bool events, int64_t ticks) {
+  if (!events) {
+    out += TimeText(ticks);
+    return;
+  }
+  AppendReferenceRawTime(out, ticks);
+  out += " [";
+  out += TimeText(ticks);
+  out += ']';
+}
+
+namespace {
+
+// What follows the time in a sample line: a tab and the value's text.
+void AppendReferenceValue(std::string& out, const clsDataHeader& h, std::string_view units,
+                          int32_t limit, const SampleValueT& value, int32_t n) {
+  out += '\t';
+  AppendSampleText(out, value, h.Version, h.EngZero, h.EngFull, units, n, limit);
+}
+
+}  // namespace
+
+void AppendReferenceLine(std::string& out, const clsDataHeader& h, std::string_view units,
+                         bool events, int32_t limit, int64_t ticks, const SampleValueT& value,
+                         int32_t n) {
+  AppendReferenceTime(out, events, ticks);
+  AppendReferenceValue(out, h, units, limit, value, n);
+}
+
 int32_t ReferenceSampleCount(const clsDataFile& data) {
   const clsDataHeader& h = *data.header();
   const int32_t size = RecordSize(h);
@@ -178,8 +207,8 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
     int32_t limit = h.FilePointer;
     const auto lines = static_cast<std::size_t>(std::max<int64_t>(0, int64_t{last} - first + 1));
     // A sample line is some 30 to 80 characters.
-    out.lines.Reserve(lines, lines * 64);
-    if (kept.valid) out.valid.reserve(lines);
+    if (kept.text) out.lines.Reserve(lines, lines * 64);
+    if (kept.text && kept.valid) out.valid.reserve(lines);
     if (kept.inputs) {
       out.ticks.reserve(lines);
       out.values.reserve(lines);
@@ -206,23 +235,21 @@ ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, in
             __builtin_add_overflow(ticks, h.StartTime.Int64(), &ticks)) {
           RaiseError(kErrOverflow);
         }
-        line += TimeText(ticks);
       } else {
         ticks = data.SampleTime(n);
-        AppendReferenceRawTime(line, ticks);
-        line += " [";
-        line += TimeText(ticks);
-        line += ']';
       }
-      line += '\t';
+      AppendReferenceTime(line, out.events, ticks);
       const SampleValueT value = data.SampleValue(n);
-      AppendSampleText(line, value, h.Version, h.EngZero, h.EngFull, units, n, limit);
-      if (kept.valid) out.valid.push_back(ReferenceLineIsValid(line));
+      if (kept.text) {
+        AppendReferenceValue(line, h, units, limit, value, n);
+        if (kept.valid) out.valid.push_back(ReferenceLineIsValid(line));
+        out.lines.AddItem(line);
+      }
       if (kept.inputs) {
         out.ticks.push_back(ticks);
         out.values.push_back(value);
       }
-      out.lines.AddItem(line);
+      ++out.count;
     }
   } catch (const TrendError& e) {
     out.error = e.Number();

@@ -31,7 +31,8 @@ struct ReferenceListing {
 // of the reference that costs, made once and then put in each form.
 struct ReferenceSamples {
   int32_t first = 1;
-  LineList lines;           // end to end in one text
+  int32_t count = 0;        // the samples from `first` on whose line could be made
+  LineList lines;           // end to end in one text (when kept)
   std::vector<bool> valid;  // per line: it carries none of the marks
   // Per line, when asked for: the time and the value it was made from; and
   // what every line was made with: the limit of the initialised samples and
@@ -48,6 +49,10 @@ struct ReferenceSamples {
 struct ReferenceKept {
   bool valid = true;    // the marks of each line (the forms that hide invalid samples)
   bool inputs = false;  // the time and value of each line
+  // The lines themselves. Without them (and their marks) only each line's
+  // time is made, which raises where the line cannot be made, and `count`
+  // tells how many could; AppendReferenceLine makes one from its inputs.
+  bool text = true;
 };
 ReferenceSamples ReferenceSampleLines(const clsDataFile& data, int32_t first, int32_t last,
                                       ReferenceKept kept = {});
@@ -84,6 +89,18 @@ std::string ReferenceCsv(std::string line);
 std::string ReferenceRawTime(int64_t ticks);
 // The same text appended to out.
 void AppendReferenceRawTime(std::string& out, int64_t ticks);
+
+// The time of a sample line appended to out: its time text, for an event the
+// raw time and then the time text in brackets. Raises 6 for a time outside
+// the calendar, as the time text does.
+void AppendReferenceTime(std::string& out, bool events, int64_t ticks);
+// A whole sample line ("time\tvalue" and the marks) of sample n of a file of
+// header h, made from its time and stored value, the limit of the initialised
+// samples and whether the times are events'; units as SampleUnitsText gives
+// them.
+void AppendReferenceLine(std::string& out, const clsDataHeader& h, std::string_view units,
+                         bool events, int32_t limit, int64_t ticks, const SampleValueT& value,
+                         int32_t n);
 
 // The number of sample records the data file holds, as the plain division of
 // what follows the header, rounded half to even; 0 for an unknown layout.

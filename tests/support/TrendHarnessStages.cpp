@@ -31,8 +31,9 @@
 
 namespace trendfuzz {
 
+using trendwriter::FileHoldsBytes;
 using trendwriter::ReadFileBytes;
-using trendwriter::WriteFileBytes;
+using trendwriter::RewriteFileBytes;
 
 namespace {
 
@@ -98,20 +99,11 @@ SampleValueT DecodedValue(const SampleDecoder& decoder, const Decoded& d, int64_
 // The line the listing shows for decoded sample n, made the plain way.
 std::string DecodedLine(const clsDataHeader& h, const SampleDecoder& decoder, const Decoded& d,
                         int64_t n) {
-  const int64_t ticks = d.ticks[static_cast<std::size_t>(n - 1)];
   std::string line;
-  if (IsEventKind(decoder.Kind())) {
-    line = testsupport::ReferenceRawTime(ticks);
-    line += " [";
-    line += FormatTimeText(TimeValue::FromTicks(ticks), -1, -1);
-    line += ']';
-  } else {
-    line = FormatTimeText(TimeValue::FromTicks(ticks), -1, -1);
-  }
-  const auto limit = static_cast<int32_t>(decoder.Limit());
-  line += '\t';
-  line += SampleText(DecodedValue(decoder, d, n), h.Version, h.EngZero, h.EngFull, h.sEngUnits,
-                     static_cast<int32_t>(n), limit);
+  testsupport::AppendReferenceLine(
+      line, h, SampleUnitsText(h.sEngUnits), IsEventKind(decoder.Kind()),
+      static_cast<int32_t>(decoder.Limit()), d.ticks[static_cast<std::size_t>(n - 1)],
+      DecodedValue(decoder, d, n), static_cast<int32_t>(n));
   return line;
 }
 
@@ -146,8 +138,10 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
       static_cast<int32_t>(std::max<int64_t>(headEnd + 1, count - kReferenceEnds + 1));
   for (const auto& [first, last] : {std::pair{1, headEnd}, std::pair{tailStart, count}}) {
     if (first > last) continue;
-    const testsupport::ReferenceSamples ref =
-        testsupport::ReferenceSampleLines(data, first, last, {.valid = false, .inputs = true});
+    // What each line is made from, and where a line cannot be made; a line
+    // itself only where it is compared.
+    const testsupport::ReferenceSamples ref = testsupport::ReferenceSampleLines(
+        data, first, last, {.valid = false, .inputs = true, .text = false});
     if (!ref.loaded) return;
     const bool refFailed = ref.stopped || ref.error != 0;
     if (!decoder || decoderError != 0) {
@@ -164,7 +158,7 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
     }
     // The reference raises at a line it cannot make (a time outside the
     // calendar): the decoded numbers must make no line there either.
-    const int32_t listed = first + static_cast<int32_t>(ref.lines.Count());
+    const int32_t listed = first + ref.count;
     if (ref.error != 0 && listed <= last) {
       int raised = 0;
       try {
@@ -180,21 +174,31 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
     }
     // A line is made from its time and stored value, the limit and whether
     // the times are events' times; where the decoder's agree with those the
-    // reference made its line from, the decoded line is that line.
+    // reference takes, the decoded line is the reference's line. Elsewhere
+    // both are made and compared.
     const bool sameMaking = ref.events == IsEventKind(decoder->Kind()) &&
                             ref.limit == static_cast<int32_t>(decoder->Limit());
+    const std::string units = SampleUnitsText(h.sEngUnits);
+    const auto expectedLine = [&, first = first](int32_t n) {
+      const auto k = static_cast<std::size_t>(n - first);
+      std::string line;
+      testsupport::AppendReferenceLine(line, h, units, ref.events, ref.limit, ref.ticks[k],
+                                       ref.values[k], n);
+      return line;
+    };
     std::string valueText;  // the marks' text of each sample, in one buffer
     for (int32_t n = first; n < listed; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       const auto k = static_cast<std::size_t>(n - first);
-      const std::string_view expected = ref.lines.Line(k);
       const bool sameInputs = sameMaking && ref.ticks[k] == d.ticks[i] &&
                               SameStoredValue(ref.values[k], DecodedValue(*decoder, d, n));
-      if (!sameInputs && DecodedLine(h, *decoder, d, n) != expected) {
-        result.Violation(Sample(n) + ": the decoded numbers make \"" +
-                         DecodedLine(h, *decoder, d, n) + "\", the reference lists \"" +
-                         std::string(expected) + "\"");
-        return;
+      if (!sameInputs) {
+        const std::string decoded = DecodedLine(h, *decoder, d, n);
+        if (const std::string expected = expectedLine(n); decoded != expected) {
+          result.Violation(Sample(n) + ": the decoded numbers make \"" + decoded +
+                           "\", the reference lists \"" + expected + "\"");
+          return;
+        }
       }
       // The marks of the value itself, without the units (a mark there is no
       // fact about the value): its text with none. A sample past the limit is
@@ -208,7 +212,7 @@ void CompareDecoder(RunResult& result, clsDataFile& data, BinaryFile& file,
                                       : StatusOfMark(FirstMark(valueText));
       if (d.status[i] != status) {
         result.Violation(Sample(n) + ": status " + std::to_string(int(d.status[i])) +
-                         ", its line \"" + std::string(expected) + "\" says " +
+                         ", its line \"" + expectedLine(n) + "\" says " +
                          std::to_string(int(status)));
         return;
       }
@@ -710,7 +714,7 @@ RunResult CheckSampleInput(const TempDir& dir, std::string_view input) {
   RunResult result;
   testsupport::MessageRecorder boxes;
   const std::string path = dir.PathOf(DataFileName(kTrendName, 0));
-  WriteFileBytes(path, input);
+  RewriteFileBytes(path, input);
   {
     OpenFilesGuard guard;
     OpenedTrend trend;
@@ -766,8 +770,7 @@ RunResult CheckSampleInput(const TempDir& dir, std::string_view input) {
     file.reset();
     guard.Check(result, "after the sample stages");
   }
-  std::string now;
-  if (!ReadFileBytes(path, now) || now != input) result.Violation("data file changed");
+  if (!FileHoldsBytes(path, input)) result.Violation("data file changed");
   result.messages = boxes.Texts();
   return result;
 }
