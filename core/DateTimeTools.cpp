@@ -244,6 +244,11 @@ std::string FormatTimeText(const TimeValue& value, int32_t gmt, int32_t millis) 
   return std::string(buf, WriteTimeText(buf, value, gmt, millis));
 }
 
+void AppendTimeText(std::string& out, const TimeValue& value, int32_t gmt, int32_t millis) {
+  char buf[kTimeTextMax];
+  out.append(buf, WriteTimeText(buf, value, gmt, millis));
+}
+
 void AppendTicksTimeText(std::string& out, int64_t ticks) {
   // TicksToDate keeps the date within half a millisecond of the whole second of
   // the count, so the text always shows that second. When the second lies more

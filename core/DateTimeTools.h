@@ -50,6 +50,8 @@ int32_t TicksMillis(int64_t ticks);
 // "mm/dd/yyyy hh:nn:ss", then ".mmm" for ticks (or for millis != -1), then
 // " GMT" when gmt is -1.
 std::string FormatTimeText(const TimeValue& value, int32_t gmt, int32_t millis);
+// The same text appended to out, without a string of its own.
+void AppendTimeText(std::string& out, const TimeValue& value, int32_t gmt, int32_t millis);
 
 // Appends exactly FormatTimeText(TimeValue::FromTicks(ticks), -1, -1) to `out`,
 // without temporary strings (the sample listing calls it once per sample). On

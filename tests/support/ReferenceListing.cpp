@@ -90,7 +90,10 @@ double EventNumber(const std::string& text) {
   return static_cast<double>(value);
 }
 
-std::string TimeText(int64_t ticks) { return FormatTimeText(TimeValue::FromTicks(ticks), -1, -1); }
+// The time text of a sample, FormatTimeText's, appended to its line.
+void AppendSampleTime(std::string& line, int64_t ticks) {
+  AppendTimeText(line, TimeValue::FromTicks(ticks), -1, -1);
+}
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -152,12 +155,12 @@ std::string ReferenceRawTime(int64_t ticks) {
 
 void AppendReferenceTime(std::string& out, bool events, int64_t ticks) {
   if (!events) {
-    out += TimeText(ticks);
+    AppendSampleTime(out, ticks);
     return;
   }
   AppendReferenceRawTime(out, ticks);
   out += " [";
-  out += TimeText(ticks);
+  AppendSampleTime(out, ticks);
   out += ']';
 }
 
@@ -268,7 +271,10 @@ void VisitReferenceForm(const ReferenceSamples& samples, bool hide, bool csv,
       line.assign(sample);
       MakeCsv(line);
     } else {
-      line.assign(IntegerText(samples.first + static_cast<int64_t>(i)));
+      char number[24];
+      line.assign(number, std::to_chars(number, number + sizeof number,
+                                        samples.first + static_cast<int64_t>(i))
+                              .ptr);
       line += ". ";
       line += sample;
     }
