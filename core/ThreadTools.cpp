@@ -93,11 +93,16 @@ void ThreadTeam::Run(int32_t count, const std::function<void(int32_t)>& task) {
     if (count == 1) task(0);
     return;
   }
-  const std::unique_lock<std::mutex> running(running_, std::try_to_lock);
-  if (!running.owns_lock()) {
+  // A flag, not a lock: the calling thread of a run may ask for another
+  // from its own task.
+  if (running_.exchange(true, std::memory_order_acquire)) {
     RunOnThreads(count, task);
     return;
   }
+  struct Done {
+    std::atomic<bool>& running;
+    ~Done() { running.store(false, std::memory_order_release); }
+  } done{running_};
   {
     const std::lock_guard<std::mutex> hold(lock_);
     while (static_cast<int32_t>(members_.size()) + 1 < count) {

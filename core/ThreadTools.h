@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -49,8 +50,8 @@ class ThreadTeam {
   void Serve(int32_t member);
 
   const int32_t threads_;
-  std::mutex running_;  // held through a run
-  std::mutex lock_;     // the fields below
+  std::atomic<bool> running_{false};  // set through a run
+  std::mutex lock_;                   // the fields below
   std::condition_variable start_, finished_;
   const std::function<void(int32_t)>* task_ = nullptr;
   int32_t count_ = 0;
