@@ -20,7 +20,13 @@
 // per line.
 class ListLineSink {
  public:
-  explicit ListLineSink(SampleList& list) : list_(list) {}
+  explicit ListLineSink(SampleList& list) : list_(list) {
+    // Room for the lines of a small page from the start: grown one step at a
+    // time from nothing, the store took a dozen allocations for a page of a
+    // few hundred lines.
+    ends_.reserve(kFirstLines);
+    numbers_.reserve(kFirstLines);
+  }
   ~ListLineSink() {
     try {
       Flush();
@@ -76,6 +82,8 @@ class ListLineSink {
   // Lines gathered beyond this are handed on first: the store stays small
   // whatever the run.
   static constexpr std::size_t kGatherSize = 1 << 20;
+  static constexpr std::size_t kFirstLines = 256;
+  static constexpr std::size_t kFirstRoom = 16384;  // some 256 lines of text
 
   void SetNumber(int32_t n) {
     char* end = std::to_chars(number_, number_ + kNumberRoom - 2, n).ptr;
@@ -99,7 +107,9 @@ class ListLineSink {
 
   void MakeRoom(std::size_t size) {
     if (used_ + size > kGatherSize) Flush();
-    if (used_ + size > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + size));
+    if (used_ + size > text_.size()) {
+      text_.resize(std::max({2 * text_.size(), used_ + size, kFirstRoom}));
+    }
   }
 
   SampleList& list_;

@@ -3,6 +3,7 @@
 // The stand-in for the viewer's list where the lower layers are driven
 // without a window (the fuzz harness, the list-page benchmark).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,9 @@ class LineList : public SampleList {
                 std::span<const int32_t> sampleNumbers) override {
     (void)sampleNumbers;
     const std::size_t base = text_.size();
+    // The page's ends at once, the store still growing by steps of its own.
+    const std::size_t need = ends_.size() + ends.size();
+    if (need > ends_.capacity()) ends_.reserve(std::max(need, 2 * ends_.capacity()));
     text_.append(text.substr(0, ends.empty() ? 0 : ends.back()));
     for (const uint32_t end : ends) ends_.push_back(base + end);
   }
