@@ -87,8 +87,10 @@ class DataFileEnvelope::LeafReader {
   void ReadRun(int64_t leaf, int64_t leaves, std::byte* into) {
     if (!file_) {
       file_ = envelope_.Reopen();
-      // The file was read whole when the summary was built: the many small
-      // reads of a query need not ask after its access time.
+      // The file was read whole when its summary was built (by this run or by
+      // the one whose kept summary this is; a changed file is summarised
+      // again), so its access time says so already: the many small reads of a
+      // query need not each ask after it.
       if (planned_.size() >= kManyLeaves) file_->LeaveAccessTime();
     }
     const SampleDecoder& decoder = envelope_.decoder_;
