@@ -17,6 +17,18 @@ taskset allows are those the decode may use. Prints:
 - the tidy export of a history file against the default export of the same trend.
 With --quick only the 2,000,000-sample comparisons with numpy run, with
 --decode only the comparisons with numpy.
+
+    PYTHONPATH=build/python taskset -c 6,7 /usr/bin/python3 bench/python/bench_samples.py build \
+        --paused [--pause=3] [--rounds=5] [--other=OTHER_BUILD/python]
+
+--paused compares the same calls as --decode the way a user makes them: one
+call after an idle pause (memory freed some seconds before may have been given
+back to a virtual machine's host, and costs more at its first touch again),
+in a running interpreter and as the first call of a fresh one, and also back
+to back. Each contender runs in its own interpreter: samples() of the package
+on PYTHONPATH, the numpy decode, and with --other samples() of the package in
+that folder (an older build, say); they take their turns one after another,
+each after the pause, and the figures are medians over the rounds.
 """
 
 import os
@@ -25,6 +37,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from contextlib import ExitStack
 
 import numpy as np
 import pandas as pd
@@ -143,6 +156,102 @@ def compare_with_numpy(writer, folder, kind, samples):
     return trend
 
 
+def write_trend(writer, folder, kind, samples):
+    where = os.path.join(folder, f"{kind}-{samples}")
+    if kind == "2-byte":
+        subprocess.run([writer, "--bench", where, str(samples), "1"], check=True)
+        return os.path.join(where, "BENCH.000")
+    subprocess.run([writer, "--bench-events", where, str(samples)], check=True)
+    return os.path.join(where, "EVENTS.000")
+
+
+def timed_call(contender, path, trends):
+    """ms of one samples() (contender "korvane") or numpy decode of `path`;
+    the columns are freed after the timing, as a user's would be later."""
+    trend = trends.get(path) or trends.setdefault(path, korvane.open(path))
+    if contender == "korvane":
+        action = trend.samples
+    else:
+        decode = numpy_decode_2byte if "2-byte" in path else numpy_decode_events16
+        header = trend.header
+        action = lambda: decode(path, header)
+    start = time.perf_counter()
+    columns = action()
+    elapsed = (time.perf_counter() - start) * 1000
+    del columns
+    return elapsed
+
+
+def serve():
+    """A contender's interpreter: answers each line "CONTENDER PATH" with the ms of one call."""
+    trends = {}
+    print("ready", flush=True)
+    for line in sys.stdin:
+        contender, path = line.split()
+        print(f"{timed_call(contender, path, trends):.3f}", flush=True)
+
+
+class Contender:
+    """One contender in an interpreter of its own, with its package folder."""
+
+    def __init__(self, name, contender, python_path):
+        self.name, self.contender = name, contender
+        self.env = dict(os.environ, PYTHONPATH=python_path)
+        self.process = subprocess.Popen([sys.executable, __file__, "--serve"], env=self.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline().strip() == "ready"
+
+    def call(self, path):
+        self.process.stdin.write(f"{self.contender} {path}\n")
+        self.process.stdin.flush()
+        return float(self.process.stdout.readline())
+
+    def first_call(self, path):
+        """ms of the first call in a fresh interpreter (its import and open not counted)."""
+        script = ("import sys\nsys.path.insert(0, sys.argv[1])\nimport bench_samples\n"
+                  "print(bench_samples.timed_call(sys.argv[2], sys.argv[3], {}))")
+        out = subprocess.run([sys.executable, "-c", script, os.path.dirname(os.path.abspath(__file__)),
+                              self.contender, path], env=self.env, check=True, capture_output=True,
+                             text=True)
+        return float(out.stdout.split()[-1])
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def compare_paused(writer, folder, quick, pause, rounds, other):
+    here = os.environ.get("PYTHONPATH", "")
+    sizes = [2_000_000] if quick else [2_000_000, 20_000_000]
+    cases = [(samples, kind, write_trend(writer, folder, kind, samples))
+             for samples in sizes for kind in ("2-byte", "16-byte")]
+    with ExitStack() as stack:
+        contenders = [Contender("korvane", "korvane", here), Contender("numpy", "numpy", here)]
+        if other:
+            contenders.insert(1, Contender("other", "korvane", other))
+        for contender in contenders:
+            stack.callback(contender.close)
+        print(f"pause {pause:g} s, {rounds} rounds; contenders: korvane ({here})"
+              + (f", other ({other})" if other else "") + ", numpy decode", flush=True)
+        for samples, kind, path in cases:
+            for contender in contenders:
+                contender.call(path)  # file cache warm, the trend open
+            ways = {"paused": lambda c: (time.sleep(pause), c.call(path))[1],
+                    "fresh, paused": lambda c: (time.sleep(pause), c.first_call(path))[1],
+                    "back to back": lambda c: c.call(path)}
+            for way, take in ways.items():
+                times = {c.name: [] for c in contenders}
+                for _ in range(rounds if way != "back to back" else 3 * rounds):
+                    for contender in contenders:
+                        times[contender.name].append(take(contender))
+                medians = {name: statistics.median(kept) for name, kept in times.items()}
+                text = ", ".join(f"{name} {medians[name]:.1f} ms ({min(kept):.1f}-{max(kept):.1f})"
+                                 for name, kept in times.items())
+                ratios = ", ".join(f"{name}/numpy {medians[name] / medians['numpy']:.2f}"
+                                   for name in medians if name != "numpy")
+                print(f"{samples:,} {kind}, {way}: {text}; {ratios}", flush=True)
+
+
 def main(build, quick, decode_only):
     writer = os.path.join(build, "tests", "python", "write_python_fixtures")
     cli = os.path.join(build, "cli", "korvane-cli")
@@ -202,6 +311,23 @@ def main(build, quick, decode_only):
               f"default {legacy_ms:.0f} ms")
 
 
+def option(name, default):
+    for argument in sys.argv[1:]:
+        if argument.startswith(f"--{name}="):
+            return type(default)(argument.split("=", 1)[1])
+    return default
+
+
 if __name__ == "__main__":
     arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
-    main(arguments[0] if arguments else "build", "--quick" in sys.argv, "--decode" in sys.argv)
+    build = arguments[0] if arguments else "build"
+    if "--serve" in sys.argv:
+        serve()
+    elif "--paused" in sys.argv:
+        writer = os.path.join(build, "tests", "python", "write_python_fixtures")
+        print(f"cores: {len(os.sched_getaffinity(0))}", flush=True)
+        with tempfile.TemporaryDirectory(prefix="korvane-pybench-") as folder:
+            compare_paused(writer, folder, "--quick" in sys.argv, option("pause", 3.0),
+                           option("rounds", 5), option("other", ""))
+    else:
+        main(build, "--quick" in sys.argv, "--decode" in sys.argv)
