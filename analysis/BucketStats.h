@@ -6,6 +6,31 @@
 
 #include "SampleValues.h"
 
+// Takes into `into` what `later`, a stretch that follows it in file order,
+// holds: its counts, and over its valid samples the least, greatest and summed
+// value and the earliest and latest one. For BucketStats and for anything
+// holding the same fields (the summary's compact nodes).
+template <class Into, class Later>
+void AddLaterStretch(Into& into, const Later& later) {
+  into.Samples += later.Samples;
+  into.Valid += later.Valid;
+  into.NA += later.NA;
+  into.Gated += later.Gated;
+  into.NonFinite += later.NonFinite;
+  if (later.Valid == 0) return;
+  if (later.Min < into.Min) into.Min = later.Min;
+  if (later.Max > into.Max) into.Max = later.Max;
+  into.Sum += later.Sum;
+  if (later.FirstTicks < into.FirstTicks) {
+    into.FirstTicks = later.FirstTicks;
+    into.FirstValue = later.FirstValue;
+  }
+  if (later.LastTicks >= into.LastTicks) {
+    into.LastTicks = later.LastTicks;
+    into.LastValue = later.LastValue;
+  }
+}
+
 // What a stretch of samples holds: its samples counted by status, and over the
 // valid ones (status ok and a finite value) the least, greatest and summed
 // value and the earliest and latest valid sample, which a chart joins to its
@@ -30,25 +55,7 @@ struct BucketStats {
   double Mean() const { return Sum / static_cast<double>(Valid); }
 
   // Takes in a stretch that follows this one in file order.
-  void Add(const BucketStats& later) {
-    Samples += later.Samples;
-    Valid += later.Valid;
-    NA += later.NA;
-    Gated += later.Gated;
-    NonFinite += later.NonFinite;
-    if (later.Valid == 0) return;
-    if (later.Min < Min) Min = later.Min;
-    if (later.Max > Max) Max = later.Max;
-    Sum += later.Sum;
-    if (later.FirstTicks < FirstTicks) {
-      FirstTicks = later.FirstTicks;
-      FirstValue = later.FirstValue;
-    }
-    if (later.LastTicks >= LastTicks) {
-      LastTicks = later.LastTicks;
-      LastValue = later.LastValue;
-    }
-  }
+  void Add(const BucketStats& later) { AddLaterStretch(*this, later); }
 
   // Takes in one sample that follows the stretch in file order (an
   // uninitialized one is not counted here).

@@ -293,26 +293,11 @@ DataFileEnvelope::Node DataFileEnvelope::Parent(const Node* children, std::size_
   Node out = Compact(BucketStats{}, kNoTicksLow, kNoTicksHigh);
   for (std::size_t c = 0; c < n; ++c) {
     const Node& child = children[c];
-    out.Samples += child.Samples;
-    out.Valid += child.Valid;
-    out.NA += child.NA;
-    out.Gated += child.Gated;
-    out.NonFinite += child.NonFinite;
-    if (child.Samples == 0) continue;
-    out.TMin = std::min(out.TMin, child.TMin);
-    out.TMax = std::max(out.TMax, child.TMax);
-    if (child.Valid == 0) continue;
-    if (child.Min < out.Min) out.Min = child.Min;
-    if (child.Max > out.Max) out.Max = child.Max;
-    out.Sum += child.Sum;
-    if (child.FirstTicks < out.FirstTicks) {
-      out.FirstTicks = child.FirstTicks;
-      out.FirstValue = child.FirstValue;
+    if (child.Samples != 0) {
+      out.TMin = std::min(out.TMin, child.TMin);
+      out.TMax = std::max(out.TMax, child.TMax);
     }
-    if (child.LastTicks >= out.LastTicks) {
-      out.LastTicks = child.LastTicks;
-      out.LastValue = child.LastValue;
-    }
+    AddLaterStretch(out, child);
   }
   return out;
 }
