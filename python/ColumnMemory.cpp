@@ -1,13 +1,14 @@
 #include "ColumnMemory.h"
 
 #include <pybind11/pybind11.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "HugePages.h"
 
 namespace {
 
@@ -42,21 +43,14 @@ SetHandlerFunction setHandler = nullptr;
 // block is whatever size numpy passes them. The data follows it, aligned as
 // numpy's own allocator aligns it or better.
 struct BlockHeader {
-  std::size_t mapped;  // bytes mapped from the start of the header; 0: from malloc
+  std::size_t mapped;  // bytes asked of MapHugePages from the start of the header; 0: from malloc
   std::size_t usable;  // bytes of data after the header
 };
 constexpr std::size_t kHeaderBytes = 64;
 static_assert(sizeof(BlockHeader) <= kHeaderBytes);
 
 // Below this a column takes a few small pages from malloc, which may have them
-// ready; from it on the column is mapped on its own, not marked for huge pages
-// (small pages, unless the system gives huge ones to everything): a fresh
-// mapping is not written by the thread that makes the array but first touched
-// by the threads that fill it. (Huge pages were faster for calls made back to
-// back, but where the system is a virtual machine that gives free memory back
-// to its host, huge pages freed some seconds before cost several times what
-// small pages cost at their first touch, and a user's call mostly comes after
-// such a pause.)
+// ready; from it on the column is mapped on its own.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
 void* DataOf(void* block) { return static_cast<std::byte*>(block) + kHeaderBytes; }
@@ -70,9 +64,8 @@ void* Allocate(std::size_t size, bool zeroed) {
   void* block = nullptr;
   std::size_t mapped = 0;
   if (size >= kMappedFrom) {
-    // Fresh mappings read as zeros.
-    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
+    // In 2 MiB pages, faulted in 2 MiB at a time; fresh mappings read as zeros.
+    block = MapHugePages(bytes);
     mapped = bytes;
   } else {
     block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
@@ -86,7 +79,7 @@ void Release(void* data) {
   if (!data) return;
   BlockHeader* header = HeaderOf(data);
   if (header->mapped) {
-    munmap(header, header->mapped);
+    UnmapHugePages(header, header->mapped);
   } else {
     std::free(header);
   }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The memory of the columns samples() returns. numpy's own allocator gives a
-// large array to the caller's thread and marks it for huge pages: large
-// columns are mapped on their own instead, in small pages first touched by the
-// threads that fill them. The arrays stay ordinary numpy arrays that own their
-// data; numpy hands their memory back through the same allocator.
+// The memory of the columns samples() returns. A fresh array of several
+// megabytes is otherwise faulted in 4 KiB at a time, and those faults cost
+// more than decoding the samples into it: large columns are mapped on their
+// own, aligned to the 2 MiB pages the kernel can give them instead. The
+// arrays stay ordinary numpy arrays that own their data; numpy hands their
+// memory back through the same allocator.
 
 // Finds numpy's means of setting the allocator, at the module's import;
 // raises a Python exception when numpy cannot be imported.

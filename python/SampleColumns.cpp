@@ -338,7 +338,7 @@ void FillColumns(const ColumnsPlan& plan, int64_t rowBegin, int64_t rowEnd,
   // The workers take runs of consecutive pieces, each a share of what is left
   // (at least kRunPieces), so that a thread whose core is busy with other work
   // leaves more to the others, and each thread still touches (and the kernel
-  // clears) pages of its own rather than all of them meeting in the same
+  // clears) pages of its own rather than all of them meeting in the same huge
   // pages. Of the failures seen, that of the earliest piece is raised.
   int64_t longest = 0;
   int64_t widest = 0;
