@@ -241,12 +241,11 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     }
     return true;
   };
-  // A helper leaves the caller's core to the caller: a scheduler that puts a
-  // new thread beside the one that started it may otherwise keep the two on
-  // one core for much of a build that lasts a few ticks.
+  // A helper is kept off the caller's core as it starts: a scheduler that
+  // puts a new thread beside the one that started it may otherwise keep the
+  // two on one core for much of a build that lasts a few ticks.
   int32_t callerCore = -1;
   const auto work = [&](int64_t t) {
-    KeepOffCore(callerCore);
     std::vector<std::byte> buffer(bufferBytes);
     std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(pieceLeaves));
     while (takePiece(t, buffer, scratch)) {
@@ -261,6 +260,7 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
       for (int64_t t = 1; t < threads; ++t) {
         try {
           helpers.emplace_back(work, t);
+          KeepOffCore(helpers.back(), callerCore);
         } catch (const std::system_error&) {
           break;  // no more threads to be had: those running (and this one) do the rest
         }

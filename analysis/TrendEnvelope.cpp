@@ -1,14 +1,19 @@
 #include "TrendEnvelope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "EnvelopeCache.h"
 #include "ListSamples.h"
 #include "SampleText.h"
 #include "StringTools.h"
+#include "ThreadTools.h"
 #include "TrendError.h"
 #include "TrendFileOpening.h"
 
@@ -159,11 +164,77 @@ std::size_t TrendEnvelope::SummaryBytes() const {
   return bytes;
 }
 
-std::vector<BucketStats> TrendEnvelope::Buckets(int64_t t0, int64_t t1, int64_t n) const {
+namespace {
+
+// A part of a bucketing holds at least this many buckets: each part walks
+// every file's summary from its root and reads the leaves at its own ends.
+constexpr int64_t kLeastPartBuckets = 64;
+// Parts a thread is given, about: a late start of one thread then leaves
+// little idle time at the end.
+constexpr int64_t kPartsPerThread = 2;
+constexpr int32_t kMaxBucketThreads = 8;
+
+}  // namespace
+
+// The buckets are answered in parts, each on one thread, the files taken in
+// their order within a part: a part of the index gives its buckets what the
+// whole gives them, so each bucket takes the same parts in the same order as
+// one walk over the whole would give it. Of several errors, the one of the
+// earliest file is raised (of one file, that of its earliest part), as one
+// walk over the files in order would raise it.
+std::vector<BucketStats> TrendEnvelope::Buckets(int64_t t0, int64_t t1, int64_t n,
+                                                int32_t threads) const {
   if (n < 1 || t0 > t1) RaiseError(kErrInvalidCall);
   const BucketIndex index(t0, t1, n);
   std::vector<BucketStats> buckets(static_cast<std::size_t>(n));
-  for (const auto& file : files_) file->AddBuckets(index, buckets);
+  if (threads <= 0) threads = std::min(AvailableCores(), kMaxBucketThreads);
+  const int64_t most = std::max<int64_t>(1, n / kLeastPartBuckets);
+  const int64_t workers = std::clamp<int64_t>(threads, 1, most);
+  const int64_t parts = workers == 1 ? 1 : std::min(most, kPartsPerThread * workers);
+  if (parts == 1) {
+    for (const auto& file : files_) file->AddBuckets(index, buckets);
+    return buckets;
+  }
+
+  // Of each part, the first file that failed (every part runs to its end).
+  struct Failure {
+    std::size_t file = std::numeric_limits<std::size_t>::max();
+    std::exception_ptr error;
+  };
+  std::vector<Failure> failures(static_cast<std::size_t>(parts));
+  std::atomic<int64_t> next{0};
+  const auto work = [&] {
+    for (int64_t p; (p = next++) < parts;) {
+      const BucketIndex part = index.Part(n * p / parts, n * (p + 1) / parts);
+      for (std::size_t f = 0; f < files_.size(); ++f) {
+        try {
+          files_[f]->AddBuckets(part, buckets);
+        } catch (...) {
+          failures[static_cast<std::size_t>(p)] = {f, std::current_exception()};
+          break;
+        }
+      }
+    }
+  };
+  // A helper leaves the caller's core to the caller (as the summary's build
+  // does): the scheduler may otherwise keep a new thread beside the one that
+  // started it for longer than the whole answer takes.
+  const int32_t callerCore = CurrentCore();
+  std::vector<std::thread> helpers;
+  for (int64_t t = 1; t < workers; ++t) {
+    try {
+      helpers.emplace_back(work);
+      KeepOffCore(helpers.back(), callerCore);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running (and this one) do the rest
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  const auto first =
+      std::min_element(failures.begin(), failures.end(),
+                       [](const Failure& a, const Failure& b) { return a.file < b.file; });
+  if (first->error) std::rethrow_exception(first->error);
   return buckets;
 }
 

@@ -55,8 +55,9 @@ class TrendEnvelope {
   std::string Units() const;
   std::size_t SummaryBytes() const;
 
-  // The buckets of [t0, t1] split n ways (BucketIndex).
-  std::vector<BucketStats> Buckets(int64_t t0, int64_t t1, int64_t n) const;
+  // The buckets of [t0, t1] split n ways (BucketIndex), answered on up to
+  // `threads` threads (0: as many as there are cores to run on, up to 8).
+  std::vector<BucketStats> Buckets(int64_t t0, int64_t t1, int64_t n, int32_t threads = 0) const;
   // The samples that are not uninitialized in [t0, t1], ordered by time (equal
   // times in file order); empty and complete false when there are more than
   // limit of them.

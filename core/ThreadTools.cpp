@@ -1,5 +1,6 @@
 #include "ThreadTools.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -22,15 +23,31 @@ int32_t AvailableCores() {
 
 int32_t CurrentCore() { return ::sched_getcpu(); }
 
-bool KeepOffCore(int32_t core) {
-  cpu_set_t cpus;
+namespace {
+
+// The cores the calling thread may run on but `core`; false when `core` is
+// not among them or is the only one.
+bool OtherCores(int32_t core, cpu_set_t& cpus) {
   CPU_ZERO(&cpus);
   if (core < 0 || core >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof cpus, &cpus) != 0) {
     return false;
   }
   if (!CPU_ISSET(core, &cpus) || CPU_COUNT(&cpus) < 2) return false;
   CPU_CLR(core, &cpus);
-  return ::sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+  return true;
+}
+
+}  // namespace
+
+bool KeepOffCore(int32_t core) {
+  cpu_set_t cpus;
+  return OtherCores(core, cpus) && ::sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+}
+
+bool KeepOffCore(std::thread& thread, int32_t core) {
+  cpu_set_t cpus;
+  return OtherCores(core, cpus) &&
+         ::pthread_setaffinity_np(thread.native_handle(), sizeof cpus, &cpus) == 0;
 }
 
 void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task) {

@@ -18,6 +18,13 @@ int32_t CurrentCore();
 // Keeps the calling thread off `core` (to the other cores it may run on),
 // and tells whether it did: not when it may run on no other core.
 bool KeepOffCore(int32_t core);
+// The same for a thread just started by the calling one, which then may run
+// on the cores the calling thread may run on but `core`. Asked for by the
+// starter right after the start, it needs no turn of the new thread's: a
+// scheduler that places a new thread beside the one that started it may
+// leave it waiting there until the starter pauses, so a thread that moves
+// itself may start its work milliseconds late.
+bool KeepOffCore(std::thread& thread, int32_t core);
 
 // Runs task(i) for each 0 <= i < count at once: task(0) on the calling
 // thread, the others on threads of their own. Every one is waited for before

@@ -317,6 +317,67 @@ TEST(TrendEnvelope, SeriesReadInPartsOnThreadsGiveTheDrawingsOfOneReading) {
   }
 }
 
+// Buckets answered in parts on several threads give, bit for bit, what one
+// walk over the whole range gives: every kind of file, over the whole range
+// (enough buckets for many parts, and a count that does not split evenly) and
+// over a view that starts and ends inside leaves.
+TEST(TrendEnvelope, BucketsAnsweredOnThreadsGiveWhatOneWalkGives) {
+  trendwriter::TempDir dir;
+  for (const TrendCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TrendEnvelope> trend = OpenQuietly(WriteCase(dir, c));
+    ASSERT_TRUE(trend);
+    if (trend->Totals().Samples == 0) continue;
+    const int64_t t0 = trend->FirstTicks(), t1 = trend->LastTicks(), span = t1 - t0;
+    const struct {
+      int64_t from, to, n;
+    } views[] = {{t0, t1, 1600}, {t0, t1, 64 * 5 + 3}, {t0 + span / 3 + 1, t0 + span / 2, 700}};
+    for (const auto& v : views) {
+      if (v.from > v.to) continue;
+      const std::vector<BucketStats> want = trend->Buckets(v.from, v.to, v.n, 1);
+      for (const int32_t threads : {2, 3, 8}) {
+        const std::vector<BucketStats> got = trend->Buckets(v.from, v.to, v.n, threads);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t b = 0; b < want.size(); ++b) {
+          ExpectSameBits(got[b], want[b],
+                         "n=" + std::to_string(v.n) + ", " + std::to_string(threads) +
+                             " threads, bucket " + std::to_string(b));
+        }
+      }
+    }
+  }
+}
+
+// Of two data files changed after the summary was built, the earlier one is
+// named, on one thread or several: the later file's part of the range may be
+// answered first, but one walk over the files in order meets the earlier.
+TEST(TrendEnvelope, BucketsOnThreadsNameTheEarliestChangedFile) {
+  trendwriter::TempDir dir;
+  trendwriter::MasterFields master;
+  master.nFiles = 3;
+  dir.Write("TREND.HST", trendwriter::HistoryFileBytes(master, {{}, {}, {}}));
+  const TrendCase one{"TREND", 5, 0, 20'000, 20'000};
+  for (int i = 0; i < 3; ++i) {
+    const std::string written = WriteCase(dir, one, i * 36'000);
+    std::rename(written.c_str(), dir.PathOf("TREND.00" + std::to_string(i)).c_str());
+  }
+  const auto trend = OpenQuietly(dir.PathOf("TREND.HST"));
+  ASSERT_TRUE(trend);
+  for (const int i : {1, 2}) {
+    const std::string path = dir.PathOf("TREND.00" + std::to_string(i));
+    ASSERT_TRUE(trendwriter::WriteFileBytes(path, trendwriter::ReadFileBytes(path) + "xx"));
+  }
+  for (const int32_t threads : {1, 3}) {
+    try {
+      trend->Buckets(trend->FirstTicks(), trend->LastTicks(), 64 * 6, threads);
+      ADD_FAILURE() << "no error raised on " << threads << " threads";
+    } catch (const TrendError& e) {
+      EXPECT_EQ(e.Number(), 57);
+      EXPECT_EQ(e.File(), dir.PathOf("TREND.001")) << threads << " threads";
+    }
+  }
+}
+
 TEST(TrendEnvelope, SamplesOfARangeComeInTimeOrder) {
   trendwriter::TempDir dir;
   for (const TrendCase& c : {kCases[0], kCases[5], kCases[6]}) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "ThreadTools.h"
@@ -48,6 +49,28 @@ TEST(ThreadTools, KeepOffCoreLeavesTheOtherCoresAndNeedsOne) {
   EXPECT_TRUE(CPU_EQUAL(&got, &one));
   EXPECT_EQ(CurrentCore(), first);
   ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// The same asked for by the thread that started another: the new thread then
+// runs on the starter's other cores.
+TEST(ThreadTools, KeepOffCoreOfAThreadStartedLeavesItTheStartersOtherCores) {
+  const cpu_set_t all = CoresOfThisThread();
+  const int first = FirstCoreOf(all);
+  ASSERT_GE(first, 0);
+  std::atomic<bool> go{false};
+  cpu_set_t seen;
+  std::thread helper([&] {
+    while (!go) std::this_thread::yield();
+    seen = CoresOfThisThread();
+  });
+  const bool kept = KeepOffCore(helper, first);
+  EXPECT_FALSE(KeepOffCore(helper, -1));
+  go = true;
+  helper.join();
+  cpu_set_t want = all;
+  if (CPU_COUNT(&all) >= 2) CPU_CLR(first, &want);
+  EXPECT_EQ(kept, CPU_COUNT(&all) >= 2);
+  EXPECT_TRUE(CPU_EQUAL(&seen, &want));
 }
 
 // A team's runs each give every task index its one call, no more than the
