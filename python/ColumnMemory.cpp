@@ -1,14 +1,17 @@
 #include "ColumnMemory.h"
 
+#include <pthread.h>
 #include <pybind11/pybind11.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "HugePages.h"
+#include "MappingPool.h"
 
 namespace {
 
@@ -43,15 +46,40 @@ SetHandlerFunction setHandler = nullptr;
 // block is whatever size numpy passes them. The data follows it, aligned as
 // numpy's own allocator aligns it or better.
 struct BlockHeader {
-  std::size_t mapped;  // bytes asked of MapHugePages from the start of the header; 0: from malloc
+  std::size_t mapped;  // bytes of the pool's block from the start of the header; 0: from malloc
   std::size_t usable;  // bytes of data after the header
 };
 constexpr std::size_t kHeaderBytes = 64;
 static_assert(sizeof(BlockHeader) <= kHeaderBytes);
 
 // Below this a column takes a few small pages from malloc, which may have them
-// ready; from it on the column is mapped on its own.
+// ready; from it on the column is a block of the pool.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+// The blocks of freed columns, kept for the next call's columns: those are
+// filled in memory this process has touched already instead of in fresh
+// pages, which cost more than the decoding itself (several times more on a
+// virtual machine that hands freed memory back to its host). A block is kept
+// for up to 30 s, long enough for the next call of a loop or of someone who
+// looks at one result before asking for the next, and at most an eighth of
+// the memory is kept (1 GiB on a large machine: the columns of 25 M samples).
+// Fresh blocks are in small pages: a freed column's memory is filled again
+// from the pool, so huge pages would gain little back to back, and after an
+// idle pause a fresh huge page costs several times more at its first touch
+// than the small pages it holds.
+// Never destroyed: numpy may free a column at any time up to the process's
+// end, after this module's static objects are gone.
+MappingPool& Pool() {
+  static MappingPool& pool = *[] {
+    const auto physical = static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) *
+                          static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    MappingPool::Limits limits;
+    limits.keptBytes = std::min(std::size_t{1} << 30, physical / 8);
+    limits.keptFor = std::chrono::seconds(30);
+    return new MappingPool(limits);
+  }();
+  return pool;
+}
 
 void* DataOf(void* block) { return static_cast<std::byte*>(block) + kHeaderBytes; }
 BlockHeader* HeaderOf(void* data) {
@@ -64,9 +92,11 @@ void* Allocate(std::size_t size, bool zeroed) {
   void* block = nullptr;
   std::size_t mapped = 0;
   if (size >= kMappedFrom) {
-    // In 2 MiB pages, faulted in 2 MiB at a time; fresh mappings read as zeros.
-    block = MapHugePages(bytes);
-    mapped = bytes;
+    const MappingPool::Block taken = Pool().Take(bytes);
+    block = taken.address;
+    mapped = taken.bytes;
+    // A fresh block reads as zeros; one kept from an earlier column does not.
+    if (block && zeroed && !taken.fresh) std::memset(block, 0, bytes);
   } else {
     block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   }
@@ -79,7 +109,7 @@ void Release(void* data) {
   if (!data) return;
   BlockHeader* header = HeaderOf(data);
   if (header->mapped) {
-    UnmapHugePages(header, header->mapped);
+    Pool().Give(header, header->mapped);
   } else {
     std::free(header);
   }
@@ -111,10 +141,19 @@ NumpyMemHandler columnHandler = {
 // lives as long as the interpreter.
 PyObject* handlerCapsule = nullptr;
 
+void PoolBeforeFork() { Pool().BeforeFork(); }
+void PoolAfterForkInParent() { Pool().AfterForkInParent(); }
+void PoolAfterForkInChild() { Pool().AfterForkInChild(); }
+
 }  // namespace
 
 void ImportColumnMemory() {
   namespace py = pybind11;
+  // Once per process, however often the module is imported (a second
+  // interpreter imports it again).
+  static const bool forkHandled =
+      pthread_atfork(PoolBeforeFork, PoolAfterForkInParent, PoolAfterForkInChild) == 0;
+  static_cast<void>(forkHandled);
   py::module_ multiarray;
   try {
     multiarray = py::module_::import("numpy._core.multiarray");  // numpy 2 on

@@ -1,11 +1,12 @@
 #pragma once
 
 // The memory of the columns samples() returns. A fresh array of several
-// megabytes is otherwise faulted in 4 KiB at a time, and those faults cost
-// more than decoding the samples into it: large columns are mapped on their
-// own, aligned to the 2 MiB pages the kernel can give them instead. The
-// arrays stay ordinary numpy arrays that own their data; numpy hands their
-// memory back through the same allocator.
+// megabytes is faulted in a page at a time, and those faults cost more than
+// decoding the samples into it: large columns are blocks of a pool that keeps
+// the memory of freed columns for a while, so that the next call fills pages
+// this process has touched already. The arrays stay ordinary numpy arrays
+// that own their data; numpy hands their memory back through the same
+// allocator, from any thread, at any time.
 
 // Finds numpy's means of setting the allocator, at the module's import;
 // raises a Python exception when numpy cannot be imported.

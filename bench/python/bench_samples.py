@@ -19,7 +19,7 @@ With --quick only the 2,000,000-sample comparisons with numpy run, with
 --decode only the comparisons with numpy.
 
     PYTHONPATH=build/python taskset -c 6,7 /usr/bin/python3 bench/python/bench_samples.py build \
-        --paused [--pause=3] [--rounds=5] [--other=OTHER_BUILD/python]
+        --paused [--pause=3] [--rounds=5] [--other=OTHER_BUILD/python[,ANOTHER/python]]
 
 --paused compares the same calls as --decode the way a user makes them: one
 call after an idle pause (memory freed some seconds before may have been given
@@ -27,7 +27,7 @@ back to a virtual machine's host, and costs more at its first touch again),
 in a running interpreter and as the first call of a fresh one, and also back
 to back. Each contender runs in its own interpreter: samples() of the package
 on PYTHONPATH, the numpy decode, and with --other samples() of the package in
-that folder (an older build, say); they take their turns one after another,
+each folder given (an older build, say); they take their turns one after another,
 each after the pause, and the figures are medians over the rounds.
 """
 
@@ -226,13 +226,17 @@ def compare_paused(writer, folder, quick, pause, rounds, other):
     cases = [(samples, kind, write_trend(writer, folder, kind, samples))
              for samples in sizes for kind in ("2-byte", "16-byte")]
     with ExitStack() as stack:
-        contenders = [Contender("korvane", "korvane", here), Contender("numpy", "numpy", here)]
-        if other:
-            contenders.insert(1, Contender("other", "korvane", other))
+        # --other=A,B: a contender of each folder, named other, other2, ...
+        others = [(f"other{i + 1 if i else ''}", folder) for i, folder in enumerate(other.split(","))
+                  if folder]
+        contenders = [Contender("korvane", "korvane", here)]
+        contenders += [Contender(name, "korvane", folder) for name, folder in others]
+        contenders.append(Contender("numpy", "numpy", here))
         for contender in contenders:
             stack.callback(contender.close)
         print(f"pause {pause:g} s, {rounds} rounds; contenders: korvane ({here})"
-              + (f", other ({other})" if other else "") + ", numpy decode", flush=True)
+              + "".join(f", {name} ({folder})" for name, folder in others) + ", numpy decode",
+              flush=True)
         for samples, kind, path in cases:
             for contender in contenders:
                 contender.call(path)  # file cache warm, the trend open

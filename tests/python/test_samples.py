@@ -3,6 +3,8 @@
 import datetime
 import os
 import math
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -186,7 +188,7 @@ def test_a_data_file_gone_since_opening_raises(trend_dir, tmp_path):
 
 def test_columns_are_ordinary_arrays_that_own_their_memory(trend_dir):
     columns = korvane.open(trend_dir / "LONG.000").samples()
-    # value takes several MiB, mapped on its own; status less than one, from malloc.
+    # value takes several MiB, a block of the column pool; status less than one, from malloc.
     for key in ("value", "status"):
         column = columns[key]
         assert column.flags.owndata and column.flags.writeable and column.base is None, key
@@ -195,6 +197,41 @@ def test_columns_are_ordinary_arrays_that_own_their_memory(trend_dir):
         assert np.array_equal(column[:len(before)], before) and not column[len(before):].any(), key
         column.resize(5, refcheck=False)
         assert np.array_equal(column, before[:5]), key
+
+
+# Run in an interpreter of its own, whose exit frees the columns still held.
+REUSE_SCRIPT = r"""
+import os, sys, threading
+import numpy as np
+import korvane
+
+trend = korvane.open(sys.argv[1])
+whole = trend.samples()
+expected = {key: column.copy() for key, column in whole.items()}
+held = trend.samples()
+# Freed on another thread; the memory of its columns goes to the next call's.
+freeing = threading.Thread(target=whole.clear)
+freeing.start()
+freeing.join()
+later = trend.samples(expected["time"][400_000])
+for key, column in expected.items():
+    assert np.array_equal(later[key], column[400_000:]), key
+    assert np.array_equal(held[key], column), key
+child = os.fork()
+if child == 0:
+    del later
+    again = trend.samples()
+    os._exit(0 if all(np.array_equal(again[k], c) and np.array_equal(held[k], c)
+                      for k, c in expected.items()) else 1)
+assert os.waitpid(child, 0)[1] == 0
+assert all(np.array_equal(held[k], c) for k, c in expected.items())
+"""
+
+
+def test_memory_of_freed_columns_serves_later_calls_without_touching_live_ones(trend_dir):
+    done = subprocess.run([sys.executable, "-c", REUSE_SCRIPT, str(trend_dir / "LONG.000")],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
 
 
 def test_decoding_in_threads_gives_the_same_arrays(trend_dir):
