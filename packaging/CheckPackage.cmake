@@ -37,7 +37,12 @@ endfunction()
 set(expected usr/bin/korvane-cli usr/share/man/man1/korvane-cli.1.gz
   usr/share/bash-completion/completions/korvane-cli usr/share/zsh/vendor-completions/_korvane-cli
   usr/share/doc/korvane/copyright usr/share/doc/korvane/changelog.Debian.gz)
-expect_in_field(Depends libc6 libstdc\\+\\+6)
+expect_in_field(Depends libc6)
+# korvane-cli has the C++ runtime linked in; the viewer and the Python
+# module link the shared one.
+if(WITH_UI OR WITH_PYTHON)
+  expect_in_field(Depends libstdc\\+\\+6)
+endif()
 if(WITH_UI)
   expect_in_field(Depends libqt6widgets6 libqt6svg6 qt6-qpa-plugins)
   list(APPEND expected usr/bin/korvane usr/share/man/man1/korvane.1.gz)
