@@ -15,13 +15,15 @@ bool Finite(double v) { return std::isfinite(v); }
 // The valid sample nearest before the view (after it) of a data file, when no
 // other sample lies between it and the view, so the line goes on to it.
 std::optional<std::pair<int64_t, double>> Neighbour(const DataFileEnvelope& data, TimeView view,
-                                                    bool before) {
+                                                    bool before,
+                                                    DataFileEnvelope::ReadMemory* memory) {
   if (data.Totals().Samples == 0) return std::nullopt;
   const int64_t edge = before ? view.T0 : view.T1;
   if (before ? data.FirstTicks() >= edge : data.LastTicks() <= edge) return std::nullopt;
   const auto stats = [&](int64_t a, int64_t b) {
     std::vector<BucketStats> one(1);
-    if (a <= b) data.AddBuckets(BucketIndex(a, b, 1), one);
+    if (a <= b)
+      data.AddBuckets(BucketIndex(a, b, 1), one, DataFileEnvelope::Sums::FileOrder, memory);
     return one[0];
   };
   const BucketStats outside =
@@ -83,24 +85,84 @@ namespace {
 constexpr int64_t kPartsPerThread = 4;
 constexpr int64_t kLeastPartColumns = 64;
 
+using Memory = DataFileEnvelope::ReadMemory;
+
 // The buckets of columns [first, end) of the index's. The columns show no
 // sums: they may be taken the faster way.
 void AddColumns(const SeriesSource& source, const BucketIndex& index, int64_t first, int64_t end,
-                SeriesDrawing& d) {
-  source.data->AddBuckets(index.Part(first, end), d.buckets, DataFileEnvelope::Sums::Scaled);
+                SeriesDrawing& d, Memory* memory) {
+  source.data->AddBuckets(index.Part(first, end), d.buckets, DataFileEnvelope::Sums::Scaled,
+                          memory);
 }
 
 // Once the columns are read: the samples themselves when the view holds few.
-void AddSamplesWhenFew(const SeriesSource& source, TimeView view, int width, SeriesDrawing& d) {
+void AddSamplesWhenFew(const SeriesSource& source, TimeView view, int width, SeriesDrawing& d,
+                       Memory* memory) {
   const DataFileEnvelope& data = *source.data;
   int64_t inView = 0;
   for (const BucketStats& b : d.buckets) inView += b.Samples;
   if (inView <= width && data.AddSamples(view.T0, view.T1, static_cast<std::size_t>(width),
-                                         source.fileNo, d.samples)) {
+                                         source.fileNo, d.samples, memory)) {
     d.sampled = true;
-    d.before = Neighbour(data, view, true);
-    d.after = Neighbour(data, view, false);
+    d.before = Neighbour(data, view, true, memory);
+    d.after = Neighbour(data, view, false, memory);
   }
+}
+
+// Reads the series whose drawings are not done yet (done[i] false; their
+// drawings empty, of `columns` buckets), in parts shared out over the team's
+// threads, and calls drawn for every series, the done ones included (their
+// files checked first). memory: one for each thread, or null.
+void ReadInto(const std::vector<SeriesSource>& series, TimeView view, int64_t columns, int width,
+              ThreadTeam& team, std::vector<SeriesDrawing>& drawings, const std::vector<bool>& done,
+              Memory* memory, const std::function<void(std::size_t, SeriesDrawing&)>& drawn,
+              const std::function<void()>& alongside) {
+  // The tasks: each done series (part -1), then the parts of those read.
+  std::vector<std::pair<std::size_t, int64_t>> tasks;
+  int64_t reading = 0;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    if (done[i]) {
+      tasks.emplace_back(i, -1);
+    } else {
+      ++reading;
+    }
+  }
+  const int64_t workers = team.Threads();
+  // Parts per series: about kPartsPerThread per thread in all, none thinner
+  // than kLeastPartColumns; one where a single thread reads.
+  const int64_t parts =
+      workers == 1 || reading == 0
+          ? 1
+          : std::clamp<int64_t>((kPartsPerThread * workers + reading - 1) / reading, 1,
+                                std::max<int64_t>(1, columns / kLeastPartColumns));
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    for (int64_t part = 0; !done[i] && part < parts; ++part) tasks.emplace_back(i, part);
+  }
+  const BucketIndex index(view.T0, view.T1, columns);
+  std::vector<std::atomic<int64_t>> left(series.size());
+  for (auto& l : left) l = parts;
+  std::atomic<std::size_t> next{0};
+  const auto used =
+      static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(tasks.size()), 1, workers));
+  team.Run(used, [&](int32_t t) {
+    if (t == 0 && alongside) alongside();
+    Memory* mine = memory ? memory + t : nullptr;
+    for (std::size_t k; (k = next++) < tasks.size();) {
+      const auto [i, part] = tasks[k];
+      if (part < 0) {
+        series[i].data->CheckFile();
+        drawn(i, drawings[i]);
+        continue;
+      }
+      AddColumns(series[i], index, columns * part / parts, columns * (part + 1) / parts,
+                 drawings[i], mine);
+      // The thread that reads a series' last part finishes it.
+      if (--left[i] == 0) {
+        AddSamplesWhenFew(series[i], view, width, drawings[i], mine);
+        drawn(i, drawings[i]);
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -109,8 +171,8 @@ SeriesDrawing ReadSeriesDrawing(const SeriesSource& source, TimeView view, int64
                                 int width) {
   SeriesDrawing d;
   d.buckets.resize(static_cast<std::size_t>(columns));
-  AddColumns(source, BucketIndex(view.T0, view.T1, columns), 0, columns, d);
-  AddSamplesWhenFew(source, view, width, d);
+  AddColumns(source, BucketIndex(view.T0, view.T1, columns), 0, columns, d, nullptr);
+  AddSamplesWhenFew(source, view, width, d, nullptr);
   return d;
 }
 
@@ -118,39 +180,12 @@ void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, 
                         int width, ThreadTeam& team,
                         const std::function<void(std::size_t, SeriesDrawing&)>& drawn,
                         const std::function<void()>& alongside) {
-  const auto count = static_cast<int64_t>(series.size());
-  const int64_t workers = team.Threads();
-  // Parts per series: about kPartsPerThread per thread in all, none thinner
-  // than kLeastPartColumns; one where a single thread reads.
-  const int64_t parts =
-      workers == 1 || count == 0
-          ? 1
-          : std::clamp<int64_t>((kPartsPerThread * workers + count - 1) / count, 1,
-                                std::max<int64_t>(1, columns / kLeastPartColumns));
-  const BucketIndex index(view.T0, view.T1, columns);
   std::vector<SeriesDrawing> drawings(series.size());
   for (SeriesDrawing& d : drawings) d.buckets.resize(static_cast<std::size_t>(columns));
-  std::vector<std::atomic<int64_t>> left(series.size());
-  for (auto& l : left) l = parts;
-  std::atomic<int64_t> next{0};
-  const auto work = [&] {
-    for (int64_t task; (task = next++) < count * parts;) {
-      const auto i = static_cast<std::size_t>(task / parts);
-      const int64_t part = task % parts;
-      AddColumns(series[i], index, columns * part / parts, columns * (part + 1) / parts,
-                 drawings[i]);
-      // The thread that reads a series' last part finishes it.
-      if (--left[i] == 0) {
-        AddSamplesWhenFew(series[i], view, width, drawings[i]);
-        drawn(i, drawings[i]);
-      }
-    }
-  };
-  const auto used = static_cast<int32_t>(std::clamp<int64_t>(count * parts, 1, workers));
-  team.Run(used, [&](int32_t t) {
-    if (t == 0 && alongside) alongside();
-    work();
-  });
+  // Each thread's leaves read into one memory for all its parts.
+  std::vector<Memory> memory(static_cast<std::size_t>(team.Threads()));
+  ReadInto(series, view, columns, width, team, drawings, std::vector<bool>(series.size()),
+           memory.data(), drawn, alongside);
 }
 
 std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& series,
@@ -160,4 +195,63 @@ std::vector<SeriesDrawing> ReadSeriesDrawings(const std::vector<SeriesSource>& s
   ReadSeriesDrawings(series, view, columns, width, team,
                      [&](std::size_t i, SeriesDrawing& d) { out[i] = std::move(d); });
   return out;
+}
+
+bool SeriesReadings::Take(const Key& key, SeriesDrawing& drawing) {
+  const auto it =
+      std::find_if(kept_.begin(), kept_.end(),
+                   [&](const std::pair<Key, SeriesDrawing>& k) { return k.first == key; });
+  if (it == kept_.end()) return false;
+  drawing = std::move(it->second);
+  kept_.erase(it);
+  return true;
+}
+
+void SeriesReadings::Spare(SeriesDrawing& drawing, int64_t columns) {
+  if (!kept_.empty()) {
+    drawing = std::move(kept_.back().second);
+    kept_.pop_back();
+  }
+  // assign and clear keep the memory.
+  drawing.buckets.assign(static_cast<std::size_t>(columns), BucketStats{});
+  drawing.sampled = false;
+  drawing.samples.clear();
+  drawing.before.reset();
+  drawing.after.reset();
+}
+
+void SeriesReadings::Keep(const std::vector<Key>& keys, std::vector<SeriesDrawing>& drawings) {
+  kept_.clear();
+  for (std::size_t i = 0; i < keys.size() && i < drawings.size(); ++i)
+    kept_.emplace_back(keys[i], std::move(drawings[i]));
+}
+
+DataFileEnvelope::ReadMemory* SeriesReadings::Memory(std::size_t threads) {
+  if (memory_.size() < threads) memory_.resize(threads);
+  return memory_.data();
+}
+
+void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, int64_t columns,
+                        int width, ThreadTeam& team, SeriesReadings& readings,
+                        const std::function<void(std::size_t, const SeriesDrawing&)>& drawn,
+                        const std::function<void()>& alongside) {
+  std::vector<SeriesReadings::Key> keys;
+  std::vector<SeriesDrawing> drawings(series.size());
+  std::vector<bool> done(series.size());
+  for (const SeriesSource& s : series)
+    keys.push_back({s.data->Serial(), s.fileNo, view, columns, width});
+  for (std::size_t i = 0; i < series.size(); ++i) done[i] = readings.Take(keys[i], drawings[i]);
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    if (!done[i]) readings.Spare(drawings[i], columns);
+  }
+  try {
+    ReadInto(
+        series, view, columns, width, team, drawings, done,
+        readings.Memory(static_cast<std::size_t>(team.Threads())),
+        [&](std::size_t i, SeriesDrawing& d) { drawn(i, d); }, alongside);
+  } catch (...) {
+    readings.Forget();
+    throw;
+  }
+  readings.Keep(keys, drawings);
 }

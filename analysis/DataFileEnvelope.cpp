@@ -1,6 +1,7 @@
 #include "DataFileEnvelope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <span>
 #include <vector>
@@ -23,11 +24,14 @@ int64_t LeafSizeFor(int32_t recordSize) {
                              kMaxLeafSize);
 }
 
+std::atomic<uint64_t> envelopesMade{0};
+
 }  // namespace
 
 DataFileEnvelope::DataFileEnvelope(std::unique_ptr<BinaryFile> file,
                                    std::shared_ptr<const clsDataHeader> header)
-    : path_(file->Path()),
+    : serial_(++envelopesMade),
+      path_(file->Path()),
       identity_(file->Identity()),
       header_(std::move(header)),
       decoder_(*header_) {
@@ -92,6 +96,8 @@ BucketStats DataFileEnvelope::Expand(const Node& n) {
 std::unique_ptr<BinaryFile> DataFileEnvelope::Reopen() const {
   return std::make_unique<BinaryFile>(path_, identity_);
 }
+
+void DataFileEnvelope::CheckFile() const { Reopen(); }
 
 std::size_t DataFileEnvelope::SummaryBytes() const {
   std::size_t bytes = 0;

@@ -91,16 +91,35 @@ class DataFileEnvelope {
   // is the same either way (of equal least or greatest values, the sign of a
   // zero aside).
   enum class Sums { FileOrder, Scaled };
+  // The memory a query reads its leaves into and decodes them in. A query
+  // takes its own; a caller that queries again and again on several threads
+  // (a chart, frame after frame) keeps one for each thread and hands it to
+  // each query: memory taken afresh for every query, and given back to the
+  // system after it, costs more in page faults than the reads themselves. Its
+  // contents are the query's own.
+  struct ReadMemory {
+    std::vector<std::byte> batch, single;
+    std::vector<int64_t> ticks;
+    std::vector<double> raw, value;
+    std::vector<SampleStatus> status;
+  };
   // Adds this file's samples in the index's range to out (one entry per bucket).
   void AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out,
-                  Sums sums = Sums::FileOrder) const;
+                  Sums sums = Sums::FileOrder, ReadMemory* memory = nullptr) const;
   // Appends the samples that are not uninitialized and lie in [t0, t1], in file
   // order, tagged with fileNo. Stops and returns false once out would hold
   // more than limit samples.
   bool AddSamples(int64_t t0, int64_t t1, std::size_t limit, int32_t fileNo,
-                  std::vector<EnvelopeSample>& out) const;
+                  std::vector<EnvelopeSample>& out, ReadMemory* memory = nullptr) const;
   // Sample n (1 <= n <= SampleCount()), read from the file.
   EnvelopeSample Sample(int64_t n, int32_t fileNo) const;
+  // Raises what a read of the file would raise now: 53 when it is gone, 57
+  // when it is no longer the file the summary was built from. For what was
+  // read of it before and is shown again without reading.
+  void CheckFile() const;
+  // A number no other envelope made in this run has, so that what was read
+  // of one is never taken for another's (made later at the same address).
+  uint64_t Serial() const { return serial_; }
 
  private:
   // A node of the summary: the compact form of a BucketStats plus the tick
@@ -161,6 +180,7 @@ class DataFileEnvelope {
   bool VisitSamples(std::size_t level, std::size_t index, int64_t t0, int64_t t1, std::size_t limit,
                     int32_t fileNo, std::vector<EnvelopeSample>& out, LeafReader& reader) const;
 
+  uint64_t serial_;
   std::string path_;
   FileIdentity identity_;
   std::shared_ptr<const clsDataHeader> header_;

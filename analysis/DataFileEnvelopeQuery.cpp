@@ -33,15 +33,21 @@ constexpr std::size_t kManyLeaves = 32;
 // asked once after the last read (Finish) instead of after every one.
 class DataFileEnvelope::LeafReader {
  public:
-  explicit LeafReader(const DataFileEnvelope& envelope)
+  // memory: the caller's to read into (kept from query to query), or null.
+  LeafReader(const DataFileEnvelope& envelope, ReadMemory* memory)
       : envelope_(envelope),
         leafBytes_(envelope.leafSize_ * envelope.decoder_.RecordSize()),
-        single_(static_cast<std::size_t>(leafBytes_)) {
+        m_(memory ? *memory : own_) {
+    // Grown, never shrunk: kept memory is not written again for each query.
+    const auto grow = [](auto& v, std::size_t n) {
+      if (v.size() < n) v.resize(n);
+    };
     const auto n = static_cast<std::size_t>(envelope.leafSize_);
-    ticks_.resize(n);
-    raw_.resize(n);
-    value_.resize(n);
-    status_.resize(n);
+    grow(m_.single, static_cast<std::size_t>(leafBytes_));
+    grow(m_.ticks, n);
+    grow(m_.raw, n);
+    grow(m_.value, n);
+    grow(m_.status, n);
   }
 
   // The leaves the walk will ask for, in the order it asks for them; after
@@ -56,18 +62,18 @@ class DataFileEnvelope::LeafReader {
     count_ = std::min(envelope_.leafSize_, envelope_.count_ - first_ + 1);
     if (next_ < planned_.size() && planned_[next_] == leaf) {
       if (next_ >= batchEnd_) FetchBatch();
-      records_ = batch_.data() + (next_ - batchStart_) * static_cast<std::size_t>(leafBytes_);
+      records_ = m_.batch.data() + (next_ - batchStart_) * static_cast<std::size_t>(leafBytes_);
       ++next_;
       return;
     }
-    ReadRun(leaf, 1, single_.data());
-    records_ = single_.data();
+    ReadRun(leaf, 1, m_.single.data());
+    records_ = m_.single.data();
   }
   // Reads and decodes leaf `leaf`; raw values only when asked for.
   void Read(int64_t leaf, bool withRaw) {
     ReadRecords(leaf);
-    envelope_.decoder_.Decode(records_, first_, count_, ticks_.data(),
-                              withRaw ? raw_.data() : nullptr, value_.data(), status_.data());
+    envelope_.decoder_.Decode(records_, first_, count_, m_.ticks.data(),
+                              withRaw ? m_.raw.data() : nullptr, m_.value.data(), m_.status.data());
   }
   // Raises 57 when the file changed since it was opened, if it was read.
   void Finish() const {
@@ -77,10 +83,10 @@ class DataFileEnvelope::LeafReader {
   int64_t First() const { return first_; }  // the sample number of element 0
   int64_t Count() const { return count_; }
   const std::byte* Records() const { return records_; }
-  const int64_t* Ticks() const { return ticks_.data(); }
-  const double* Raw() const { return raw_.data(); }
-  const double* Value() const { return value_.data(); }
-  const SampleStatus* Status() const { return status_.data(); }
+  const int64_t* Ticks() const { return m_.ticks.data(); }
+  const double* Raw() const { return m_.raw.data(); }
+  const double* Value() const { return m_.value.data(); }
+  const SampleStatus* Status() const { return m_.status.data(); }
 
  private:
   // Reads the records of `leaves` leaves from `leaf` on into `into`.
@@ -103,12 +109,13 @@ class DataFileEnvelope::LeafReader {
   void FetchBatch() {
     batchStart_ = next_;
     batchEnd_ = std::min(planned_.size(), next_ + kBatchLeaves);
-    batch_.resize((batchEnd_ - batchStart_) * static_cast<std::size_t>(leafBytes_));
+    const std::size_t bytes = (batchEnd_ - batchStart_) * static_cast<std::size_t>(leafBytes_);
+    if (m_.batch.size() < bytes) m_.batch.resize(bytes);
     for (std::size_t i = batchStart_; i < batchEnd_;) {
       std::size_t j = i + 1;
       while (j < batchEnd_ && j - i < kRunLeaves && planned_[j] == planned_[j - 1] + 1) ++j;
       ReadRun(planned_[i], static_cast<int64_t>(j - i),
-              batch_.data() + (i - batchStart_) * static_cast<std::size_t>(leafBytes_));
+              m_.batch.data() + (i - batchStart_) * static_cast<std::size_t>(leafBytes_));
       i = j;
     }
   }
@@ -120,12 +127,10 @@ class DataFileEnvelope::LeafReader {
   std::vector<int64_t> planned_;
   std::size_t next_ = 0;  // the planned leaf asked for next
   std::size_t batchStart_ = 0, batchEnd_ = 0;
-  std::vector<std::byte> batch_, single_;
+  ReadMemory own_;
+  ReadMemory& m_;
   const std::byte* records_ = nullptr;
   int64_t first_ = 0, count_ = 0;
-  std::vector<int64_t> ticks_;
-  std::vector<double> raw_, value_;
-  std::vector<SampleStatus> status_;
 };
 
 // The bucket of one tick after another without a 128-bit division for each:
@@ -226,11 +231,11 @@ struct DataFileEnvelope::Steps {
 };
 
 void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketStats>& out,
-                                  Sums sums) const {
+                                  Sums sums, ReadMemory* memory) const {
   if (levels_.empty() || out.size() != static_cast<std::size_t>(index.Count())) {
     RaiseError(kErrInvalidCall);
   }
-  LeafReader reader(*this);
+  LeafReader reader(*this, memory);
   BucketCursor walking(index), adding(index);
   const bool scaledSums = sums == Sums::Scaled && TwoByteRunsScaled(decoder_);
   Steps steps;
@@ -311,9 +316,9 @@ void DataFileEnvelope::AddLeaf(int64_t leaf, LeafReader& reader, BucketCursor& c
 }
 
 bool DataFileEnvelope::AddSamples(int64_t t0, int64_t t1, std::size_t limit, int32_t fileNo,
-                                  std::vector<EnvelopeSample>& out) const {
+                                  std::vector<EnvelopeSample>& out, ReadMemory* memory) const {
   if (levels_.empty()) RaiseError(kErrInvalidCall);
-  LeafReader reader(*this);
+  LeafReader reader(*this, memory);
   const bool complete = VisitSamples(levels_.size() - 1, 0, t0, t1, limit, fileNo, out, reader);
   reader.Finish();
   return complete;

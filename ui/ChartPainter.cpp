@@ -259,7 +259,8 @@ ChartClock ChartClockOf(bool localTime) {
 }
 
 ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
-                       const ChartMarks& marks, const ChartColours& colours, ThreadTeam* team) {
+                       const ChartMarks& marks, const ChartColours& colours, ThreadTeam* team,
+                       SeriesReadings* readings) {
   std::optional<ThreadTeam> ownTeam;
   if (!team) team = &ownTeam.emplace(AvailableCores());
   painter.save();
@@ -355,7 +356,7 @@ ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& s
   // The background, legend and axes are painted while the series are read
   // (nothing is painted before them; the series go over them).
   const std::vector<SeriesPicture> pictures = PicturesOfSeries(
-      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, *team, [&] {
+      PlotColumns{plot.left(), plot.width(), view, dpr}, drawn, columns, *team, readings, [&] {
         painter.fillRect(area, colours.Background);
         PaintLegend(c);
         PaintSpans(c);

@@ -13,6 +13,7 @@
 
 class QFontMetrics;
 class QPainter;
+class SeriesReadings;
 class ThreadTeam;
 
 // What the chart shows besides the series themselves.
@@ -67,10 +68,11 @@ struct ChartLayout {
 // selected sample and the cursors. The same code paints the window's chart and
 // the exported image. The series are read and painted on the team's threads
 // (a window that paints many frames keeps one); without a team, on threads
-// of a team made for the one call.
+// of a team made for the one call. readings: what the window keeps of each
+// frame's reads for the next (SeriesReadings), or null.
 ChartLayout PaintChart(QPainter& painter, const QRect& area, const ChartScene& scene, TimeView view,
                        const ChartMarks& marks, const ChartColours& colours,
-                       ThreadTeam* team = nullptr);
+                       ThreadTeam* team = nullptr, SeriesReadings* readings = nullptr);
 
 // The least height of a lane that gives its axis four value labels or more
 // for any range, in the font of `metrics`.

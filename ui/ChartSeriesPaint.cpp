@@ -354,17 +354,21 @@ SeriesPicture PictureOfSeries(const PlotColumns& plot, const ChartLane& lane,
 std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
                                             const std::vector<SeriesToDraw>& series,
                                             int64_t columns, ThreadTeam& team,
+                                            SeriesReadings* readings,
                                             const std::function<void()>& alongside) {
   std::vector<SeriesPicture> pictures(series.size());
   std::vector<SeriesSource> sources;
   sources.reserve(series.size());
   for (const SeriesToDraw& s : series) sources.push_back(s.source);
-  ReadSeriesDrawings(
-      sources, plot.view, columns, plot.width, team,
-      [&](std::size_t i, const SeriesDrawing& drawing) {
-        pictures[i] = PictureOfSeries(plot, *series[i].lane, drawing, series[i].colour);
-      },
-      alongside);
+  const auto picture = [&](std::size_t i, const SeriesDrawing& drawing) {
+    pictures[i] = PictureOfSeries(plot, *series[i].lane, drawing, series[i].colour);
+  };
+  if (readings) {
+    ReadSeriesDrawings(sources, plot.view, columns, plot.width, team, *readings, picture,
+                       alongside);
+  } else {
+    ReadSeriesDrawings(sources, plot.view, columns, plot.width, team, picture, alongside);
+  }
   return pictures;
 }
 

@@ -72,13 +72,15 @@ struct SeriesToDraw {
 };
 
 // Each series read over the plot's view in `columns` columns
-// (ReadSeriesDrawings) and taken as its picture, on the team's threads at
-// once. alongside, when given, runs first on the calling thread while the
-// others read (the painting that does not wait for the series). An error of
-// any is raised once all are done.
+// (ReadSeriesDrawings; with readings, from and into what the last frame
+// kept) and taken as its picture, on the team's threads at once. alongside,
+// when given, runs first on the calling thread while the others read (the
+// painting that does not wait for the series). An error of any is raised
+// once all are done.
 std::vector<SeriesPicture> PicturesOfSeries(const PlotColumns& plot,
                                             const std::vector<SeriesToDraw>& series,
                                             int64_t columns, ThreadTeam& team,
+                                            SeriesReadings* readings,
                                             const std::function<void()>& alongside = {});
 
 // Plays the pictures in order over the plot, in strips on the team's threads

@@ -284,7 +284,7 @@ void ChartView::paintEvent(QPaintEvent*) {
   try {
     QPainter framePainter(&frame_);
     framePainter.setFont(font());
-    layout_ = PaintChart(framePainter, rect(), scene_, view_, marks_, colours, &team_);
+    layout_ = PaintChart(framePainter, rect(), scene_, view_, marks_, colours, &team_, &readings_);
   } catch (const TrendError& e) {
     layout_ = {};
     LoseTrends(e);

@@ -11,6 +11,7 @@
 
 #include "ChartPainter.h"
 #include "ChartSeries.h"
+#include "ChartSeriesData.h"
 #include "ChartTimeAxis.h"
 #include "ThreadTools.h"
 #include "TrendEnvelope.h"
@@ -134,6 +135,7 @@ class ChartView : public QWidget {
   ChartLayout layout_;
   QImage frame_;                       // the last chart painted
   ThreadTeam team_{AvailableCores()};  // the threads that read and paint its frames
+  SeriesReadings readings_;            // what a frame read, for the next
   QString message_;
   QString hoverText_;
   std::optional<QPoint> pointer_;

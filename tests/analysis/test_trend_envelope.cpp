@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ChartSeriesData.h"
 #include "EnvelopeReference.h"
+#include "FileFaults.h"
 #include "MessageRecorder.h"
 #include "ProgressWindow.h"
 #include "TestSupport.h"
@@ -257,6 +259,20 @@ void ExpectSameBits(const BucketStats& got, const BucketStats& want, const std::
   EXPECT_EQ(bits(got), bits(want)) << what;
 }
 
+void ExpectSameDrawing(const SeriesDrawing& got, const SeriesDrawing& want) {
+  ASSERT_EQ(got.buckets.size(), want.buckets.size());
+  for (std::size_t b = 0; b < want.buckets.size(); ++b)
+    ExpectSameBits(got.buckets[b], want.buckets[b], "bucket " + std::to_string(b));
+  EXPECT_EQ(got.sampled, want.sampled);
+  ASSERT_EQ(got.samples.size(), want.samples.size());
+  for (std::size_t k = 0; k < want.samples.size(); ++k) {
+    EXPECT_EQ(got.samples[k].SampleNo, want.samples[k].SampleNo);
+    EXPECT_EQ(got.samples[k].File, want.samples[k].File);
+  }
+  EXPECT_EQ(got.before, want.before);
+  EXPECT_EQ(got.after, want.after);
+}
+
 // Many series read at once, each series' columns in parts shared out over the
 // threads, give each series' drawing as one reading of it gives it: for every
 // kind of file, alone (many parts each) and all together, over views that
@@ -298,19 +314,8 @@ TEST(TrendEnvelope, SeriesReadInPartsOnThreadsGiveTheDrawingsOfOneReading) {
         for (std::size_t i = 0; i < list.size(); ++i) {
           SCOPED_TRACE(what + ", series " + std::to_string(list[i].fileNo));
           ASSERT_EQ(calls[i], 1);
-          const SeriesDrawing want =
-              ReadSeriesDrawing(list[i], v.view, v.columns, static_cast<int>(v.columns));
-          ASSERT_EQ(got[i].buckets.size(), want.buckets.size());
-          for (std::size_t b = 0; b < want.buckets.size(); ++b)
-            ExpectSameBits(got[i].buckets[b], want.buckets[b], "bucket " + std::to_string(b));
-          EXPECT_EQ(got[i].sampled, want.sampled);
-          ASSERT_EQ(got[i].samples.size(), want.samples.size());
-          for (std::size_t k = 0; k < want.samples.size(); ++k) {
-            EXPECT_EQ(got[i].samples[k].SampleNo, want.samples[k].SampleNo);
-            EXPECT_EQ(got[i].samples[k].File, want.samples[k].File);
-          }
-          EXPECT_EQ(got[i].before, want.before);
-          EXPECT_EQ(got[i].after, want.after);
+          ExpectSameDrawing(
+              got[i], ReadSeriesDrawing(list[i], v.view, v.columns, static_cast<int>(v.columns)));
         }
       }
     }
@@ -376,6 +381,92 @@ TEST(TrendEnvelope, BucketsOnThreadsNameTheEarliestChangedFile) {
       EXPECT_EQ(e.File(), dir.PathOf("TREND.001")) << threads << " threads";
     }
   }
+}
+
+// Frames drawn with what the frame before kept: every series' drawing is
+// what one reading of it gives, whether it was kept for the frame's view,
+// columns and width or read; one kept is not read again, but its file is
+// checked as a read checks it; and what was read of an envelope is never
+// given to another made in its place.
+TEST(TrendEnvelope, KeptReadingsGiveWhatAReadingGivesAndFollowTheFile) {
+  trendwriter::TempDir dir;
+  const TrendCase cases[] = {kCases[0], kCases[4], kCases[8]};
+  std::vector<std::unique_ptr<TrendEnvelope>> trends;
+  for (const TrendCase& c : cases) trends.push_back(OpenQuietly(WriteCase(dir, c)));
+  const int64_t t0 = kTicks2005;
+  const TimeView views[] = {{t0, t0 + 500'000 * kTicksPerSecond},
+                            {t0 + 1'234 * kTicksPerSecond + 7, t0 + 9'876 * kTicksPerSecond},
+                            {t0 + 100 * kTicksPerSecond, t0 + 500 * kTicksPerSecond}};
+  static int reads = 0;
+  FileFaults::beforeRead = [](const std::string&, int64_t) { ++reads; };
+  SeriesReadings readings;
+  ThreadTeam team(3);
+  const auto frame = [&](const std::vector<std::size_t>& which, TimeView view, int64_t columns,
+                         int width) {
+    std::vector<SeriesSource> list;
+    for (const std::size_t i : which)
+      list.push_back({trends[i]->Files()[0].get(), static_cast<int32_t>(i)});
+    std::vector<SeriesDrawing> got(list.size());
+    reads = 0;
+    ReadSeriesDrawings(list, view, columns, width, team, readings,
+                       [&](std::size_t i, const SeriesDrawing& d) { got[i] = d; });
+    const int read = reads;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      SCOPED_TRACE("series " + std::to_string(which[i]));
+      ExpectSameDrawing(got[i], ReadSeriesDrawing(list[i], view, columns, width));
+    }
+    return read;
+  };
+  const struct {
+    std::vector<std::size_t> series;
+    int view;
+    int64_t columns;
+    int width;
+    bool read;  // whether any series is read again
+  } frames[] = {
+      {{0, 1, 2}, 0, 1'600, 1'600, true},  {{0, 1, 2}, 0, 1'600, 1'600, false},
+      {{2, 0}, 0, 1'600, 1'600, false},    {{0, 1, 2}, 0, 1'600, 1'600, true},
+      {{0, 1, 2}, 1, 1'600, 1'600, true},  {{0, 1, 2}, 1, 1'000, 1'000, true},
+      {{1, 0, 2}, 1, 1'000, 1'000, false}, {{0, 1, 2}, 2, 300, 300, true},
+      {{0, 1, 2}, 2, 300, 100, true},      {{0, 1, 2}, 2, 300, 100, false},
+  };
+  for (std::size_t f = 0; f < std::size(frames); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const auto& fr = frames[f];
+    const int n = frame(fr.series, views[fr.view], fr.columns, fr.width);
+    EXPECT_EQ(n > 0, fr.read) << n << " reads";
+  }
+  FileFaults::Reset();
+
+  // Another envelope made of a changed file, likely where the first was
+  // made: its own drawing, not the one kept of the first.
+  frame({0, 1, 2}, views[0], 1'600, 1'600);
+  const auto rewrite = [&](std::size_t i) {
+    TrendCase longer = cases[i];
+    longer.count += 1;
+    return WriteCase(dir, longer, 3);
+  };
+  trends[1].reset();
+  trends[1] = OpenQuietly(rewrite(1));
+  frame({0, 1, 2}, views[0], 1'600, 1'600);
+  // Files changed or gone under kept drawings: what a read raises.
+  const auto raised = [&](const std::vector<std::size_t>& which) {
+    std::vector<SeriesSource> list;
+    for (const std::size_t i : which)
+      list.push_back({trends[i]->Files()[0].get(), static_cast<int32_t>(i)});
+    try {
+      ReadSeriesDrawings(list, views[0], 1'600, 1'600, team, readings,
+                         [](std::size_t, const SeriesDrawing&) {});
+    } catch (const TrendError& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  rewrite(0);
+  EXPECT_EQ(raised({0, 1, 2}), 57);
+  frame({1, 2}, views[0], 1'600, 1'600);
+  std::filesystem::remove(trends[2]->Files()[0]->Path());
+  EXPECT_EQ(raised({1, 2}), 53);
 }
 
 TEST(TrendEnvelope, SamplesOfARangeComeInTimeOrder) {

@@ -225,11 +225,14 @@ TEST(ChartSeries, CursorsMeasureEachSeriesAndHistoryGoesBackAndForward) {
 // the error used to end the program.
 TEST(ChartSeries, AFileGoneUnderTheChartIsToldNotFatal) {
   EnsureQtApp();
+  // A repaint of the view drawn last reads nothing again, but checks the files.
+  enum class Act { Hover, Click, Repaint };
   struct Case {
     const char* what;
-    bool click;
+    Act act;
   };
-  for (const Case& c : {Case{"hover", false}, Case{"click", true}}) {
+  for (const Case& c :
+       {Case{"hover", Act::Hover}, Case{"click", Act::Click}, Case{"repaint", Act::Repaint}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ChartView view;
@@ -242,10 +245,12 @@ TEST(ChartSeries, AFileGoneUnderTheChartIsToldNotFatal) {
     const std::string file = dir.PathOf("PLANT.001");
     std::filesystem::remove(file);
     const QPoint at = view.Layout().plot.center();
-    if (c.click) {
+    if (c.act == Act::Click) {
       QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
-    } else {
+    } else if (c.act == Act::Hover) {
       QTest::mouseMove(&view, at);
+    } else {
+      view.repaint();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.Trend() == nullptr; }, 5000));
     EXPECT_TRUE(view.Scene().Series().empty());
