@@ -236,6 +236,7 @@ void ReadSeriesDrawings(const std::vector<SeriesSource>& series, TimeView view, 
                         const std::function<void(std::size_t, const SeriesDrawing&)>& drawn,
                         const std::function<void()>& alongside) {
   std::vector<SeriesReadings::Key> keys;
+  keys.reserve(series.size());
   std::vector<SeriesDrawing> drawings(series.size());
   std::vector<bool> done(series.size());
   for (const SeriesSource& s : series)
