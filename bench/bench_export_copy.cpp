@@ -4,7 +4,7 @@
 //
 //   bench_export_copy [--runs N] [--samples N] [--files N] [--cli PATH]
 //                     [--variants j1,default,copy] [--before PATH]
-//                     [--small-files N] [--folder PATH]
+//                     [--small-files N] [--folder PATH] [--kinds 8PERIODIC,...]
 //
 // One trend per record kind, each of --files data files (4) of --samples
 // samples (2,000,000), is written under --folder (/tmp/korvane-bench-copy)
@@ -16,8 +16,12 @@
 // + system time of the process, peak is its peak resident memory. The first
 // run of each kind also checks that both exports wrote the same bytes.
 //
-// --before PATH adds the variant "before": another build's korvane-cli with
-// its default thread count, for a before/after figure taken side by side.
+// --before PATH names another build's korvane-cli for the variants "before"
+// (its default thread count) and "beforej1" (-j 1; "beforej4" -j 4), for a
+// before/after figure taken side by side.
+//
+// --kinds names the record kinds to measure (2SCALED, 8PERIODIC, 12EVENT,
+// 16EVENT; all four unless given).
 //
 // --small-files N measures what each further data file costs instead: per
 // kind, the default export of a trend of N data files of --samples samples
@@ -60,7 +64,13 @@ struct Options {
   std::string before;  // another build's korvane-cli, for the variant "before"
   int smallFiles = 0;  // > 1: measure the cost of each data file beyond the first
   std::string folder = "/tmp/korvane-bench-copy";
+  std::vector<std::string> kinds;  // empty: every kind
 };
+
+bool Measured(const Options& o, int kind) {
+  return o.kinds.empty() ||
+         std::find(o.kinds.begin(), o.kinds.end(), benchtrends::kKindNames[kind]) != o.kinds.end();
+}
 
 struct RunFigures {
   double seconds = 0, cpuSeconds = 0, peakMiB = 0;
@@ -95,6 +105,8 @@ Options ParseOptions(int argc, char** argv) {
       o.variants = SplitCommas(value);
     } else if (name == "--before") {
       o.before = value;
+    } else if (name == "--kinds") {
+      o.kinds = SplitCommas(value);
     } else if (name == "--folder") {
       o.folder = value;
     } else if (name == "--small-files") {
@@ -215,12 +227,15 @@ RunFigures RunVariant(const std::string& variant, const std::string& history, co
     const bool haveJ1 = std::find(o.variants.begin(), o.variants.end(), "j1") != o.variants.end();
     return Run({"cat", OutputOf(o, haveJ1 ? "j1" : "default")}, out);
   }
-  std::vector<std::string> args = {variant == "before" ? o.before : o.cli, "export", history, "-o",
-                                   out};
-  if (variant == "j1") {
+  // "before", "beforej1", "beforej4": the other build, with its default
+  // thread count or -j N.
+  const bool before = variant.rfind("before", 0) == 0;
+  const std::string threads = before ? variant.substr(6) : variant;
+  std::vector<std::string> args = {before ? o.before : o.cli, "export", history, "-o", out};
+  if (threads == "j1") {
     args.insert(args.end(), {"-j", "1"});
-  } else if (variant != "default" && variant != "before") {
-    args.insert(args.end(), {"-j", variant.substr(1)});  // "j4": -j 4
+  } else if (!threads.empty() && threads != "default") {
+    args.insert(args.end(), {"-j", threads.substr(1)});  // "j4": -j 4
   }
   return Run(args, "");
 }
@@ -241,6 +256,7 @@ int MeasureSmallFiles(const Options& o) {
   std::printf("%-10s %-8s %10s %10s %16s\n", "kind", "build", "1 file ms", "N files ms",
               "ms per extra file");
   for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
+    if (!Measured(o, kind)) continue;
     const std::string many = PrepareTrend(o.folder, kind, n, o.samples);
     const std::string one = PrepareTrend(o.folder, kind, 1, n * o.samples);
     std::vector<std::vector<RunFigures>> runs(2 * builds.size());
@@ -287,6 +303,7 @@ int main(int argc, char** argv) {
   std::printf("  ratios\n");
 
   for (int kind = 0; kind < benchtrends::kKinds; ++kind) {
+    if (!Measured(o, kind)) continue;
     const std::string history = PrepareTrend(o.folder, kind, o.files, o.samples);
     std::vector<std::vector<RunFigures>> runs(o.variants.size());
     bool same = true;

@@ -21,6 +21,16 @@ void AppendDoubleText(std::string& out, double x);
 inline constexpr std::size_t kDoubleTextRoom = 32;
 char* WriteDoubleText(char* p, double x);
 
+// The texts of `count` values in a row, each exactly WriteDoubleText's: the
+// text of values[i] at texts[i] (the rest of its room may be written too),
+// its length in lengths[i]. The best code the processor runs (four values at
+// a time in AVX2 registers where it has them, with FMA), or one value after
+// the other (which the tests take too, on any processor).
+using DoubleTextSlot = char[kDoubleTextRoom];
+enum class TextCode { Best, Baseline };
+void WriteDoubleTexts(const double* values, std::size_t count, DoubleTextSlot* texts,
+                      uint8_t* lengths, TextCode code = TextCode::Best);
+
 // The decimal digits of a finite, non-zero x rounded to `significant` digits
 // (1 to 17), trailing zeros dropped: |x| = D0.D1D2... times 10^Exponent,
 // Exponent being the decimal exponent of the first digit. Rounding can move the

@@ -237,7 +237,9 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
   int64_t second = ticks / kTicksPerSecond;
   constexpr std::size_t kRoom = kLineRoom + kDoubleTextRoom;
   constexpr int32_t kBlockLines = 256;
-  DoubleDigits digits[kBlockLines];
+  double values[kBlockLines];
+  DoubleTextSlot texts[kBlockLines];
+  uint8_t lengths[kBlockLines];
   const auto valueOf = [records](int32_t i) {
     if constexpr (kEvent) {
       return Load<EventSample16>(records, i).Value;
@@ -247,8 +249,9 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
   };
   for (int32_t done = 0; done < count;) {
     const int32_t block = std::min(count - done, kBlockLines);
-    // The digits of the block's values first (a mark's are never used).
-    for (int32_t i = 0; i < block; ++i) MakeDoubleDigits(valueOf(done + i), digits[i]);
+    // The texts of the block's values first (a mark's are never used).
+    for (int32_t i = 0; i < block; ++i) values[i] = valueOf(done + i);
+    WriteDoubleTexts(values, static_cast<std::size_t>(block), texts, lengths);
     char* p = sink_.Begin(kRoom * static_cast<std::size_t>(block));
     // The end of the whole lines: where the block's lines end when a time
     // text raises.
@@ -256,7 +259,7 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
     try {
       for (int32_t i = done; i < done + block; ++i) {
         const int32_t n = first + i;
-        const double x = valueOf(i);
+        const double x = values[i - done];
         if constexpr (kEvent) ticks = Load<EventSample16>(records, i).Ticks;
         const SampleStatus status = StoredStatus(x);
         const bool valid = status == SampleStatus::Ok;
@@ -281,7 +284,12 @@ void CsvLines::WideLines(const std::byte* records, int32_t first, int32_t count,
                              : state_.times.Write(p, ticks);
           }
           *p++ = ',';
-          p = valid ? WriteDoubleDigits(p, x, digits[i - done]) : InForm(p, MarkOf(status));
+          if (valid) {
+            std::memcpy(p, texts[i - done], kDoubleTextRoom);
+            p += lengths[i - done];
+          } else {
+            p = InForm(p, MarkOf(status));
+          }
           if (uninitialized) {
             std::memcpy(p, kCsvUninitializedSuffix.data(), kCsvUninitializedSuffix.size());
             p += kCsvUninitializedSuffix.size();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DoubleText.h"
@@ -185,13 +186,51 @@ std::vector<double> ExactTies(std::mt19937_64& random, long perScale) {
   return ties;
 }
 
+// The texts of many values at once against WriteDoubleText's, with both
+// codes, the first half of the values in their order and the second half
+// shuffled (so that the four values side by side in a vector differ in
+// kind), in runs of two lengths at two offsets (whole groups of four and
+// the rest).
+void ExpectSameBlockTexts(std::vector<double> values, std::mt19937_64& random) {
+  std::shuffle(values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end(),
+               random);
+  std::vector<std::string> expected;
+  expected.reserve(values.size());
+  for (double x : values) expected.push_back(DoubleText(x));
+  long differences = 0;
+  for (TextCode code : {TextCode::Best, TextCode::Baseline}) {
+    for (std::size_t run : {std::size_t{1000}, std::size_t{7}}) {
+      std::vector<DoubleTextSlot> texts(run);
+      std::vector<uint8_t> lengths(run);
+      for (std::size_t at = run % 3; at < values.size(); at += run) {
+        const std::size_t n = std::min(run, values.size() - at);
+        WriteDoubleTexts(values.data() + at, n, texts.data(), lengths.data(), code);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (std::string_view(texts[i], lengths[i]) != expected[at + i] && ++differences <= 20) {
+            ADD_FAILURE() << std::bit_cast<uint64_t>(values[at + i]) << ": "
+                          << std::string_view(texts[i], lengths[i]) << " instead of "
+                          << expected[at + i] << (code == TextCode::Best ? " (best code)" : "");
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
 TEST(FifteenDigits, SameAsExactRounding) {
   const char* scale = std::getenv("KORVANE_DIGIT_SAMPLES");
   const long samples = scale ? std::atol(scale) : 400'000;
   std::mt19937_64 random(2024);
+  // Every value is also written with the others, many at a time.
+  std::vector<double> seen;
+  const auto check = [&seen](double x) {
+    ExpectSameDigits(x);
+    seen.push_back(x);
+  };
 
   // Random bit patterns: every exponent, subnormals, both signs.
-  for (long i = 0; i < samples; ++i) ExpectSameDigits(std::bit_cast<double>(random()));
+  for (long i = 0; i < samples; ++i) check(std::bit_cast<double>(random()));
 
   // Neighbours of powers of ten and of 15-digit carries (9.99999999999999x).
   for (int e = -325; e <= 308; ++e) {
@@ -200,8 +239,8 @@ TEST(FifteenDigits, SameAsExactRounding) {
     for (double p : powers) {
       double below = p, above = p;
       for (int step = 0; step < 40; ++step) {
-        ExpectSameDigits(below);
-        ExpectSameDigits(-above);
+        check(below);
+        check(-above);
         below = std::nextafter(below, 0.0);
         above = std::nextafter(above, HUGE_VAL);
       }
@@ -211,9 +250,9 @@ TEST(FifteenDigits, SameAsExactRounding) {
   // Powers of two, where the double below is nearer than the one above.
   for (int e = -1074; e <= 1023; ++e) {
     const double p = std::ldexp(1.0, e);
-    ExpectSameDigits(p);
-    ExpectSameDigits(-std::nextafter(p, 0.0));
-    ExpectSameDigits(std::nextafter(p, HUGE_VAL));
+    check(p);
+    check(-std::nextafter(p, 0.0));
+    check(std::nextafter(p, HUGE_VAL));
   }
 
   // 16 and 17 digit decimals on and beside a half of the 15th digit, read
@@ -227,9 +266,9 @@ TEST(FifteenDigits, SameAsExactRounding) {
                              "e" + std::to_string(exponent(random));
     double x = 0;
     std::from_chars(text.data(), text.data() + text.size(), x);
-    ExpectSameDigits(x);
-    ExpectSameDigits(std::nextafter(x, 0.0));
-    ExpectSameDigits(std::nextafter(x, HUGE_VAL));
+    check(x);
+    check(std::nextafter(x, 0.0));
+    check(std::nextafter(x, HUGE_VAL));
   }
 
   // Whole numbers up to 2^53 and beyond, halves and exact ties among them.
@@ -237,42 +276,43 @@ TEST(FifteenDigits, SameAsExactRounding) {
   std::uniform_int_distribution<int> shift(0, 12);
   for (long i = 0; i < samples; ++i) {
     const auto n = static_cast<double>(whole(random));
-    ExpectSameDigits(n);
-    ExpectSameDigits(n + 0.5);
-    ExpectSameDigits(-n * std::ldexp(1.0, shift(random)));
+    check(n);
+    check(n + 0.5);
+    check(-n * std::ldexp(1.0, shift(random)));
   }
   for (int64_t n : {int64_t{1'234'567'890'123'455}, int64_t{1'234'567'890'123'465},
                     int64_t{9'007'199'254'740'992}, int64_t{9'999'999'999'999'995},
                     int64_t{10'000'000'000'000'005}, int64_t{9'223'372'036'854'774'784}}) {
-    ExpectSameDigits(static_cast<double>(n));
+    check(static_cast<double>(n));
   }
 
   // Sensor-like values: k/10, k/100, k/1000 and small fractions.
   std::uniform_int_distribution<int64_t> k(-2'000'000'000, 2'000'000'000);
   for (long i = 0; i < samples; ++i) {
     const auto v = static_cast<double>(k(random));
-    ExpectSameDigits(v / 10);
-    ExpectSameDigits(v / 100);
-    ExpectSameDigits(v / 1000);
-    ExpectSameDigits(v * 1e-12);
+    check(v / 10);
+    check(v / 100);
+    check(v / 1000);
+    check(v * 1e-12);
   }
 
   // Subnormals, the smallest normals, and the extremes.
   std::uniform_int_distribution<uint64_t> subnormal(1, (uint64_t{1} << 52) + 1000);
   for (long i = 0; i < samples / 10; ++i) {
-    ExpectSameDigits(std::bit_cast<double>(subnormal(random)));
+    check(std::bit_cast<double>(subnormal(random)));
   }
   // Exact ties of the 15th digit and their neighbours, both signs.
   for (double tie : ExactTies(random, samples / 100 + 1)) {
-    ExpectSameDigits(tie);
-    ExpectSameDigits(-std::nextafter(tie, 0.0));
-    ExpectSameDigits(std::nextafter(tie, HUGE_VAL));
+    check(tie);
+    check(-std::nextafter(tie, 0.0));
+    check(std::nextafter(tie, HUGE_VAL));
   }
 
-  ExpectSameDigits(std::numeric_limits<double>::max());
-  ExpectSameDigits(std::numeric_limits<double>::min());
-  ExpectSameDigits(std::numeric_limits<double>::denorm_min());
+  check(std::numeric_limits<double>::max());
+  check(std::numeric_limits<double>::min());
+  check(std::numeric_limits<double>::denorm_min());
   EXPECT_EQ(DoubleText(-0.0), "0");
+  ExpectSameBlockTexts(std::move(seen), random);
 }
 
 // The text against the text the program wrote before, over random bit
@@ -284,7 +324,9 @@ TEST(DoubleText, SameTextAsBefore) {
   const long samples = scale ? std::atol(scale) : 1'000'000;
   std::mt19937_64 random(77);
   long differences = 0;
+  std::vector<double> seen;
   const auto expectSame = [&](double x) {
+    seen.push_back(x);
     const std::string text = DoubleText(x);
     const std::string before = testsupport::PreviousDoubleText(x);
     const std::string fromDigits = TextFromDigits(x);
@@ -308,6 +350,7 @@ TEST(DoubleText, SameTextAsBefore) {
     expectSame(x);
   }
   EXPECT_EQ(differences, 0);
+  ExpectSameBlockTexts(std::move(seen), random);
 }
 
 // The typed CSV's number texts: shortest round trip, the non-finite values as
