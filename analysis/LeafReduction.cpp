@@ -9,6 +9,8 @@
 
 #include "LeafReduction.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -50,13 +52,39 @@ int16_t StoredAt(const std::byte* records, int64_t j) {
   return lanes;
 }
 
-}  // namespace
+// The values that are not marks: the least, greatest and summed value,
+// counted with the marks, from the per-lane results of a vector loop over
+// the first `whole` values and the rest one by one; and the first and last
+// of them.
+RawLeafStats FinishTwoByteValues(const std::byte* records, int64_t count, int64_t whole,
+                                 RawLeafStats out, int32_t lo, int32_t hi) {
+  for (int64_t j = whole; j < count; ++j) {
+    const int16_t raw = StoredAt(records, j);
+    const bool isNa = IsStoredNA(raw), isGated = IsStoredGated(raw);
+    out.na += isNa;
+    out.gated += isGated;
+    if (isNa || isGated) continue;
+    lo = std::min<int32_t>(lo, raw);
+    hi = std::max<int32_t>(hi, raw);
+    out.sum += raw;
+  }
+  out.valid = count - out.na - out.gated;
+  if (out.valid == 0) return out;
+  out.least = lo;
+  out.greatest = hi;
+  int64_t a = 0, b = count - 1;
+  while (StoredStatus(StoredAt(records, a)) != SampleStatus::Ok) ++a;
+  while (StoredStatus(StoredAt(records, b)) != SampleStatus::Ok) --b;
+  out.firstValid = a;
+  out.lastValid = b;
+  return out;
+}
 
 // Sixteen values at a time (with an AVX2 clone chosen at run time): the marks found by comparing
 // with the NA and GATED values (IsStoredNA, IsStoredGated, lane by lane), counted by subtracting
 // the all-ones lanes of the comparison, and replaced by a value that cannot win the least or
 // greatest, or by 0 in the sum; the rest one by one.
-KORVANE_AVX2_CLONE RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count) {
+KORVANE_AVX2_CLONE RawLeafStats ReduceTwoByteLanes(const std::byte* records, int64_t count) {
   RawLeafStats out;
   const Lanes16 naValue = Splat(static_cast<int16_t>(kNaValue));
   const Lanes16 gatedValue = Splat(static_cast<int16_t>(kGatedValue));
@@ -94,26 +122,90 @@ KORVANE_AVX2_CLONE RawLeafStats ReduceTwoByteValues(const std::byte* records, in
     hi = std::max<int32_t>(hi, greatest[lane]);
   }
   for (int64_t lane = 0; lane < kLanes / 2; ++lane) out.sum += sum[lane];
-  for (int64_t j = whole; j < count; ++j) {
-    const int16_t raw = StoredAt(records, j);
-    const bool isNa = IsStoredNA(raw), isGated = IsStoredGated(raw);
-    out.na += isNa;
-    out.gated += isGated;
-    if (isNa || isGated) continue;
-    lo = std::min<int32_t>(lo, raw);
-    hi = std::max<int32_t>(hi, raw);
-    out.sum += raw;
+  return FinishTwoByteValues(records, count, whole, out, lo, hi);
+}
+
+// The sixteen 32-bit lanes of an AVX-512 register folded into one: added,
+// or their least or greatest taken, halving the lanes at each step.
+enum class Fold { Sum, Least, Greatest };
+using Lanes32x16 = int32_t __attribute__((vector_size(64)));
+template <Fold kFold>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline Lanes32x16 FoldPair(
+    Lanes32x16 a, Lanes32x16 b) {
+  if constexpr (kFold == Fold::Sum) return a + b;
+  if constexpr (kFold == Fold::Least) return a < b ? a : b;
+  if constexpr (kFold == Fold::Greatest) return a > b ? a : b;
+}
+template <Fold kFold>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline int32_t FoldLanes(__m512i v) {
+  auto x = reinterpret_cast<Lanes32x16>(v);
+  x = FoldPair<kFold>(
+      x, __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7));
+  x = FoldPair<kFold>(
+      x, __builtin_shufflevector(x, x, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11));
+  x = FoldPair<kFold>(
+      x, __builtin_shufflevector(x, x, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  x = FoldPair<kFold>(
+      x, __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  return x[0];
+}
+
+// Thirty-two values at a time in AVX-512 registers: the marks found as mask
+// registers and counted lane by lane, the least and greatest taken only in
+// the lanes of values (masked), and the values summed by pairs into 32-bit
+// lanes (the marks' lanes zeroed first). Blocks of kBlock values keep the
+// 16-bit counts and the 32-bit sums of a block within their lanes.
+__attribute__((target("avx512f,avx512bw"))) RawLeafStats ReduceTwoByteOnAvx512(
+    const std::byte* records, int64_t count) {
+  RawLeafStats out;
+  const __m512i naValue = _mm512_set1_epi16(static_cast<int16_t>(kNaValue));
+  const __m512i gatedValue = _mm512_set1_epi16(static_cast<int16_t>(kGatedValue));
+  const __m512i ones = _mm512_set1_epi16(1);
+  __m512i least = _mm512_set1_epi16(std::numeric_limits<int16_t>::max());
+  __m512i greatest = _mm512_set1_epi16(std::numeric_limits<int16_t>::min());
+  const int64_t whole = count / 32 * 32;
+  for (int64_t start = 0; start < whole; start += kBlock) {
+    const int64_t end = std::min(whole, start + kBlock);
+    __m512i na = _mm512_setzero_si512(), gated = _mm512_setzero_si512();
+    __m512i sum = _mm512_setzero_si512();
+    for (int64_t j = start; j < end; j += 32) {
+      const __m512i v = _mm512_loadu_si512(records + 2 * j);
+      const __mmask32 isNa = _mm512_cmpeq_epi16_mask(v, naValue);
+      const __mmask32 isGated = _mm512_cmpeq_epi16_mask(v, gatedValue);
+      const __mmask32 ok = _knot_mask32(_kor_mask32(isNa, isGated));
+      na = _mm512_mask_add_epi16(na, isNa, na, ones);
+      gated = _mm512_mask_add_epi16(gated, isGated, gated, ones);
+      least = _mm512_mask_min_epi16(least, ok, least, v);
+      greatest = _mm512_mask_max_epi16(greatest, ok, greatest, v);
+      sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_maskz_mov_epi16(ok, v), ones));
+    }
+    // A block's lanes: counts of at most kBlock / 32 each, and sums whose
+    // total is at most kBlock * 32768 in magnitude.
+    out.na += FoldLanes<Fold::Sum>(_mm512_madd_epi16(na, ones));
+    out.gated += FoldLanes<Fold::Sum>(_mm512_madd_epi16(gated, ones));
+    out.sum += FoldLanes<Fold::Sum>(sum);
   }
-  out.valid = count - out.na - out.gated;
-  if (out.valid == 0) return out;
-  out.least = lo;
-  out.greatest = hi;
-  int64_t a = 0, b = count - 1;
-  while (StoredStatus(StoredAt(records, a)) != SampleStatus::Ok) ++a;
-  while (StoredStatus(StoredAt(records, b)) != SampleStatus::Ok) --b;
-  out.firstValid = a;
-  out.lastValid = b;
-  return out;
+  // The 16-bit lanes as 32-bit ones: the low and the high of each pair.
+  const auto leastPairs = reinterpret_cast<Lanes32x16>(least);
+  const auto greatestPairs = reinterpret_cast<Lanes32x16>(greatest);
+  const int32_t lo = FoldLanes<Fold::Least>(
+      reinterpret_cast<__m512i>(FoldPair<Fold::Least>(leastPairs << 16 >> 16, leastPairs >> 16)));
+  const int32_t hi = FoldLanes<Fold::Greatest>(reinterpret_cast<__m512i>(
+      FoldPair<Fold::Greatest>(greatestPairs << 16 >> 16, greatestPairs >> 16)));
+  return FinishTwoByteValues(records, count, whole, out, lo, hi);
+}
+
+bool HasAvx512() {
+  static const bool avx512 =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return avx512;
+}
+
+}  // namespace
+
+RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count, LeafCode code) {
+  if (code == LeafCode::Best && HasAvx512()) return ReduceTwoByteOnAvx512(records, count);
+  return ReduceTwoByteLanes(records, count);
 }
 
 namespace {

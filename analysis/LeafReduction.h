@@ -24,8 +24,17 @@ struct RawLeafStats {
   int64_t lastValid = -1;
 };
 
+// Which code reduces the values: the best the processor runs, or the
+// baseline's (which the tests take too, on any processor). Stored 16-bit
+// values: thirty-two lanes of AVX-512 at best, sixteen lanes (AVX2 where the
+// processor has it, SSE2 otherwise) in the baseline. The other records: four
+// lanes of AVX2 at best, two lanes of SSE2 in the baseline.
+enum class LeafCode { Best, Baseline };
+bool LeafReductionHasAvx2();
+
 // Reduces the `count` stored 16-bit values at `records` (as read from the file).
-RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count);
+RawLeafStats ReduceTwoByteValues(const std::byte* records, int64_t count,
+                                 LeafCode code = LeafCode::Best);
 
 // A leaf of the other kinds reduced from its stored records, with the same
 // numbers, bit for bit, as taking its samples one by one in file order: the
@@ -53,12 +62,6 @@ struct StoredLeafStats {
   int64_t tMin = std::numeric_limits<int64_t>::max();
   int64_t tMax = std::numeric_limits<int64_t>::min();
 };
-
-// Which code reduces the leaves: the best the processor runs (four lanes of
-// AVX2 where it has them), or the baseline's two lanes of SSE2 (which the
-// tests take too, on any processor).
-enum class LeafCode { Best, Baseline };
-bool LeafReductionHasAvx2();
 
 // Reduces `leaves` leaves of `count` records each, one after the other from
 // `records` (as read from the file; every record a sample that is not

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,69 @@ const LeafCase kLeafCases[] = {
     {"periodic2: an infinite scale", 5, 0, 512, 5, 0, std::numeric_limits<float>::infinity()},
     {"periodic2: a scale of NaN", 1, 0, 33, 4, std::numeric_limits<float>::quiet_NaN(), 1},
 };
+
+// Stored 16-bit values reduced many at a time give what taking them one by
+// one gives, on the code this processor runs and on the baseline's: counts
+// that are no whole number of vector lanes (0 to 32, around 512), runs of
+// marks only, the extremes among the values, and more than one block of
+// values (past the 16-bit lane counts and 32-bit lane sums of one block).
+TEST(LeafReduction, TwoByteValuesGiveTheNumbersOfTakingThemOneByOne) {
+  const struct {
+    const char* name;
+    int64_t count;
+    int16_t (*value)(int64_t);
+  } cases[] = {
+      {"nothing", 0, [](int64_t) -> int16_t { return 5; }},
+      {"one mark", 1, [](int64_t) -> int16_t { return -32001; }},
+      {"one value", 1, [](int64_t) -> int16_t { return -32768; }},
+      {"marks only", 100, [](int64_t i) -> int16_t { return i % 3 ? -32002 : -32001; }},
+      {"a value after 31 marks", 32, [](int64_t i) -> int16_t { return i < 31 ? -32001 : 7; }},
+      {"a value before marks", 33, [](int64_t i) -> int16_t { return i == 0 ? -9 : -32002; }},
+      {"extremes and marks", 511,
+       [](int64_t i) -> int16_t {
+         const int16_t pick[] = {32767, -32768, -32001, -32002, 0, -32000, 32000};
+         return (i * 5 + i / 3) % 11 < 7 ? pick[(i * 5 + i / 3) % 11] : static_cast<int16_t>(i);
+       }},
+      {"a leaf", 512, [](int64_t i) -> int16_t { return static_cast<int16_t>(i * 7919 % 65536); }},
+      {"blocks of the largest value", 40'000,
+       [](int64_t i) -> int16_t { return i % 1000 == 999 ? -32001 : 32767; }},
+      {"blocks of the least value", 40'001, [](int64_t) -> int16_t { return -32768; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int16_t> values(static_cast<std::size_t>(c.count));
+    for (int64_t i = 0; i < c.count; ++i) values[static_cast<std::size_t>(i)] = c.value(i);
+    RawLeafStats want;
+    int32_t lo = 1 << 20, hi = -(1 << 20);
+    for (int64_t i = 0; i < c.count; ++i) {
+      const int16_t v = values[static_cast<std::size_t>(i)];
+      if (v == -32001 || v == -32002) {
+        ++(v == -32001 ? want.na : want.gated);
+        continue;
+      }
+      ++want.valid;
+      lo = std::min<int32_t>(lo, v);
+      hi = std::max<int32_t>(hi, v);
+      want.sum += v;
+      if (want.firstValid < 0) want.firstValid = i;
+      want.lastValid = i;
+    }
+    for (const LeafCode code : {LeafCode::Best, LeafCode::Baseline}) {
+      SCOPED_TRACE(code == LeafCode::Best ? "best code" : "baseline code");
+      const RawLeafStats got =
+          ReduceTwoByteValues(reinterpret_cast<const std::byte*>(values.data()), c.count, code);
+      EXPECT_EQ(got.na, want.na);
+      EXPECT_EQ(got.gated, want.gated);
+      EXPECT_EQ(got.valid, want.valid);
+      if (want.valid == 0) continue;
+      EXPECT_EQ(got.least, lo);
+      EXPECT_EQ(got.greatest, hi);
+      EXPECT_EQ(got.sum, want.sum);
+      EXPECT_EQ(got.firstValid, want.firstValid);
+      EXPECT_EQ(got.lastValid, want.lastValid);
+    }
+  }
+}
 
 TEST(LeafReduction, StoredLeavesGiveTheNumbersOfTheirDecodedSamplesBitForBit) {
   trendwriter::TempDir dir;
