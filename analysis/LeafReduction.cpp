@@ -227,6 +227,12 @@ struct LaneTypes<4> {
   using I = int64_t __attribute__((vector_size(32)));
   using U = uint64_t __attribute__((vector_size(32)));
 };
+template <>
+struct LaneTypes<8> {
+  using D = double __attribute__((vector_size(64)));
+  using I = int64_t __attribute__((vector_size(64)));
+  using U = uint64_t __attribute__((vector_size(64)));
+};
 template <int kWidth>
 using LanesD = typename LaneTypes<kWidth>::D;
 template <int kWidth>
@@ -331,6 +337,46 @@ template <RecordKind kKind>
   }
 }
 
+// 64 bytes from each of eight leaves (`stride` apart) at `record`, as the
+// records they hold (four of 16-byte events, eight of 8-byte values), each a
+// vector of that record of every leaf: ReadFourTransposed's lanes for eight
+// leaves, from eight loads and 24 shuffles.
+template <RecordKind kKind>
+[[gnu::always_inline]] inline void ReadEightTransposed(const std::byte* record, int64_t stride,
+                                                       StoredLanes<8>* out) {
+  using U = LanesU<8>;
+  U r[8];
+  for (int g = 0; g < 8; ++g) r[g] = Load<U>(record + g * stride);
+  // Three rounds, each swapping blocks of 1, 2 and 4 words between pairs of
+  // vectors: after them, vector w holds word w of every leaf.
+  U a[8], b[8];
+  for (int g = 0; g < 8; g += 2) {
+    a[g] = __builtin_shufflevector(r[g], r[g + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    a[g + 1] = __builtin_shufflevector(r[g], r[g + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  for (int g = 0; g < 8; g += 4) {
+    for (int k = 0; k < 2; ++k) {
+      b[g + k] = __builtin_shufflevector(a[g + k], a[g + k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      b[g + k + 2] = __builtin_shufflevector(a[g + k], a[g + k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+  }
+  U words[8];
+  for (int k = 0; k < 4; ++k) {
+    words[k] = __builtin_shufflevector(b[k], b[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    words[k + 4] = __builtin_shufflevector(b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+  constexpr int kWords = RecordSizeOf(kKind) / 8;
+  for (int k = 0; k < 8 / kWords; ++k) {
+    const U bits = words[k * kWords];
+    out[k].value = std::bit_cast<LanesD<8>>(bits);
+    out[k].na = IsStoredNABits(bits);
+    out[k].gated = IsStoredGatedBits(bits);
+    if constexpr (kKind == RecordKind::Event16) {
+      out[k].ticks = std::bit_cast<LanesI<8>>(words[k * kWords + 1]);
+    }
+  }
+}
+
 // kLanes (1 or kWidth) leaves of `count` records side by side. Every step is
 // a select or a masked add lane by lane, so each leaf's numbers are those of
 // its samples taken one by one in file order (its sum too), while the leaves'
@@ -387,6 +433,15 @@ template <RecordKind kKind, int kWidth, int kLanes>
     }
   };
   int64_t j = 0;
+  if constexpr (kLanes == 8 && kWidth == 8 && kSize % 8 == 0) {
+    // 64 bytes of each leaf at a time, as four lanes take 32.
+    constexpr int64_t kRecords = 64 / kSize;
+    for (; j + kRecords <= count; j += kRecords) {
+      StoredLanes<8> r[kRecords];
+      ReadEightTransposed<kKind>(records + j * kSize, stride, r);
+      for (int64_t k = 0; k < kRecords; ++k) take(r[k], j + k);
+    }
+  }
   if constexpr (kLanes == 4 && kWidth == 4 && kSize % 8 == 0) {
     // 32 bytes of each leaf at a time (two 16-byte or four 8-byte records),
     // turned into vectors of one record of each leaf.
@@ -457,6 +512,12 @@ __attribute__((target("avx2"))) void ReduceOnAvx2(const SampleDecoder& decoder,
   ReduceAnyKind<4>(decoder, records, count, leaves, out);
 }
 
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) void ReduceOnAvx512(
+    const SampleDecoder& decoder, const std::byte* records, int64_t count, int64_t leaves,
+    StoredLeafStats* out) {
+  ReduceAnyKind<8>(decoder, records, count, leaves, out);
+}
+
 void ReduceOnBaseline(const SampleDecoder& decoder, const std::byte* records, int64_t count,
                       int64_t leaves, StoredLeafStats* out) {
   ReduceAnyKind<2>(decoder, records, count, leaves, out);
@@ -471,7 +532,11 @@ bool LeafReductionHasAvx2() {
 
 void ReduceStoredLeaves(const SampleDecoder& decoder, const std::byte* records, int64_t count,
                         int64_t leaves, StoredLeafStats* out, LeafCode code) {
-  if (code == LeafCode::Best && LeafReductionHasAvx2()) {
+  // Eight lanes pay for events; periodic 8-byte values, eight records to a
+  // leaf's 64 bytes, need more registers than there are and run slower so.
+  if (code == LeafCode::Best && HasAvx512() && IsEventKind(decoder.Kind())) {
+    ReduceOnAvx512(decoder, records, count, leaves, out);
+  } else if (code != LeafCode::Baseline && LeafReductionHasAvx2()) {
     ReduceOnAvx2(decoder, records, count, leaves, out);
   } else {
     ReduceOnBaseline(decoder, records, count, leaves, out);

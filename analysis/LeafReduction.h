@@ -24,12 +24,14 @@ struct RawLeafStats {
   int64_t lastValid = -1;
 };
 
-// Which code reduces the values: the best the processor runs, or the
-// baseline's (which the tests take too, on any processor). Stored 16-bit
-// values: thirty-two lanes of AVX-512 at best, sixteen lanes (AVX2 where the
-// processor has it, SSE2 otherwise) in the baseline. The other records: four
-// lanes of AVX2 at best, two lanes of SSE2 in the baseline.
-enum class LeafCode { Best, Baseline };
+// Which code reduces the values: the best the processor runs, the AVX2 code
+// (where the processor has AVX2; else the baseline's), or the baseline's
+// (the tests take each, on any processor). Stored 16-bit values: thirty-two
+// lanes of AVX-512 at best, else sixteen lanes (AVX2 where the processor has
+// it, SSE2 otherwise). Events: eight leaves side by side with AVX-512 at
+// best; the other records four with AVX2 at best. The baseline: two leaves
+// side by side (SSE2).
+enum class LeafCode { Best, Avx2, Baseline };
 bool LeafReductionHasAvx2();
 
 // Reduces the `count` stored 16-bit values at `records` (as read from the file).

@@ -141,8 +141,13 @@ const LeafCase kLeafCases[] = {
     {"event16: a group of two and one leaf", 6, 4, 64, 3},
     {"event16: leaves of one record", 4, 4, 1, 6},
     {"event16: a group of leaves of three records", 6, 4, 3, 4},
+    // Eight leaves side by side where AVX-512 runs, four records of each at
+    // a time: a group and leaves left over, leaves not a whole number of them.
+    {"event16: a group of eight and three leaves", 6, 4, 64, 11},
+    {"event16: a group of eight leaves of six records", 6, 4, 6, 8},
     {"event12: scaled", 5, 4, 128, 6, -5, 10},
     {"event12: raw", 3, 4, 7, 4, 0, 32000},
+    {"event12: two groups of eight and one leaf", 5, 4, 9, 17, -5, 10},
     {"periodic2: an infinite scale", 5, 0, 512, 5, 0, std::numeric_limits<float>::infinity()},
     {"periodic2: a scale of NaN", 1, 0, 33, 4, std::numeric_limits<float>::quiet_NaN(), 1},
 };
@@ -235,9 +240,12 @@ TEST(LeafReduction, StoredLeavesGiveTheNumbersOfTheirDecodedSamplesBitForBit) {
     std::vector<double> values(n);
     std::vector<SampleStatus> status(n);
     decoder.Decode(bytes, 1, n, ticks.data(), nullptr, values.data(), status.data());
-    // The code this processor runs, and the baseline's (two lanes), whatever it runs.
-    for (const LeafCode code : {LeafCode::Best, LeafCode::Baseline}) {
-      SCOPED_TRACE(code == LeafCode::Best ? "best code" : "baseline code");
+    // The code this processor runs, the AVX2 code and the baseline's (two
+    // lanes), whatever it runs.
+    for (const LeafCode code : {LeafCode::Best, LeafCode::Avx2, LeafCode::Baseline}) {
+      SCOPED_TRACE(code == LeafCode::Best   ? "best code"
+                   : code == LeafCode::Avx2 ? "AVX2 code"
+                                            : "baseline code");
       std::vector<StoredLeafStats> got(static_cast<std::size_t>(c.leaves));
       ReduceStoredLeaves(decoder, bytes, c.count, c.leaves, got.data(), code);
 
