@@ -247,7 +247,8 @@ void DataFileEnvelope::AddBuckets(const BucketIndex& index, std::vector<BucketSt
     reader.Restart();
     for (const Steps::Step& step : steps.steps) {
       if (step.bucket >= 0) {
-        out[static_cast<std::size_t>(step.bucket)].Add(Expand(*step.node));
+        // The node's fields taken in as they are (what Add(Expand(node)) adds).
+        AddLaterStretch(out[static_cast<std::size_t>(step.bucket)], *step.node);
       } else {
         AddLeaf(step.node - levels_[0].data(), reader, adding, out, scaledSums);
       }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "ChartPainter.h"
 #include "ThreadTools.h"
@@ -186,11 +187,43 @@ struct StripPixels {
 // The painter's fixed-point coordinate of a device coordinate (1/64 pixel).
 int Fixed26Dot6(double v) { return static_cast<int>(v * 64.); }
 
+// Whether a line is a column's: from the top down at a constant x.
+bool IsColumnLine(const QLineF& l) { return l.x1() == l.x2() && l.y1() <= l.y2(); }
+
+// The rows [top, end) a column line fills, unclipped.
+std::pair<int, int> ColumnRows(const QLineF& l, int dpr) {
+  return {Fixed26Dot6(l.y1() * dpr) >> 6, (Fixed26Dot6(l.y2() * dpr) + 64) >> 6};
+}
+
+// Whether the join *l between the column lines just before and after it
+// sets no pixel that those two do not set anyway: a join runs one device
+// pixel across, from the left column's x to the right one's, and the
+// painter's one-pixel pen sets pixels of those two columns only, in rows
+// between its ends' (a row's leeway either side); where both columns fill
+// those rows, in the same opaque colour, the join changes nothing.
+bool JoinCovered(const QLineF* l, const QLineF* from, const QLineF* to, int dpr) {
+  if (l == from || l + 1 == to) return false;
+  const QLineF& left = l[-1];
+  const QLineF& right = l[1];
+  if (!IsColumnLine(left) || !IsColumnLine(right) || left.x1() != l->x1() ||
+      right.x1() != l->x2() || !std::isfinite(l->y1()) || !std::isfinite(l->y2())) {
+    return false;
+  }
+  const int lo = static_cast<int>(std::floor(std::min(l->y1(), l->y2()) * dpr)) - 1;
+  const int hi = static_cast<int>(std::floor(std::max(l->y1(), l->y2()) * dpr)) + 1;
+  for (const QLineF* column : {&left, &right}) {
+    const auto [top, end] = ColumnRows(*column, dpr);
+    if (lo < top || hi >= end) return false;
+  }
+  return true;
+}
+
 // The lines of a column, each from the top down at a constant x, written
 // straight into the image as the painter's aliased one-pixel pen with square
 // caps draws them: the rows from the one holding y1 less half a pixel to the
 // one holding y2 plus half a pixel, in its fixed-point coordinates, clipped.
-// The others (the joins between columns) are left to the painter.
+// The others (the joins between columns) are left to the painter, but for
+// those that would change no pixel.
 void WriteColumnLines(const StripPixels& pixels, const QLineF* from, const QLineF* to, QRgb colour,
                       std::vector<QLineF>& others) {
   const QRect& clip = pixels.clip;
@@ -198,14 +231,15 @@ void WriteColumnLines(const StripPixels& pixels, const QLineF* from, const QLine
   const qsizetype perLine = pixels.image->bytesPerLine();
   for (const QLineF* l = from; l != to; ++l) {
     // (A line with a NaN end fails the test too, and is left to the painter.)
-    if (l->x1() != l->x2() || !(l->y1() <= l->y2())) {
-      others.push_back(*l);
+    if (!IsColumnLine(*l)) {
+      if (!JoinCovered(l, from, to, pixels.dpr)) others.push_back(*l);
       continue;
     }
     const int x = Fixed26Dot6(l->x1() * pixels.dpr) >> 6;
     if (x < clip.left() || x > clip.right()) continue;
-    const int top = std::max(clip.top(), Fixed26Dot6(l->y1() * pixels.dpr) >> 6);
-    const int end = std::min(clip.bottom() + 1, (Fixed26Dot6(l->y2() * pixels.dpr) + 64) >> 6);
+    const auto [rowsTop, rowsEnd] = ColumnRows(*l, pixels.dpr);
+    const int top = std::max(clip.top(), rowsTop);
+    const int end = std::min(clip.bottom() + 1, rowsEnd);
     for (int y = top; y < end; ++y) reinterpret_cast<QRgb*>(bits + y * perLine)[x] = colour;
   }
 }
