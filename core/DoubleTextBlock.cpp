@@ -49,10 +49,13 @@ void WriteTextsOneByOne(const double* values, std::size_t count, DoubleTextSlot*
 // overlaps many of them) and no value waits on a store just made.
 constexpr std::size_t kVectorBlock = 256;
 struct BlockDigits {
-  alignas(32) double rounded[kVectorBlock];    // the 15 digits as a whole number
-  alignas(32) int64_t exponent[kVectorBlock];  // the decimal exponent of the first
-  alignas(32) char digits[kVectorBlock][16];   // the 15 digits and a "0"
-  uint8_t settled[kVectorBlock / 4];           // per four values, a bit each
+  alignas(32) double rounded[kVectorBlock];       // the 15 digits as a whole number
+  alignas(32) int64_t exponent[kVectorBlock];     // the decimal exponent of the first
+  alignas(32) char digits[kVectorBlock][16];      // the 15 digits and a "0"
+  alignas(32) int64_t significant[kVectorBlock];  // digits up to the last not 0
+  alignas(32) int64_t sign[kVectorBlock];         // 1 for a negative value
+  alignas(32) int64_t plainLength[kVectorBlock];  // the text's for exponents 0 to 14
+  uint8_t settled[kVectorBlock / 4];              // per four values, a bit each
 };
 
 // 10^j for the 64-bit lanes' j (0 to 22; any j up to 31 reads a table): 10^(j
@@ -82,20 +85,20 @@ __attribute__((target("avx2"))) inline __m256d PowerOfTen(__m256i j) {
 // the lowest byte: v / 10^4 and v % 10^4 in 32-bit halves, each of those
 // split by 100 into 16-bit quarters, each of those by 10 into bytes. The
 // divisions are multiplications by rounded-up reciprocals, exact for these
-// ranges.
+// ranges; a quotient q and remainder x - d q placed above it are x shifted up
+// plus q (1 - d 2^s), one multiplication.
 __attribute__((target("avx2"))) inline __m256i EightDigits(__m256i v) {
   const __m256i top = _mm256_srli_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(109951163)), 40);
   const __m256i bottom = _mm256_sub_epi64(v, _mm256_mul_epu32(top, _mm256_set1_epi64x(10000)));
   const __m256i halves = _mm256_or_si256(top, _mm256_slli_epi64(bottom, 32));
   const __m256i hundreds =
       _mm256_srli_epi32(_mm256_mullo_epi32(halves, _mm256_set1_epi32(10486)), 20);
-  const __m256i quarters = _mm256_or_si256(
-      hundreds,
-      _mm256_slli_epi32(
-          _mm256_sub_epi32(halves, _mm256_mullo_epi32(hundreds, _mm256_set1_epi32(100))), 16));
+  const __m256i quarters =
+      _mm256_add_epi32(_mm256_slli_epi32(halves, 16),
+                       _mm256_mullo_epi32(hundreds, _mm256_set1_epi32(1 - 100 * 65536)));
   const __m256i tens = _mm256_srli_epi16(_mm256_mullo_epi16(quarters, _mm256_set1_epi16(103)), 10);
-  const __m256i units = _mm256_sub_epi16(quarters, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-  return _mm256_or_si256(tens, _mm256_slli_epi16(units, 8));
+  return _mm256_add_epi16(_mm256_slli_epi16(quarters, 8),
+                          _mm256_mullo_epi16(tens, _mm256_set1_epi16(1 - 10 * 256)));
 }
 
 // The 15 digits of |x| for four values: a = |x| times 10^k (k = 14 - e, e the
@@ -119,8 +122,9 @@ __attribute__((target("avx2,fma"))) inline void RoundFour(const double* values, 
   const __m256i k = _mm256_sub_epi64(_mm256_set1_epi64x(526), ePlus);
   const __m256i five = _mm256_set1_epi64x(31);
   const __m256d powerK = PowerOfTen(_mm256_and_si256(k, five));
-  const __m256d powerBelow =
-      PowerOfTen(_mm256_and_si256(_mm256_sub_epi64(k, _mm256_set1_epi64x(1)), five));
+  // 10^(k - 1), exact: the quotient is a double and division rounds
+  // correctly (for k = 0 it is not used).
+  const __m256d powerBelow = _mm256_div_pd(powerK, _mm256_set1_pd(10.0));
   const __m256d end = _mm256_set1_pd(1e15);
   // Where a times 10^k reaches 10^15, e was one short: one power less.
   const __m256d over = _mm256_cmp_pd(_mm256_mul_pd(a, powerK), end, _CMP_GE_OQ);
@@ -157,7 +161,19 @@ __attribute__((target("avx2,fma"))) inline void RoundFour(const double* values, 
 // r = high * 10^8 + low, high from a rounded quotient set right by the
 // remainder's sign and size. A lane that is not settled may hold anything; its
 // digits are not used.
-__attribute__((target("avx2,fma"))) inline void DigitsOfFour(BlockDigits& out, std::size_t at) {
+// How many of the bytes of each 64-bit lane up to its last that is not 0,
+// 0 for a lane of zeros: the lane's bytes made 1 or 0, each 1 spread to the
+// bytes below it, and those counted.
+__attribute__((target("avx2"))) inline __m256i BytesUpToLastNonZero(__m256i digits) {
+  __m256i spread = _mm256_min_epu8(digits, _mm256_set1_epi8(1));
+  spread = _mm256_or_si256(spread, _mm256_srli_epi64(spread, 8));
+  spread = _mm256_or_si256(spread, _mm256_srli_epi64(spread, 16));
+  spread = _mm256_or_si256(spread, _mm256_srli_epi64(spread, 32));
+  return _mm256_sad_epu8(spread, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2,fma"))) inline void DigitsOfFour(const double* values, BlockDigits& out,
+                                                             std::size_t at) {
   const __m256d r = _mm256_load_pd(out.rounded + at);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
@@ -181,6 +197,27 @@ __attribute__((target("avx2,fma"))) inline void DigitsOfFour(BlockDigits& out, s
                      _mm256_permute2x128_si256(even, odd, 0x20));
   _mm256_store_si256(reinterpret_cast<__m256i*>(out.digits[at + 2]),
                      _mm256_permute2x128_si256(even, odd, 0x31));
+  // The significant digits: up to the last not 0 of the last eight, or of
+  // the first seven (after their leading 0) when the last eight are all 0.
+  const __m256i inLast = BytesUpToLastNonZero(last);
+  const __m256i significant =
+      _mm256_blendv_epi8(_mm256_sub_epi64(BytesUpToLastNonZero(first), _mm256_set1_epi64x(1)),
+                         _mm256_add_epi64(inLast, _mm256_set1_epi64x(7)),
+                         _mm256_cmpgt_epi64(inLast, _mm256_setzero_si256()));
+  // A plain text of exponent e: the first e + 1 digits, and a point and the
+  // rest when digits are left; a "-" before it.
+  const __m256i sign =
+      _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + at)), 63);
+  const __m256i whole =
+      _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(out.exponent + at)),
+                       _mm256_set1_epi64x(1));
+  const __m256i plain =
+      _mm256_blendv_epi8(whole, _mm256_add_epi64(significant, _mm256_set1_epi64x(1)),
+                         _mm256_cmpgt_epi64(significant, whole));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.significant + at), significant);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.sign + at), sign);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.plainLength + at),
+                     _mm256_add_epi64(plain, sign));
 }
 
 // For the plain texts of exponents 0 to 14: the 15 digits with a point after
@@ -206,40 +243,33 @@ __attribute__((target("avx2,fma,bmi,bmi2"))) void WriteTextsInVectors(const doub
                                                                       DoubleTextSlot* texts,
                                                                       uint8_t* lengths) {
   BlockDigits block;
-  const __m128i zeros = _mm_set1_epi8('0');
   for (std::size_t done = 0; done < count; done += kVectorBlock) {
     const std::size_t run = std::min(kVectorBlock, count - done);
     const std::size_t whole = run / 4 * 4;
     for (std::size_t i = 0; i < whole; i += 4) RoundFour(values + done, block, i);
-    for (std::size_t i = 0; i < whole; i += 4) DigitsOfFour(block, i);
+    for (std::size_t i = 0; i < whole; i += 4) DigitsOfFour(values + done, block, i);
     // Every lane laid out, settled or not (the digits and exponent of one that
     // is not are harmless); those are written again below.
     for (std::size_t i = 0; i < whole; ++i) {
-      const __m128i digits = _mm_load_si128(reinterpret_cast<const __m128i*>(block.digits[i]));
-      // The digits after the last that is not a 0 (the 16th always is).
-      const auto nonZero =
-          static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(digits, zeros)) & 0x7FFF);
-      const int significant = 32 - std::countl_zero(nonZero | 1);
       const auto e = static_cast<int>(block.exponent[i]);
-      const double x = values[done + i];
       char* text = texts[done + i];
-      char* p = text;
-      *p = '-';
-      p += std::signbit(x) ? 1 : 0;
-      const char* end;
+      text[0] = '-';
+      char* p = text + block.sign[i];
       if (static_cast<unsigned>(e) <= 14) {
+        const __m128i digits = _mm_load_si128(reinterpret_cast<const __m128i*>(block.digits[i]));
         const __m128i laidOut = _mm_or_si128(
             _mm_shuffle_epi8(
                 digits, _mm_load_si128(reinterpret_cast<const __m128i*>(kPointShuffles.take[e]))),
             _mm_load_si128(reinterpret_cast<const __m128i*>(kPointShuffles.point[e])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), laidOut);
-        end = p + (significant <= e + 1 ? e + 1 : significant + 1);
+        lengths[done + i] = static_cast<uint8_t>(block.plainLength[i]);
       } else {
         Wide chars;
         std::memcpy(&chars, block.digits[i], 16);
-        end = double_text::LayOutDigits(p, {chars}, significant, e);
+        const char* end =
+            double_text::LayOutDigits(p, {chars}, static_cast<int>(block.significant[i]), e);
+        lengths[done + i] = static_cast<uint8_t>(end - text);
       }
-      lengths[done + i] = static_cast<uint8_t>(end - text);
     }
     for (std::size_t group = 0; group < whole / 4; ++group) {
       if (block.settled[group] == 0xF) continue;
