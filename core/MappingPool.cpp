@@ -22,7 +22,11 @@ constexpr std::size_t kReleaseThreadStack = std::size_t{256} << 10;
 }  // namespace
 
 MappingPool::MappingPool(const Limits& limits)
-    : limits_(limits), wake_(new std::condition_variable) {}
+    : limits_(limits), wake_(new std::condition_variable) {
+  // Room for every block kept, so that giving one back allocates nothing:
+  // Give runs inside a free, where a failure could not be passed on.
+  kept_.reserve(limits_.keptBlocks);
+}
 
 MappingPool::~MappingPool() {
   {
@@ -31,7 +35,7 @@ MappingPool::~MappingPool() {
   }
   wake_->notify_all();
   if (threadStarted_) pthread_join(thread_, nullptr);
-  Unmap(kept_);
+  for (const Kept& block : kept_) ::munmap(block.address, block.bytes);
   delete wake_;
 }
 
@@ -69,7 +73,6 @@ MappingPool::Block MappingPool::Take(std::size_t bytes) {
 
 void MappingPool::Give(void* address, std::size_t bytes) {
   if (!address) return;
-  Unmaps unmaps;
   {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!threadStarted_ && !stopping_ && bytes <= limits_.keptBytes && limits_.keptBlocks > 0) {
@@ -87,18 +90,22 @@ void MappingPool::Give(void* address, std::size_t bytes) {
       pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     // Without the thread nothing kept would ever be released.
-    if (!threadStarted_ || stopping_ || bytes > limits_.keptBytes || limits_.keptBlocks == 0) {
-      unmaps.push_back({static_cast<std::byte*>(address), bytes, {}});
-    } else {
-      while (keptBytes_ + bytes > limits_.keptBytes || kept_.size() >= limits_.keptBlocks)
-        DropOldest(unmaps);
+    if (threadStarted_ && !stopping_ && bytes <= limits_.keptBytes && limits_.keptBlocks > 0) {
+      // Over a bound the oldest go, unmapped at once (rarely: the blocks
+      // of one call's columns come and go together).
+      while (keptBytes_ + bytes > limits_.keptBytes || kept_.size() >= limits_.keptBlocks) {
+        ::munmap(kept_.front().address, kept_.front().bytes);
+        keptBytes_ -= kept_.front().bytes;
+        kept_.erase(kept_.begin());
+      }
       const bool wasEmpty = kept_.empty();
       kept_.push_back({static_cast<std::byte*>(address), bytes, std::chrono::steady_clock::now()});
       keptBytes_ += bytes;
       if (wasEmpty) wake_->notify_one();
+      return;
     }
   }
-  Unmap(unmaps);
+  ::munmap(address, bytes);
 }
 
 std::size_t MappingPool::KeptBytes() const {
@@ -130,25 +137,17 @@ void MappingPool::ReleaseExpired() {
       wake_->wait(hold);
       continue;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now < kept_.front().since + limits_.keptFor) {
-      wake_->wait_until(hold, kept_.front().since + limits_.keptFor);
+    const auto expires = kept_.front().since + limits_.keptFor;
+    if (std::chrono::steady_clock::now() < expires) {
+      wake_->wait_until(hold, expires);
       continue;
     }
-    Unmaps expired;
-    while (!kept_.empty() && kept_.front().since + limits_.keptFor <= now) DropOldest(expired);
+    // One at a time, unmapped while others may take and give.
+    const Kept oldest = kept_.front();
+    keptBytes_ -= oldest.bytes;
+    kept_.erase(kept_.begin());
     hold.unlock();
-    Unmap(expired);
+    ::munmap(oldest.address, oldest.bytes);
     hold.lock();
   }
-}
-
-void MappingPool::DropOldest(Unmaps& unmaps) {
-  unmaps.push_back(kept_.front());
-  keptBytes_ -= kept_.front().bytes;
-  kept_.erase(kept_.begin());
-}
-
-void MappingPool::Unmap(const Unmaps& unmaps) {
-  for (const Kept& block : unmaps) ::munmap(block.address, block.bytes);
 }

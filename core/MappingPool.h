@@ -57,13 +57,9 @@ class MappingPool {
     std::size_t bytes;
     std::chrono::steady_clock::time_point since;
   };
-  using Unmaps = std::vector<Kept>;
 
   static void* ReleaseThread(void* pool);
   void ReleaseExpired();
-  // Moves the oldest kept block into `unmaps`.
-  void DropOldest(Unmaps& unmaps);
-  static void Unmap(const Unmaps& unmaps);
 
   const Limits limits_;
   mutable std::mutex lock_;

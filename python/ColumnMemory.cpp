@@ -151,6 +151,9 @@ void ImportColumnMemory() {
   namespace py = pybind11;
   // Once per process, however often the module is imported (a second
   // interpreter imports it again).
+  // The pool is made here rather than at a column's first allocation, which
+  // numpy asks for where a failure could not be raised.
+  Pool();
   static const bool forkHandled =
       pthread_atfork(PoolBeforeFork, PoolAfterForkInParent, PoolAfterForkInChild) == 0;
   static_cast<void>(forkHandled);
