@@ -153,10 +153,10 @@ class DataFileEnvelope {
                             int64_t& tMax, TickSpan& uninitialized);
   void PeriodicEnds(const std::byte* records, int64_t first, int64_t m, int64_t& t0,
                     int64_t& step) const;
-  Node SummariseTwoByteLeaf(const std::byte* records, int64_t first, int64_t m,
-                            TickSpan& uninitialized) const;
-  Node StoredLeafNode(const StoredLeafStats& r, const std::byte* records, int64_t first, int64_t m,
-                      int64_t k, TickSpan& uninitialized) const;
+  Node SummariseTwoByteLeaf(const std::byte* records, int64_t first, int64_t m, int64_t t0,
+                            int64_t step, TickSpan& uninitialized) const;
+  Node StoredLeafNode(const StoredLeafStats& r, int64_t m, int64_t k, int64_t t0, int64_t step,
+                      TickSpan& uninitialized) const;
   void SummarisePiece(const std::byte* records, int64_t first, int64_t inPiece, Node* nodes,
                       StoredLeafStats* scratch, TickSpan& uninitialized) const;
   static Node Parent(const Node* children, std::size_t n);

@@ -53,8 +53,8 @@ void DataFileEnvelope::PeriodicTimes(int64_t t0, int64_t step, int64_t m, int64_
 }
 
 // Periodic times step by one period from sample to sample: the decoder gives
-// the leaf's first and last time (raising for one outside 64 bits), and those
-// between follow.
+// the first and last time of a piece's records (raising for one outside 64
+// bits), and those between follow.
 void DataFileEnvelope::PeriodicEnds(const std::byte* records, int64_t first, int64_t m, int64_t& t0,
                                     int64_t& step) const {
   int64_t ends[2] = {0, 0};
@@ -66,9 +66,11 @@ void DataFileEnvelope::PeriodicEnds(const std::byte* records, int64_t first, int
 
 // A 2-byte leaf from its stored values (ReduceTwoByteValues), the scaling
 // applied to the leaf's least, greatest and summed raw value
-// (ScaledTwoByteStats): no sample is decoded.
+// (ScaledTwoByteStats): no sample is decoded. t0 is the tick of its first
+// record, step the period's.
 DataFileEnvelope::Node DataFileEnvelope::SummariseTwoByteLeaf(const std::byte* records,
-                                                              int64_t first, int64_t m,
+                                                              int64_t first, int64_t m, int64_t t0,
+                                                              int64_t step,
                                                               TickSpan& uninitialized) const {
   const int64_t k = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, m);
   const RawLeafStats raw = ReduceTwoByteValues(records, k);
@@ -81,8 +83,6 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseTwoByteLeaf(const std::byte* r
     va = decoder_.ValueOfRaw(stored[0]);
     vb = decoder_.ValueOfRaw(stored[1]);
   }
-  int64_t t0 = 0, step = 0;
-  PeriodicEnds(records, first, m, t0, step);
   int64_t tMin = kNoTicksLow, tMax = kNoTicksHigh;
   PeriodicTimes(t0, step, m, k, stats, raw.firstValid, raw.lastValid, va, vb, tMin, tMax,
                 uninitialized);
@@ -90,10 +90,10 @@ DataFileEnvelope::Node DataFileEnvelope::SummariseTwoByteLeaf(const std::byte* r
 }
 
 // The node of a leaf of m records whose first k are samples (the rest
-// uninitialized), from what ReduceStoredLeaves made of those k.
-DataFileEnvelope::Node DataFileEnvelope::StoredLeafNode(const StoredLeafStats& r,
-                                                        const std::byte* records, int64_t first,
-                                                        int64_t m, int64_t k,
+// uninitialized), from what ReduceStoredLeaves made of those k; of periodic
+// records, t0 is the tick of its first record and step the period's.
+DataFileEnvelope::Node DataFileEnvelope::StoredLeafNode(const StoredLeafStats& r, int64_t m,
+                                                        int64_t k, int64_t t0, int64_t step,
                                                         TickSpan& uninitialized) const {
   BucketStats stats;
   stats.Samples = k;
@@ -120,8 +120,6 @@ DataFileEnvelope::Node DataFileEnvelope::StoredLeafNode(const StoredLeafStats& r
     }
     return Compact(stats, tMin, tMax);
   }
-  int64_t t0 = 0, step = 0;
-  PeriodicEnds(records, first, m, t0, step);
   PeriodicTimes(t0, step, m, k, stats, r.firstAt, r.lastAt, r.firstValue, r.lastValue, tMin, tMax,
                 uninitialized);
   return Compact(stats, tMin, tMax);
@@ -142,11 +140,15 @@ void DataFileEnvelope::SummarisePiece(const std::byte* records, int64_t first, i
   const bool twoByteRaw = decoder_.Kind() == RecordKind::Periodic2 &&
                           std::isfinite(decoder_.ValueOfRaw(INT16_MIN)) &&
                           std::isfinite(decoder_.ValueOfRaw(INT16_MAX));
+  // Periodic times: those of the piece's ends, and a leaf's from them.
+  int64_t t0 = 0, step = 0;
+  if (!IsEventKind(decoder_.Kind())) PeriodicEnds(records, first, inPiece, t0, step);
   if (twoByteRaw) {
     for (int64_t i = 0; i < leaves; ++i) {
       const int64_t done = i * leafSize_;
       nodes[i] = SummariseTwoByteLeaf(records + done * size, first + done,
-                                      std::min(leafSize_, inPiece - done), uninitialized);
+                                      std::min(leafSize_, inPiece - done), t0 + done * step, step,
+                                      uninitialized);
     }
     return;
   }
@@ -161,7 +163,7 @@ void DataFileEnvelope::SummarisePiece(const std::byte* records, int64_t first, i
       scratch[i] = StoredLeafStats{};
       ReduceStoredLeaves(decoder_, records + done * size, k, 1, scratch + i);
     }
-    nodes[i] = StoredLeafNode(scratch[i], records + done * size, first + done, m, k, uninitialized);
+    nodes[i] = StoredLeafNode(scratch[i], m, k, t0 + done * step, step, uninitialized);
   }
 }
 
