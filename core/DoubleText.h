@@ -23,11 +23,11 @@ char* WriteDoubleText(char* p, double x);
 
 // The texts of `count` values in a row, each exactly WriteDoubleText's: the
 // text of values[i] at texts[i] (the rest of its room may be written too),
-// its length in lengths[i]. The best code the processor runs (four values at
-// a time in AVX2 registers where it has them, with FMA), or one value after
-// the other (which the tests take too, on any processor).
+// its length in lengths[i]. The best code the processor runs (eight values
+// at a time in AVX-512 registers, or four in AVX2 ones, with FMA), the AVX2
+// code where it runs, or one value after the other (the tests take each).
 using DoubleTextSlot = char[kDoubleTextRoom];
-enum class TextCode { Best, Baseline };
+enum class TextCode { Best, Avx2, Baseline };
 void WriteDoubleTexts(const double* values, std::size_t count, DoubleTextSlot* texts,
                       uint8_t* lengths, TextCode code = TextCode::Best);
 

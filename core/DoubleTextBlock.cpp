@@ -14,6 +14,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define KORVANE_TEXT_VECTORS 1
+// GCC 12's AVX-512 intrinsics start their results from a vector initialised
+// with itself ("undefined"), which -Wmaybe-uninitialized takes for a read of
+// an uninitialised value wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 
 namespace {
@@ -49,12 +55,12 @@ void WriteTextsOneByOne(const double* values, std::size_t count, DoubleTextSlot*
 // overlaps many of them) and no value waits on a store just made.
 constexpr std::size_t kVectorBlock = 256;
 struct BlockDigits {
-  alignas(32) double rounded[kVectorBlock];       // the 15 digits as a whole number
-  alignas(32) int64_t exponent[kVectorBlock];     // the decimal exponent of the first
-  alignas(32) char digits[kVectorBlock][16];      // the 15 digits and a "0"
-  alignas(32) int64_t significant[kVectorBlock];  // digits up to the last not 0
-  alignas(32) int64_t sign[kVectorBlock];         // 1 for a negative value
-  alignas(32) int64_t plainLength[kVectorBlock];  // the text's for exponents 0 to 14
+  alignas(64) double rounded[kVectorBlock];       // the 15 digits as a whole number
+  alignas(64) int64_t exponent[kVectorBlock];     // the decimal exponent of the first
+  alignas(64) char digits[kVectorBlock][16];      // the 15 digits and a "0"
+  alignas(64) int64_t significant[kVectorBlock];  // digits up to the last not 0
+  alignas(64) int64_t sign[kVectorBlock];         // 1 for a negative value
+  alignas(64) int64_t plainLength[kVectorBlock];  // the text's for exponents 0 to 14
   uint8_t settled[kVectorBlock / 4];              // per four values, a bit each
 };
 
@@ -238,56 +244,194 @@ constexpr PointShuffles kPointShuffles = [] {
   return s;
 }();
 
-__attribute__((target("avx2,fma,bmi,bmi2"))) void WriteTextsInVectors(const double* values,
-                                                                      std::size_t count,
-                                                                      DoubleTextSlot* texts,
-                                                                      uint8_t* lengths) {
+// Lays out the texts of values 0 .. whole - 1 of a block (every lane, settled
+// or not: the digits and exponent of one that is not are harmless), then
+// writes the others and the rest up to `run` one by one.
+__attribute__((target("avx2"), always_inline)) inline void LayOutBlock(
+    const double* values, const BlockDigits& block, std::size_t whole, std::size_t run,
+    DoubleTextSlot* texts, uint8_t* lengths) {
+  for (std::size_t i = 0; i < whole; ++i) {
+    const auto e = static_cast<int>(block.exponent[i]);
+    char* text = texts[i];
+    text[0] = '-';
+    char* p = text + block.sign[i];
+    if (static_cast<unsigned>(e) <= 14) {
+      const __m128i digits = _mm_load_si128(reinterpret_cast<const __m128i*>(block.digits[i]));
+      const __m128i laidOut = _mm_or_si128(
+          _mm_shuffle_epi8(
+              digits, _mm_load_si128(reinterpret_cast<const __m128i*>(kPointShuffles.take[e]))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kPointShuffles.point[e])));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), laidOut);
+      lengths[i] = static_cast<uint8_t>(block.plainLength[i]);
+    } else {
+      Wide chars;
+      std::memcpy(&chars, block.digits[i], 16);
+      const char* end =
+          double_text::LayOutDigits(p, {chars}, static_cast<int>(block.significant[i]), e);
+      lengths[i] = static_cast<uint8_t>(end - text);
+    }
+  }
+  for (std::size_t group = 0; group < whole / 4; ++group) {
+    if (block.settled[group] == 0xF) continue;
+    for (std::size_t i = 4 * group; i < 4 * group + 4; ++i) {
+      if (!(block.settled[group] >> (i % 4) & 1)) lengths[i] = WriteOne(texts[i], values[i]);
+    }
+  }
+  for (std::size_t i = whole; i < run; ++i) lengths[i] = WriteOne(texts[i], values[i]);
+}
+
+__attribute__((target("avx2,fma,bmi,bmi2"))) void WriteTextsOnAvx2(const double* values,
+                                                                   std::size_t count,
+                                                                   DoubleTextSlot* texts,
+                                                                   uint8_t* lengths) {
   BlockDigits block;
   for (std::size_t done = 0; done < count; done += kVectorBlock) {
     const std::size_t run = std::min(kVectorBlock, count - done);
     const std::size_t whole = run / 4 * 4;
     for (std::size_t i = 0; i < whole; i += 4) RoundFour(values + done, block, i);
     for (std::size_t i = 0; i < whole; i += 4) DigitsOfFour(values + done, block, i);
-    // Every lane laid out, settled or not (the digits and exponent of one that
-    // is not are harmless); those are written again below.
-    for (std::size_t i = 0; i < whole; ++i) {
-      const auto e = static_cast<int>(block.exponent[i]);
-      char* text = texts[done + i];
-      text[0] = '-';
-      char* p = text + block.sign[i];
-      if (static_cast<unsigned>(e) <= 14) {
-        const __m128i digits = _mm_load_si128(reinterpret_cast<const __m128i*>(block.digits[i]));
-        const __m128i laidOut = _mm_or_si128(
-            _mm_shuffle_epi8(
-                digits, _mm_load_si128(reinterpret_cast<const __m128i*>(kPointShuffles.take[e]))),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kPointShuffles.point[e])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), laidOut);
-        lengths[done + i] = static_cast<uint8_t>(block.plainLength[i]);
-      } else {
-        Wide chars;
-        std::memcpy(&chars, block.digits[i], 16);
-        const char* end =
-            double_text::LayOutDigits(p, {chars}, static_cast<int>(block.significant[i]), e);
-        lengths[done + i] = static_cast<uint8_t>(end - text);
-      }
-    }
-    for (std::size_t group = 0; group < whole / 4; ++group) {
-      if (block.settled[group] == 0xF) continue;
-      for (std::size_t i = 4 * group; i < 4 * group + 4; ++i) {
-        if (!(block.settled[group] >> (i % 4) & 1)) {
-          lengths[done + i] = WriteOne(texts[done + i], values[done + i]);
-        }
-      }
-    }
-    for (std::size_t i = whole; i < run; ++i) {
-      lengths[done + i] = WriteOne(texts[done + i], values[done + i]);
-    }
+    LayOutBlock(values + done, block, whole, run, texts + done, lengths + done);
   }
 }
 
-bool HasTextVectors() {
+// The same steps on eight values at a time in 512-bit registers, the lanes'
+// choices as mask registers.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma"))) inline __m512i
+EightDigitsOfEight(__m512i v) {
+  const __m512i top = _mm512_srli_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(109951163)), 40);
+  const __m512i bottom = _mm512_sub_epi64(v, _mm512_mul_epu32(top, _mm512_set1_epi64(10000)));
+  const __m512i halves = _mm512_or_si512(top, _mm512_slli_epi64(bottom, 32));
+  const __m512i hundreds =
+      _mm512_srli_epi32(_mm512_mullo_epi32(halves, _mm512_set1_epi32(10486)), 20);
+  const __m512i quarters =
+      _mm512_add_epi32(_mm512_slli_epi32(halves, 16),
+                       _mm512_mullo_epi32(hundreds, _mm512_set1_epi32(1 - 100 * 65536)));
+  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(quarters, _mm512_set1_epi16(103)), 10);
+  return _mm512_add_epi16(_mm512_slli_epi16(quarters, 8),
+                          _mm512_mullo_epi16(tens, _mm512_set1_epi16(1 - 10 * 256)));
+}
+
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma"))) inline __m512i
+BytesUpToLastNonZeroOfEight(__m512i digits) {
+  __m512i spread = _mm512_min_epu8(digits, _mm512_set1_epi8(1));
+  spread = _mm512_or_si512(spread, _mm512_srli_epi64(spread, 8));
+  spread = _mm512_or_si512(spread, _mm512_srli_epi64(spread, 16));
+  spread = _mm512_or_si512(spread, _mm512_srli_epi64(spread, 32));
+  return _mm512_sad_epu8(spread, _mm512_setzero_si512());
+}
+
+// RoundFour for eight values; 10^k as 10^(k % 16) from two registers of
+// eight, times 10^16 from k = 16 on.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma"))) inline void RoundEight(
+    const double* values, BlockDigits& out, std::size_t at) {
+  const __m512d a = _mm512_abs_pd(_mm512_loadu_pd(values + at));
+  const __m512i biased = _mm512_srli_epi64(_mm512_castpd_si512(a), 52);
+  const __m512i ePlus = _mm512_srli_epi64(
+      _mm512_add_epi64(_mm512_mul_epu32(biased, _mm512_set1_epi64(78913)),
+                       _mm512_set1_epi64(int64_t{512} * 262144 - int64_t{1023} * 78913)),
+      18);
+  const __m512i k = _mm512_sub_epi64(_mm512_set1_epi64(526), ePlus);
+  const __m512d low = _mm512_setr_pd(1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7);
+  const __m512d high = _mm512_setr_pd(1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15);
+  const __m512d unit = _mm512_permutex2var_pd(low, k, high);  // index k % 16
+  const __m512d powerK = _mm512_mask_mul_pd(unit, _mm512_test_epi64_mask(k, _mm512_set1_epi64(16)),
+                                            unit, _mm512_set1_pd(1e16));
+  const __m512d powerBelow = _mm512_div_pd(powerK, _mm512_set1_pd(10.0));
+  const __m512d end = _mm512_set1_pd(1e15);
+  const __mmask8 over = _mm512_cmp_pd_mask(_mm512_mul_pd(a, powerK), end, _CMP_GE_OQ);
+  const __m512d power = _mm512_mask_mov_pd(powerK, over, powerBelow);
+  const __m512i one64 = _mm512_set1_epi64(1);
+  __m512i exponent = _mm512_mask_add_epi64(ePlus, over, ePlus, one64);
+  const __m512d p = _mm512_mul_pd(a, power);
+  const __m512d err = _mm512_fmsub_pd(a, power, p);
+  __m512d r = _mm512_roundscale_pd(p, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m512d off = _mm512_sub_pd(p, r);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __mmask8 up = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0.5), _CMP_EQ_OQ) &
+                      _mm512_cmp_pd_mask(err, zero, _CMP_GT_OQ);
+  const __mmask8 down = _mm512_cmp_pd_mask(off, _mm512_set1_pd(-0.5), _CMP_EQ_OQ) &
+                        _mm512_cmp_pd_mask(err, zero, _CMP_LT_OQ);
+  r = _mm512_mask_add_pd(r, up, r, one);
+  r = _mm512_mask_sub_pd(r, down, r, one);
+  const __mmask8 carry = _mm512_cmp_pd_mask(r, end, _CMP_GE_OQ);
+  r = _mm512_mask_mov_pd(r, carry, _mm512_set1_pd(1e14));
+  exponent = _mm512_mask_add_epi64(exponent, carry, exponent, one64);
+  const __mmask8 settled =
+      _mm512_cmplt_epi64_mask(k, _mm512_set1_epi64(23)) & _mm512_cmp_pd_mask(a, end, _CMP_LT_OQ);
+  out.settled[at / 4] = static_cast<uint8_t>(settled & 0xF);
+  out.settled[at / 4 + 1] = static_cast<uint8_t>(settled >> 4);
+  _mm512_store_pd(out.rounded + at, r);
+  _mm512_store_si512(out.exponent + at, _mm512_sub_epi64(exponent, _mm512_set1_epi64(512)));
+}
+
+// DigitsOfFour for eight values.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma"))) inline void DigitsOfEight(
+    const double* values, BlockDigits& out, std::size_t at) {
+  const __m512d r = _mm512_load_pd(out.rounded + at);
+  const __m512d unit = _mm512_set1_pd(1e8);
+  __m512d high = _mm512_roundscale_pd(_mm512_mul_pd(r, _mm512_set1_pd(1e-8)),
+                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  __m512d low = _mm512_fnmadd_pd(high, unit, r);
+  const __mmask8 under = _mm512_cmp_pd_mask(low, _mm512_setzero_pd(), _CMP_LT_OQ);
+  const __mmask8 beyond = _mm512_cmp_pd_mask(low, unit, _CMP_GE_OQ);
+  const __m512d one = _mm512_set1_pd(1.0);
+  high = _mm512_mask_sub_pd(_mm512_mask_add_pd(high, beyond, high, one), under, high, one);
+  low = _mm512_mask_add_pd(_mm512_mask_sub_pd(low, beyond, low, unit), under, low, unit);
+  // Lanes that are not settled may hold anything; their digits are not used.
+  const __m512i first = EightDigitsOfEight(_mm512_cvttpd_epu64(high));
+  const __m512i last = EightDigitsOfEight(_mm512_cvttpd_epu64(low));
+  const __m512i zeros = _mm512_set1_epi8('0');
+  // Lanes [0 | 2 | 4 | 6] and [1 | 3 | 5 | 7], 16 characters each, then in order.
+  const __m512i even =
+      _mm512_add_epi8(_mm512_bsrli_epi128(_mm512_unpacklo_epi64(first, last), 1), zeros);
+  const __m512i odd =
+      _mm512_add_epi8(_mm512_bsrli_epi128(_mm512_unpackhi_epi64(first, last), 1), zeros);
+  _mm512_store_si512(out.digits[at], _mm512_permutex2var_epi64(
+                                         even, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), odd));
+  _mm512_store_si512(
+      out.digits[at + 4],
+      _mm512_permutex2var_epi64(even, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), odd));
+  const __m512i inLast = BytesUpToLastNonZeroOfEight(last);
+  const __m512i one64 = _mm512_set1_epi64(1);
+  const __m512i significant = _mm512_mask_mov_epi64(
+      _mm512_sub_epi64(BytesUpToLastNonZeroOfEight(first), one64),
+      _mm512_test_epi64_mask(inLast, inLast), _mm512_add_epi64(inLast, _mm512_set1_epi64(7)));
+  const __m512i sign = _mm512_srli_epi64(_mm512_loadu_si512(values + at), 63);
+  const __m512i whole = _mm512_add_epi64(_mm512_load_si512(out.exponent + at), one64);
+  const __m512i plain =
+      _mm512_mask_add_epi64(whole, _mm512_cmpgt_epi64_mask(significant, whole), significant, one64);
+  _mm512_store_si512(out.significant + at, significant);
+  _mm512_store_si512(out.sign + at, sign);
+  _mm512_store_si512(out.plainLength + at, _mm512_add_epi64(plain, sign));
+}
+
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx2,fma,bmi,bmi2"))) void
+WriteTextsOnAvx512(const double* values, std::size_t count, DoubleTextSlot* texts,
+                   uint8_t* lengths) {
+  BlockDigits block;
+  for (std::size_t done = 0; done < count; done += kVectorBlock) {
+    const std::size_t run = std::min(kVectorBlock, count - done);
+    const std::size_t eights = run / 8 * 8;
+    const std::size_t whole = run / 4 * 4;
+    for (std::size_t i = 0; i < eights; i += 8) RoundEight(values + done, block, i);
+    if (whole > eights) RoundFour(values + done, block, eights);
+    for (std::size_t i = 0; i < eights; i += 8) DigitsOfEight(values + done, block, i);
+    if (whole > eights) DigitsOfFour(values + done, block, eights);
+    LayOutBlock(values + done, block, whole, run, texts + done, lengths + done);
+  }
+}
+
+bool HasAvx2Texts() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
                           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+
+bool HasAvx512Texts() {
+  static const bool has = HasAvx2Texts() && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
   return has;
 }
 
@@ -298,8 +442,11 @@ bool HasTextVectors() {
 void WriteDoubleTexts(const double* values, std::size_t count, DoubleTextSlot* texts,
                       uint8_t* lengths, TextCode code) {
 #ifdef KORVANE_TEXT_VECTORS
-  if (code == TextCode::Best && HasTextVectors()) {
-    return WriteTextsInVectors(values, count, texts, lengths);
+  if (code == TextCode::Best && HasAvx512Texts()) {
+    return WriteTextsOnAvx512(values, count, texts, lengths);
+  }
+  if (code != TextCode::Baseline && HasAvx2Texts()) {
+    return WriteTextsOnAvx2(values, count, texts, lengths);
   }
 #endif
   (void)code;

@@ -186,8 +186,8 @@ std::vector<double> ExactTies(std::mt19937_64& random, long perScale) {
   return ties;
 }
 
-// The texts of many values at once against WriteDoubleText's, with both
-// codes, the first half of the values in their order and the second half
+// The texts of many values at once against WriteDoubleText's, with every
+// code, the first half of the values in their order and the second half
 // shuffled (so that the four values side by side in a vector differ in
 // kind), in runs of two lengths at two offsets (whole groups of four and
 // the rest).
@@ -198,7 +198,7 @@ void ExpectSameBlockTexts(std::vector<double> values, std::mt19937_64& random) {
   expected.reserve(values.size());
   for (double x : values) expected.push_back(DoubleText(x));
   long differences = 0;
-  for (TextCode code : {TextCode::Best, TextCode::Baseline}) {
+  for (TextCode code : {TextCode::Best, TextCode::Avx2, TextCode::Baseline}) {
     for (std::size_t run : {std::size_t{1000}, std::size_t{7}}) {
       std::vector<DoubleTextSlot> texts(run);
       std::vector<uint8_t> lengths(run);
@@ -209,7 +209,7 @@ void ExpectSameBlockTexts(std::vector<double> values, std::mt19937_64& random) {
           if (std::string_view(texts[i], lengths[i]) != expected[at + i] && ++differences <= 20) {
             ADD_FAILURE() << std::bit_cast<uint64_t>(values[at + i]) << ": "
                           << std::string_view(texts[i], lengths[i]) << " instead of "
-                          << expected[at + i] << (code == TextCode::Best ? " (best code)" : "");
+                          << expected[at + i] << " (code " << static_cast<int>(code) << ")";
           }
         }
       }
