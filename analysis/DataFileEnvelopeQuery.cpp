@@ -287,14 +287,35 @@ void DataFileEnvelope::WalkBuckets(std::size_t level, std::size_t index,
     case Reach::Across:
       break;
   }
-  if (level > 0) {
-    const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+  const auto across = [&](const Node& leaf) {
+    steps.steps.push_back({&leaf, -1});
+    if (++steps.leaves == kBatchLeaves) apply();
+  };
+  if (level == 0) {
+    across(node);
+    return;
+  }
+  const std::size_t end = std::min(levels_[level - 1].size(), (index + 1) * kFanOut);
+  if (level > 1) {
     for (std::size_t child = index * kFanOut; child < end; ++child)
       WalkBuckets(level - 1, child, bucketIndex, cursor, steps, apply);
     return;
   }
-  steps.steps.push_back({&node, -1});
-  if (++steps.leaves == kBatchLeaves) apply();
+  // The leaves below: as the calls for them would take them, without a call
+  // each (most nodes a walk meets are leaves).
+  for (std::size_t child = index * kFanOut; child < end; ++child) {
+    const Node& leaf = levels_[0][child];
+    switch (ReachOf(leaf, bucketIndex, cursor, bucket)) {
+      case Reach::Outside:
+        break;
+      case Reach::Whole:
+        steps.steps.push_back({&leaf, bucket});
+        break;
+      case Reach::Across:
+        across(leaf);
+        break;
+    }
+  }
 }
 
 // A leaf across a bucket bound or the range's ends: its samples one by one.
