@@ -31,11 +31,30 @@ double ValueOf(const Scaling& scaling, Record stored) {
   }
 }
 
+// The earliest and latest of a run's valid samples (records firstValid and
+// lastValid, the first and last in file order) taken into the bucket as
+// AddSample takes them: the first and last in file order are the earliest and
+// latest; the other way round for falling times; with one time for all, the
+// first counts as the earliest and the last as the latest.
+template <class Record, bool kScaled>
+void TakeEnds(const Scaling& scaling, const PeriodicRun& run, int64_t firstValid, int64_t lastValid,
+              BucketStats& bucket) {
+  const int64_t earliest = run.step < 0 ? lastValid : firstValid;
+  const int64_t latest = run.step < 0 ? firstValid : lastValid;
+  const int64_t tEarliest = run.t0 + earliest * run.step;
+  const int64_t tLatest = run.t0 + latest * run.step;
+  if (tEarliest < bucket.FirstTicks) {
+    bucket.FirstTicks = tEarliest;
+    bucket.FirstValue = ValueOf<Record, kScaled>(scaling, StoredAt<Record>(run.records, earliest));
+  }
+  if (tLatest >= bucket.LastTicks) {
+    bucket.LastTicks = tLatest;
+    bucket.LastValue = ValueOf<Record, kScaled>(scaling, StoredAt<Record>(run.records, latest));
+  }
+}
+
 // One pass in which every step is a select, the sum taken in file order onto
-// the bucket's own. Of the valid samples the first and last in file order are
-// the earliest and latest; the other way round for falling times; with one
-// time for all, the first counts as the earliest and the last as the latest,
-// as AddSample takes equal times.
+// the bucket's own.
 template <class Record, bool kScaled>
 void AddRun(const Scaling scaling, const PeriodicRun& run, BucketStats& bucket) {
   int64_t valid = 0, na = 0, gated = 0, nonFinite = 0;
@@ -66,18 +85,39 @@ void AddRun(const Scaling scaling, const PeriodicRun& run, BucketStats& bucket) 
   bucket.Min = lo;
   bucket.Max = hi;
   bucket.Sum = sum;
-  const int64_t earliest = run.step < 0 ? lastValid : firstValid;
-  const int64_t latest = run.step < 0 ? firstValid : lastValid;
-  const int64_t tEarliest = run.t0 + earliest * run.step;
-  const int64_t tLatest = run.t0 + latest * run.step;
-  if (tEarliest < bucket.FirstTicks) {
-    bucket.FirstTicks = tEarliest;
-    bucket.FirstValue = ValueOf<Record, kScaled>(scaling, StoredAt<Record>(run.records, earliest));
+  TakeEnds<Record, kScaled>(scaling, run, firstValid, lastValid, bucket);
+}
+
+// 2-byte values every one of which scales to a finite value
+// (TwoByteRunsScaled): the counts, least and greatest from the stored values
+// reduced many at a time. The scaling is monotone, so the least value is that
+// of the least or the greatest stored value; values that compare equal are
+// the same to the bit (a zero comes of one stored value only, or as +0), so
+// that value is the one the first sample of it would give. Only the sum is
+// taken sample by sample in file order, the marks adding -0, which leaves
+// any sum as it is.
+template <bool kScaled>
+void AddFiniteTwoByteRun(const SampleDecoder& decoder, const Scaling scaling,
+                         const PeriodicRun& run, BucketStats& bucket) {
+  const std::byte* records = run.records + 2 * run.j0;
+  const int64_t count = run.j1 - run.j0;
+  const RawLeafStats raw = ReduceTwoByteValues(records, count);
+  bucket.Samples += count;
+  bucket.Valid += raw.valid;
+  bucket.NA += raw.na;
+  bucket.Gated += raw.gated;
+  if (raw.valid == 0) return;
+  const BucketStats scaled = ScaledTwoByteStats(decoder, raw, count);
+  if (scaled.Min < bucket.Min) bucket.Min = scaled.Min;
+  if (scaled.Max > bucket.Max) bucket.Max = scaled.Max;
+  double sum = bucket.Sum;
+  for (int64_t j = 0; j < count; ++j) {
+    const auto stored = StoredAt<int16_t>(records, j);
+    const double v = ValueOf<int16_t, kScaled>(scaling, stored);
+    sum += StoredStatus(stored) == SampleStatus::Ok ? v : -0.0;
   }
-  if (tLatest >= bucket.LastTicks) {
-    bucket.LastTicks = tLatest;
-    bucket.LastValue = ValueOf<Record, kScaled>(scaling, StoredAt<Record>(run.records, latest));
-  }
+  bucket.Sum = sum;
+  TakeEnds<int16_t, kScaled>(scaling, run, run.j0 + raw.firstValid, run.j0 + raw.lastValid, bucket);
 }
 
 }  // namespace
@@ -88,6 +128,10 @@ void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, Bucket
   const Scaling scaling{decoder.EngZero(), decoder.EngFull()};
   switch (decoder.Kind()) {
     case RecordKind::Periodic2:
+      if (TwoByteRunsScaled(decoder)) {
+        if (decoder.Scaled()) return AddFiniteTwoByteRun<true>(decoder, scaling, run, bucket);
+        return AddFiniteTwoByteRun<false>(decoder, scaling, run, bucket);
+      }
       if (decoder.Scaled()) return AddRun<int16_t, true>(scaling, run, bucket);
       return AddRun<int16_t, false>(scaling, run, bucket);
     case RecordKind::Periodic8:

@@ -61,6 +61,8 @@ const RunCase kRunCases[] = {
     {"narrow_raw", false, 0, 32000},
     {"narrow_falling_scale", false, 100, -100},
     {"narrow_negative_zero", false, -0.0F, 250},
+    // A falling scale from -0: the stored 0 gives -0.
+    {"narrow_negative_zero_falling", false, -0.0F, -250},
     {"wide", true, 0, 100},
 };
 
@@ -118,6 +120,13 @@ TEST(PeriodicRuns, AgreeToTheBitWithAddingDecodedSamplesOneByOne) {
         BucketStats held;
         held.AddValid(at, 0.25);
         held.AddSample(at, 0, SampleStatus::NA);
+        starts.push_back(held);
+      }
+      // Buckets whose least and greatest is a zero of either sign: a run's
+      // zero of the other sign must not take its place.
+      for (const double zero : {0.0, -0.0}) {
+        BucketStats held;
+        held.AddValid(t0 - 7, zero);
         starts.push_back(held);
       }
       const int64_t runs[][2] = {{0, kCount}, {0, 1}, {40, 41}, {13, 150}, {150, 299}, {7, 7}};
