@@ -69,6 +69,7 @@ SampleDecoder::SampleDecoder(const clsDataHeader& header)
     : kind_(RecordKindOf(header)),
       engZero_(header.EngZero),
       engFull_(header.EngFull),
+      rawShare_(RawShare(engZero_, engFull_)),
       headerSize_(header.HeaderSize) {
   if (!IsWideLayout(header.Version) && !IsNarrowLayout(header.Version)) RaiseError(kErrOverflow);
   if (kind_ == RecordKind::None) RaiseError(kErrInvalidCall);

@@ -42,7 +42,7 @@ class SampleDecoder {
   // value, as Decode gives it; and the sum of n such values whose raw sum is
   // rawSum (ScaledSum).
   double ValueOfRaw(double raw) const {
-    return scaled_ ? ScaleRawValue(raw, engZero_, engFull_) : raw;
+    return scaled_ ? ScaleWithShare(raw, rawShare_, engZero_) : raw;
   }
   double SumOfRaw(double rawSum, int64_t n) const {
     return scaled_ ? ScaledSum(rawSum, n, engZero_, engFull_) : rawSum;
@@ -78,6 +78,7 @@ class SampleDecoder {
   RecordKind kind_ = RecordKind::None;
   double engZero_ = 0;
   double engFull_ = 0;
+  double rawShare_ = 0;  // RawShare of the two, worked out once
   bool scaled_ = false;
   int64_t limit_ = 0;
   int64_t startTicks_ = 0;

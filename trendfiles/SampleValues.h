@@ -105,12 +105,20 @@ constexpr bool IsScaled(double EngZero, double EngFull) {
 }
 
 // The engineering value of a raw 2-byte or 12-byte value, each step rounded to
-// double in this order. Inline: the sample decoder calls it once per sample.
-constexpr double ScaleRawValue(double raw, double EngZero, double EngFull) {
+// double in this order: the span's share per raw unit (RawShare), times the
+// raw value, plus EngZero (ScaleWithShare). Inline: the sample decoder calls
+// it once per sample. A caller that scales value after value with one
+// scaling may work the share out once: the values are the same to the bit.
+constexpr double RawShare(double EngZero, double EngFull) {
   const double span = EngFull - EngZero;
-  const double perRaw = span / kRawFullScale;
-  const double product = perRaw * raw;
+  return span / kRawFullScale;
+}
+constexpr double ScaleWithShare(double raw, double share, double EngZero) {
+  const double product = share * raw;
   return product + EngZero;
+}
+constexpr double ScaleRawValue(double raw, double EngZero, double EngFull) {
+  return ScaleWithShare(raw, RawShare(EngZero, EngFull), EngZero);
 }
 
 // The sum of the engineering values of n raw values whose raw sum is rawSum:
