@@ -178,12 +178,11 @@ void DataFileEnvelope::AddPeriodicLeaf(const LeafReader& reader, BucketCursor& c
   const int64_t first = reader.First();
   const int64_t initialized = std::clamp<int64_t>(decoder_.Limit() - first + 1, 0, reader.Count());
   if (initialized == 0) return;
-  // The decoder gives the ends' times (raising for one outside 64 bits).
-  const int32_t size = decoder_.RecordSize();
-  int64_t t0 = 0, tLast = 0;
-  decoder_.Decode(reader.Records(), first, 1, &t0, nullptr, nullptr, nullptr);
-  decoder_.Decode(reader.Records() + (reader.Count() - 1) * size, first + reader.Count() - 1, 1,
-                  &tLast, nullptr, nullptr, nullptr);
+  // The ends' times as the decoder gives them (raising for one outside 64
+  // bits), without decoding their records: periodic times follow from the
+  // sample numbers alone.
+  const int64_t t0 = PeriodicTicks(decoder_.StartTicks(), first, decoder_.PeriodMillis());
+  PeriodicTicks(decoder_.StartTicks(), first + reader.Count() - 1, decoder_.PeriodMillis());
   const int64_t step = int64_t{decoder_.PeriodMillis()} * kTicksPerMilli;
   PeriodicRun run{reader.Records(), 0, 0, t0, step};
   while (run.j0 < initialized) {
