@@ -2,7 +2,9 @@
 // patterns (every exponent, mostly 16 and 17 digit shortest forms), on
 // uniform values from -1000 to 1000 and on sensor-like values with two
 // decimals; and of the time text and the raw time text of event times 0 to
-// 3 s apart (the 16-byte events of the export benchmarks); and of whole CSV
+// 3 s apart (the 16-byte events of the export benchmarks); of the uniform
+// values written in blocks by each code of WriteDoubleTexts (the argument:
+// 0 the best, 1 AVX2, 2 one by one); and of whole CSV
 // lines of 8-byte periodic values (0..1000, one per second) and of 16-byte
 // events (-500..500, 0 to 3 s apart) as an export piece gathers them, runs of
 // 1,000 samples into one text of 16,000 lines.
@@ -96,6 +98,31 @@ void BM_Hundredths(benchmark::State& state) {
   Run(state, values);
 }
 BENCHMARK(BM_Hundredths);
+
+// The same values written many at a time, as the export's lines of 8-byte
+// values take them: blocks of 256, with each code of WriteDoubleTexts.
+void RunBlocks(benchmark::State& state, const std::vector<double>& values, TextCode code) {
+  constexpr std::size_t kBlock = 256;
+  std::vector<DoubleTextSlot> texts(kBlock);
+  std::vector<uint8_t> lengths(kBlock);
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + kBlock > values.size()) at = 0;
+    WriteDoubleTexts(values.data() + at, kBlock, texts.data(), lengths.data(), code);
+    benchmark::DoNotOptimize(texts.data());
+    at += kBlock;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBlock));
+}
+
+void BM_UniformDoublesInBlocks(benchmark::State& state) {
+  static const std::vector<double> values = Doubles();
+  RunBlocks(state, values, static_cast<TextCode>(state.range(0)));
+}
+BENCHMARK(BM_UniformDoublesInBlocks)
+    ->Arg(static_cast<int>(TextCode::Best))
+    ->Arg(static_cast<int>(TextCode::Avx2))
+    ->Arg(static_cast<int>(TextCode::Baseline));
 
 std::vector<int64_t> EventTicks() {
   std::mt19937_64 random(4);
