@@ -305,6 +305,23 @@ template <RecordKind kKind, int kWidth, int kLanes>
   return out;
 }
 
+// The records of kWidth leaves from words[w], word w of every leaf (as the
+// transposed reads below give them): a record of one or two words each.
+template <RecordKind kKind, int kWidth>
+[[gnu::always_inline]] inline void RecordsOfWords(const LanesU<kWidth>* words,
+                                                  StoredLanes<kWidth>* out) {
+  constexpr int kWords = RecordSizeOf(kKind) / 8;
+  for (int k = 0; k < kWidth / kWords; ++k) {
+    const LanesU<kWidth> bits = words[k * kWords];
+    out[k].value = std::bit_cast<LanesD<kWidth>>(bits);
+    out[k].na = IsStoredNABits(bits);
+    out[k].gated = IsStoredGatedBits(bits);
+    if constexpr (kKind == RecordKind::Event16) {
+      out[k].ticks = std::bit_cast<LanesI<kWidth>>(words[k * kWords + 1]);
+    }
+  }
+}
+
 // 32 bytes from each of four leaves (`stride` apart) at `record`, as the
 // records they hold (two of 16-byte events, four of 8-byte values), each a
 // vector of that record of every leaf: the same lanes ReadLanes gives, from
@@ -325,16 +342,7 @@ template <RecordKind kKind>
                       __builtin_shufflevector(oddAB, oddCD, 0, 1, 4, 5),
                       __builtin_shufflevector(evenAB, evenCD, 2, 3, 6, 7),
                       __builtin_shufflevector(oddAB, oddCD, 2, 3, 6, 7)};
-  constexpr int kWords = RecordSizeOf(kKind) / 8;
-  for (int k = 0; k < 4 / kWords; ++k) {
-    const U bits = words[k * kWords];
-    out[k].value = std::bit_cast<LanesD<4>>(bits);
-    out[k].na = IsStoredNABits(bits);
-    out[k].gated = IsStoredGatedBits(bits);
-    if constexpr (kKind == RecordKind::Event16) {
-      out[k].ticks = std::bit_cast<LanesI<4>>(words[k * kWords + 1]);
-    }
-  }
+  RecordsOfWords<kKind, 4>(words, out);
 }
 
 // 64 bytes from each of eight leaves (`stride` apart) at `record`, as the
@@ -365,16 +373,7 @@ template <RecordKind kKind>
     words[k] = __builtin_shufflevector(b[k], b[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
     words[k + 4] = __builtin_shufflevector(b[k], b[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
   }
-  constexpr int kWords = RecordSizeOf(kKind) / 8;
-  for (int k = 0; k < 8 / kWords; ++k) {
-    const U bits = words[k * kWords];
-    out[k].value = std::bit_cast<LanesD<8>>(bits);
-    out[k].na = IsStoredNABits(bits);
-    out[k].gated = IsStoredGatedBits(bits);
-    if constexpr (kKind == RecordKind::Event16) {
-      out[k].ticks = std::bit_cast<LanesI<8>>(words[k * kWords + 1]);
-    }
-  }
+  RecordsOfWords<kKind, 8>(words, out);
 }
 
 // kLanes (1 or kWidth) leaves of `count` records side by side. Every step is
@@ -433,22 +432,17 @@ template <RecordKind kKind, int kWidth, int kLanes>
     }
   };
   int64_t j = 0;
-  if constexpr (kLanes == 8 && kWidth == 8 && kSize % 8 == 0) {
-    // 64 bytes of each leaf at a time, as four lanes take 32.
-    constexpr int64_t kRecords = 64 / kSize;
+  if constexpr (kLanes == kWidth && kWidth >= 4 && kSize % 8 == 0) {
+    // 8 * kWidth bytes of each leaf at a time (with four lanes, two 16-byte
+    // or four 8-byte records), turned into vectors of one record of each leaf.
+    constexpr int64_t kRecords = 8 * kWidth / kSize;
     for (; j + kRecords <= count; j += kRecords) {
-      StoredLanes<8> r[kRecords];
-      ReadEightTransposed<kKind>(records + j * kSize, stride, r);
-      for (int64_t k = 0; k < kRecords; ++k) take(r[k], j + k);
-    }
-  }
-  if constexpr (kLanes == 4 && kWidth == 4 && kSize % 8 == 0) {
-    // 32 bytes of each leaf at a time (two 16-byte or four 8-byte records),
-    // turned into vectors of one record of each leaf.
-    constexpr int64_t kRecords = 32 / kSize;
-    for (; j + kRecords <= count; j += kRecords) {
-      StoredLanes<4> r[kRecords];
-      ReadFourTransposed<kKind>(records + j * kSize, stride, r);
+      StoredLanes<kWidth> r[kRecords];
+      if constexpr (kWidth == 8) {
+        ReadEightTransposed<kKind>(records + j * kSize, stride, r);
+      } else {
+        ReadFourTransposed<kKind>(records + j * kSize, stride, r);
+      }
       for (int64_t k = 0; k < kRecords; ++k) take(r[k], j + k);
     }
   }
