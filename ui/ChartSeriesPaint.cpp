@@ -199,8 +199,9 @@ std::pair<int, int> ColumnRows(const QLineF& l, int dpr) {
 // sets no pixel that those two do not set anyway: a join runs one device
 // pixel across, from the left column's x to the right one's, and the
 // painter's one-pixel pen sets pixels of those two columns only, in rows
-// between its ends' (a row's leeway either side); where both columns fill
-// those rows, in the same opaque colour, the join changes nothing.
+// between its ends' (a row's leeway either side), unless it is about one to
+// two rows high (below); where both columns fill those rows, in the same
+// opaque colour, the join changes nothing.
 bool JoinCovered(const QLineF* l, const QLineF* from, const QLineF* to, int dpr) {
   if (l == from || l + 1 == to) return false;
   const QLineF& left = l[-1];
@@ -209,6 +210,14 @@ bool JoinCovered(const QLineF* l, const QLineF* from, const QLineF* to, int dpr)
       right.x1() != l->x2() || !std::isfinite(l->y1()) || !std::isfinite(l->y2())) {
     return false;
   }
+  // A join a little steeper than one row a column can set a pixel of the
+  // column after the right one: the painter places a steep line's pixels
+  // row by row, and a rising one's first row from the row's top with its
+  // square cap, up to a step of x (over half a column below two rows a
+  // column) to the right of its end. Joins from half a row to three rows
+  // high, with room to spare either side, are left to the painter.
+  const double rows = std::fabs(l->y2() - l->y1()) * dpr;
+  if (rows >= 0.5 && rows < 3) return false;
   const int lo = static_cast<int>(std::floor(std::min(l->y1(), l->y2()) * dpr)) - 1;
   const int hi = static_cast<int>(std::floor(std::max(l->y1(), l->y2()) * dpr)) + 1;
   for (const QLineF* column : {&left, &right}) {

@@ -46,6 +46,39 @@ SeriesDrawing Envelope(int64_t columns) {
   return d;
 }
 
+// An envelope of tall columns in pairs, the second's first value a little
+// above the first's last (the join between them rising one to two device
+// pixels), each pair followed by a short column far below: such a join
+// reaches into the column after the pair, where nothing else is drawn.
+SeriesDrawing Staircase(int64_t columns) {
+  SeriesDrawing d;
+  d.buckets.resize(static_cast<std::size_t>(columns));
+  for (int64_t i = 0; i < columns; ++i) {
+    BucketStats& b = d.buckets[static_cast<std::size_t>(i)];
+    const int64_t t = i * 1000;
+    const double base = -0.5 + static_cast<double>(i / 3) / static_cast<double>(columns);
+    const double rise = 0.008 + 0.002 * static_cast<double>(i / 3 % 17);
+    switch (i % 3) {
+      case 0:
+        b.AddSample(t + 1, base, SampleStatus::Ok);
+        b.AddSample(t + 2, base + 0.1, SampleStatus::Ok);
+        b.AddSample(t + 3, base - 0.1, SampleStatus::Ok);
+        b.AddSample(t + 4, base, SampleStatus::Ok);
+        break;
+      case 1:
+        b.AddSample(t + 1, base + rise, SampleStatus::Ok);
+        b.AddSample(t + 2, base + 0.1, SampleStatus::Ok);
+        b.AddSample(t + 3, base - 0.1, SampleStatus::Ok);
+        b.AddSample(t + 4, base - 0.05, SampleStatus::Ok);
+        break;
+      default:
+        b.AddSample(t + 1, base - 0.6, SampleStatus::Ok);
+        break;
+    }
+  }
+  return d;
+}
+
 // Samples through the view: a zigzag of `count` with gaps, a lone sample
 // between two gaps, and the neighbours outside the view the line goes on to.
 SeriesDrawing Samples(int count, double phase) {
@@ -82,6 +115,8 @@ QImage Paint(int threads, int dpr) {
   pictures.push_back(PictureOfSeries(plot, bottom, Samples(300, 2), colours.SeriesColour(3)));
   pictures.push_back(
       PictureOfSeries(plot, past, Envelope(plot.width * dpr), colours.SeriesColour(4)));
+  pictures.push_back(
+      PictureOfSeries(plot, top, Staircase(plot.width * dpr), colours.SeriesColour(5)));
   {
     QPainter painter(&image);
     ThreadTeam team(threads);
@@ -92,7 +127,8 @@ QImage Paint(int threads, int dpr) {
 
 // The plot painted in strips on several threads has the pixels one painter
 // gives, at the seams too: the line's pieces, the envelope's lines and joins,
-// the dots and the gap marks reaching across them.
+// the dots and the gap marks reaching across them; every join an envelope's
+// columns do not hide.
 TEST(ChartStrips, StripsGiveThePixelsOfOnePainter) {
   EnsureQtApp();
   for (const int dpr : {1, 2}) {
