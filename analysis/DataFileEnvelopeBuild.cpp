@@ -135,11 +135,10 @@ void DataFileEnvelope::SummarisePiece(const std::byte* records, int64_t first, i
   const int64_t size = decoder_.RecordSize();
   const int64_t leaves = (inPiece + leafSize_ - 1) / leafSize_;
   // From the stored 2-byte values only where every 16-bit value scales to a
-  // finite one (the scaling is monotone: its two ends tell); otherwise the
-  // values that are not finite must be told apart sample by sample.
-  const bool twoByteRaw = decoder_.Kind() == RecordKind::Periodic2 &&
-                          std::isfinite(decoder_.ValueOfRaw(INT16_MIN)) &&
-                          std::isfinite(decoder_.ValueOfRaw(INT16_MAX));
+  // finite one, and other stored values to other values (TwoByteRunsScaled);
+  // otherwise the values that are not finite, or zeros of both signs, must
+  // be told apart sample by sample.
+  const bool twoByteRaw = TwoByteRunsScaled(decoder_);
   // Periodic times: those of the piece's ends, and a leaf's from them.
   int64_t t0 = 0, step = 0;
   if (!IsEventKind(decoder_.Kind())) PeriodicEnds(records, first, inPiece, t0, step);

@@ -143,9 +143,13 @@ void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, Bucket
 
 bool TwoByteRunsScaled(const SampleDecoder& decoder) {
   // The scaling is linear: the values of the stored ends bound every other.
-  return decoder.Kind() == RecordKind::Periodic2 &&
-         std::isfinite(decoder.ValueOfRaw(std::numeric_limits<int16_t>::min())) &&
-         std::isfinite(decoder.ValueOfRaw(std::numeric_limits<int16_t>::max()));
+  // Ends of one value are a scaling without span, which makes every value a
+  // zero of the sign of its stored value's where it starts from -0: equal
+  // values of other bits, of which the samples keep the first.
+  const double least = decoder.ValueOfRaw(std::numeric_limits<int16_t>::min());
+  const double greatest = decoder.ValueOfRaw(std::numeric_limits<int16_t>::max());
+  return decoder.Kind() == RecordKind::Periodic2 && std::isfinite(least) &&
+         std::isfinite(greatest) && least != greatest;
 }
 
 BucketStats ScaledTwoByteStats(const SampleDecoder& decoder, const RawLeafStats& raw,

@@ -25,7 +25,9 @@ void AddPeriodicRun(const SampleDecoder& decoder, const PeriodicRun& run, Bucket
 
 // Whether TwoByteRunStats may stand for AddPeriodicRun on this decoder's
 // records (the sum aside): 2-byte periodic records, every stored value of
-// which has a finite value, so that none of status ok counts as non-finite.
+// which has a finite value, so that none of status ok counts as non-finite,
+// and other stored values other values, so that equal values are the same
+// to the bit.
 bool TwoByteRunsScaled(const SampleDecoder& decoder);
 
 // The counts, least, greatest and sum of samples whose stored 2-byte values

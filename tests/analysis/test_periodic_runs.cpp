@@ -63,6 +63,8 @@ const RunCase kRunCases[] = {
     {"narrow_negative_zero", false, -0.0F, 250},
     // A falling scale from -0: the stored 0 gives -0.
     {"narrow_negative_zero_falling", false, -0.0F, -250},
+    // No span, from -0: the stored values below 0 give -0, the others +0.
+    {"narrow_no_span_from_negative_zero", false, -0.0F, 0.0F},
     {"wide", true, 0, 100},
 };
 

@@ -133,8 +133,13 @@ void ExpectSameBuckets(const TrendEnvelope& trend, const std::vector<PlainSample
   const std::vector<BucketStats> want = PlainBuckets(plain, t0, t1, n);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
-    ExpectSameStats(got[i], want[i],
-                    what + " n=" + std::to_string(n) + " bucket " + std::to_string(i));
+    const std::string bucket = what + " n=" + std::to_string(n) + " bucket " + std::to_string(i);
+    ExpectSameStats(got[i], want[i], bucket);
+    // These sums are taken in file order: the least and greatest to the
+    // sign of a zero (which `stats` prints).
+    if (want[i].Valid == 0) continue;
+    EXPECT_EQ(std::signbit(got[i].Min), std::signbit(want[i].Min)) << bucket;
+    EXPECT_EQ(std::signbit(got[i].Max), std::signbit(want[i].Max)) << bucket;
   }
 }
 
@@ -151,6 +156,8 @@ const TrendCase kCases[] = {
     {"periodic2_long", 1, 0, 300'001, 299'000, -50, 150},
     {"periodic2_raw", 2, 0, 5'000, 5'000, 0, 32000},
     {"periodic2_falling_scale", 0, 0, 3'000, 2'500, 100, -100},
+    // No span, from -0: the stored values below 0 give -0, the others +0.
+    {"periodic2_no_span_from_negative_zero", 5, 0, 5'000, 5'000, -0.0F, 0.0F},
     {"periodic8", 6, 0, 9'999, 9'000},
     // Times that fall from sample to sample, and times that all agree.
     {"periodic8_falling", 6, 0, 3'000, 2'900, 0, 100, false, -1000},
