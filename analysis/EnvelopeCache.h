@@ -21,7 +21,7 @@ std::string DefaultEnvelopeCacheFolder();
 
 class EnvelopeCache {
  public:
-  static constexpr uint32_t kFormatVersion = 2;
+  static constexpr uint32_t kFormatVersion = 3;
   static constexpr int64_t kDefaultMaxBytes = int64_t{512} << 20;
 
   explicit EnvelopeCache(std::string folder, int64_t maxBytes = kDefaultMaxBytes)
