@@ -80,6 +80,7 @@ struct LeafCase {
   int64_t count;  // records per leaf
   int64_t leaves;
   float engZero = 0, engFull = 100;
+  int32_t eventRawStep = 65'000;  // 12-byte events: the stored value per unit of the wave
 };
 
 // The records of a case: values with the NA and GATED marks, NaN, both
@@ -125,8 +126,8 @@ std::string Records(const LeafCase& c) {
   std::vector<EventSample12> records;
   for (int64_t i = 0; i < n; ++i) {
     const int64_t t = ticks(i) / 10'000 - 11'644'473'600'000;  // milliseconds since 1970
-    records.push_back({raws[i] * (raws[i] <= -32001 ? 1 : 65'000), static_cast<int32_t>(t / 1000),
-                       static_cast<int32_t>(t % 1000)});
+    records.push_back({raws[i] * (raws[i] <= -32001 ? 1 : c.eventRawStep),
+                       static_cast<int32_t>(t / 1000), static_cast<int32_t>(t % 1000)});
   }
   return trendwriter::Events12Bytes(records);
 }
@@ -148,6 +149,9 @@ const LeafCase kLeafCases[] = {
     {"event12: scaled", 5, 4, 128, 6, -5, 10},
     {"event12: raw", 3, 4, 7, 4, 0, 32000},
     {"event12: two groups of eight and one leaf", 5, 4, 9, 17, -5, 10},
+    // A scale whose products of a raw value round: each step rounded on its
+    // own, as the decoder rounds it (no fused multiply-add).
+    {"event12: an uneven scale", 5, 4, 64, 17, 100, -100, 7},
     {"periodic2: an infinite scale", 5, 0, 512, 5, 0, std::numeric_limits<float>::infinity()},
     {"periodic2: a scale of NaN", 1, 0, 33, 4, std::numeric_limits<float>::quiet_NaN(), 1},
 };
