@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <span>
-#include <vector>
 
-#include "PageRelease.h"
-#include "ThreadTools.h"
 #include "TrendError.h"
 
 namespace {
@@ -38,25 +34,6 @@ DataFileEnvelope::DataFileEnvelope(std::unique_ptr<BinaryFile> file,
   file.reset();
   count_ = decoder_.SampleCount(header_->FileSize);
   leafSize_ = LeafSizeFor(decoder_.RecordSize());
-}
-
-// Levels of this many bytes or more are given back on a thread each: the
-// kernel takes about a microsecond a page, so that the summary of a large
-// file (a tenth of its size) would take milliseconds to free on one thread.
-constexpr std::size_t kReleaseBytesPerThread = std::size_t{4} << 20;
-constexpr int32_t kMaxReleaseThreads = 4;
-
-DataFileEnvelope::~DataFileEnvelope() {
-  std::vector<std::span<std::byte>> spans;
-  std::size_t bytes = 0;
-  for (Level& level : levels_) {
-    spans.emplace_back(reinterpret_cast<std::byte*>(level.data()), level.size() * sizeof(Node));
-    bytes += spans.back().size();
-  }
-  const auto threads = static_cast<int32_t>(std::min<std::size_t>(
-      bytes / kReleaseBytesPerThread,
-      static_cast<std::size_t>(std::min(AvailableCores(), kMaxReleaseThreads))));
-  if (threads >= 2) ReleasePages(spans, threads);
 }
 
 DataFileEnvelope::Node DataFileEnvelope::Compact(const BucketStats& s, int64_t tMin, int64_t tMax) {

@@ -49,10 +49,6 @@ class DataFileEnvelope {
   // identity) and its loaded header; raises what the sample decoder raises
   // for a file whose samples cannot be listed.
   DataFileEnvelope(std::unique_ptr<BinaryFile> file, std::shared_ptr<const clsDataHeader> header);
-  // A large summary's pages are given back on a few threads at once.
-  ~DataFileEnvelope();
-  DataFileEnvelope(const DataFileEnvelope&) = delete;
-  DataFileEnvelope& operator=(const DataFileEnvelope&) = delete;
 
   // Reads every record and builds the summary. After each chunk, progress is
   // told how many samples are done; when it answers false the build stops and
