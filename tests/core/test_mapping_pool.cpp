@@ -146,9 +146,13 @@ TEST(MappingPool, ThreadsTakingAndGivingAtOnceNeverShareABlock) {
 
 TEST(MappingPool, AChildOfAForkKeepsAndReleasesBlocksOfItsOwn) {
   MappingPool pool(LimitsOf(64 * kMiB, 30ms));
-  // The release thread is running and waiting when the process forks.
+  // The release thread is running and waiting when the process forks: it
+  // has released the first block. A fork while it is still starting would
+  // leave the child the sanitizer's locks of a half-made thread, and the
+  // child's own release thread could then never start.
   const MappingPool::Block before = pool.Take(2 * kMiB);
   pool.Give(before.address, before.bytes);
+  ASSERT_TRUE(EmptiesWithin(pool, 5s));
   pool.BeforeFork();
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
