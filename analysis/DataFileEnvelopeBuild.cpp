@@ -8,8 +8,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "DataFileEnvelope.h"
 #include "LeafReduction.h"
@@ -242,11 +240,7 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     }
     return true;
   };
-  // A helper is kept off the caller's core as it starts: a scheduler that
-  // puts a new thread beside the one that started it may otherwise keep the
-  // two on one core for much of a build that lasts a few ticks.
-  int32_t callerCore = -1;
-  const auto work = [&](int64_t t) {
+  const auto work = [&](int32_t t) {
     std::vector<std::byte> buffer(bufferBytes);
     std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(pieceLeaves));
     while (takePiece(t, buffer, scratch)) {
@@ -256,19 +250,10 @@ bool DataFileEnvelope::Build(const std::function<bool(int64_t)>& progress) {
     std::vector<std::byte> buffer(bufferBytes);
     std::vector<StoredLeafStats> scratch(static_cast<std::size_t>(pieceLeaves));
     if (takePiece(0, buffer, scratch)) {
-      std::vector<std::thread> helpers;
-      callerCore = CurrentCore();
-      for (int64_t t = 1; t < threads; ++t) {
-        try {
-          helpers.emplace_back(work, t);
-          KeepOffCore(helpers.back(), callerCore);
-        } catch (const std::system_error&) {
-          break;  // no more threads to be had: those running (and this one) do the rest
+      RunBesideHelpers(static_cast<int32_t>(threads), work, [&] {
+        while (takePiece(0, buffer, scratch)) {
         }
-      }
-      while (takePiece(0, buffer, scratch)) {
-      }
-      for (std::thread& helper : helpers) helper.join();
+      });
     }
   }
   const auto failed =

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "EnvelopeCache.h"
 #include "ListSamples.h"
@@ -216,21 +214,8 @@ std::vector<BucketStats> TrendEnvelope::Buckets(int64_t t0, int64_t t1, int64_t 
       }
     }
   };
-  // A helper leaves the caller's core to the caller (as the summary's build
-  // does): the scheduler may otherwise keep a new thread beside the one that
-  // started it for longer than the whole answer takes.
-  const int32_t callerCore = CurrentCore();
-  std::vector<std::thread> helpers;
-  for (int64_t t = 1; t < workers; ++t) {
-    try {
-      helpers.emplace_back(work);
-      KeepOffCore(helpers.back(), callerCore);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those running (and this one) do the rest
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  RunBesideHelpers(
+      static_cast<int32_t>(workers), [&](int32_t) { work(); }, work);
   const auto first =
       std::min_element(failures.begin(), failures.end(),
                        [](const Failure& a, const Failure& b) { return a.file < b.file; });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,22 @@ bool KeepOffCore(std::thread& thread, int32_t core) {
   cpu_set_t cpus;
   return OtherCores(core, cpus) &&
          ::pthread_setaffinity_np(thread.native_handle(), sizeof cpus, &cpus) == 0;
+}
+
+void RunBesideHelpers(int32_t threads, const std::function<void(int32_t)>& helperTask,
+                      const std::function<void()>& callerTask) {
+  const int32_t callerCore = CurrentCore();
+  std::vector<std::thread> helpers;
+  for (int32_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(helperTask, t);
+      KeepOffCore(helpers.back(), callerCore);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running (and this one) do the rest
+    }
+  }
+  callerTask();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task) {

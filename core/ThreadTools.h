@@ -31,6 +31,16 @@ bool KeepOffCore(std::thread& thread, int32_t core);
 // the first error raised is passed on.
 void RunOnThreads(int32_t count, const std::function<void(int32_t)>& task);
 
+// Runs helperTask(t) for each 1 <= t < threads on threads of their own, each
+// kept off the calling thread's core as it starts (a scheduler that puts a
+// new thread beside the one that started it may otherwise keep the two on one
+// core for much of a task that lasts a few ticks), and callerTask() on the
+// calling thread; then waits for the helpers. A helper that cannot be started
+// leaves its share to those running. Neither task may raise: each keeps its
+// own failures.
+void RunBesideHelpers(int32_t threads, const std::function<void(int32_t)>& helperTask,
+                      const std::function<void()>& callerTask);
+
 // A team of threads kept for many short runs of work at once, such as the
 // frames of a chart: starting threads of their own for each run costs more
 // than a frame's work on some machines (a new thread is often placed on the
